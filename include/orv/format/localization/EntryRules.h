@@ -1,0 +1,71 @@
+// What counts as an entry of a localization file.
+//
+// Every element among the direct child nodes of the `Entries` element is an
+// entry element, whatever its tag name. Its `Id` attribute is the key and
+// its first child node, of whatever kind, holds the text. An element without
+// `Id`, with an empty `Id`, or without any child node is skipped. Other
+// child nodes of `Entries` (text, comments) and anything nested deeper are
+// not entries. XmlDocument::read and the file checker both walk files
+// through `visitEntries`, so they cannot disagree on these rules.
+#ifndef ORV_FORMAT_LOCALIZATION_ENTRYRULES_H_
+#define ORV_FORMAT_LOCALIZATION_ENTRYRULES_H_
+
+#include "orv/xml/Node.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::format::localization {
+
+inline constexpr std::string_view kEntriesTag = "Entries";
+inline constexpr std::string_view kIdAttribute = "Id";
+
+/// Why an entry element is passed over, or `None` when it is taken.
+enum class EntrySkip { None, MissingId, EmptyId, NoChild };
+
+/// One entry element as the rules see it. `id` is set unless the `Id`
+/// attribute is missing; `firstChild` is set when `skip` is None.
+struct EntryCandidate {
+  const xml::const_Element& element;
+  EntrySkip skip;
+  std::string id;
+  std::optional<xml::const_Node> firstChild;
+};
+
+/// Returns the `Entries` element of the tree under `root`, or nothing.
+inline std::optional<xml::const_Element> findEntries(const xml::const_Element& root) {
+  return root.ElementByTagNameGet(std::string(kEntriesTag));
+}
+
+/// Calls `visit(EntryCandidate&)` for each entry element of `entries`, in
+/// document order, skipped ones included. The visitor may take the `id`.
+template <typename Visitor>
+void visitEntries(const xml::const_Element& entries, Visitor&& visit) {
+  const xml::const_NodeList children = entries.ChildNodesGet();
+  for (std::optional<xml::const_Node> node = children.getFirstItem(); node;
+       node = node->NextSiblingGet()) {
+    const std::optional<xml::const_Element> element = xml::const_Element::toWrapper(*node);
+    if (!element) {
+      continue;
+    }
+    const std::optional<xml::const_Attr> idAttribute = element->AttributeNodeGet(kIdAttribute);
+    if (!idAttribute) {
+      EntryCandidate skipped{*element, EntrySkip::MissingId, {}, std::nullopt};
+      visit(skipped);
+      continue;
+    }
+    EntryCandidate candidate{*element, EntrySkip::None, idAttribute->getValue(),
+                             element->FirstChildGet()};
+    if (candidate.id.empty()) {
+      candidate.skip = EntrySkip::EmptyId;
+    } else if (!candidate.firstChild) {
+      candidate.skip = EntrySkip::NoChild;
+    }
+    visit(candidate);
+  }
+}
+
+}  // namespace orv::format::localization
+
+#endif  // ORV_FORMAT_LOCALIZATION_ENTRYRULES_H_

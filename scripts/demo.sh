@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds orv-localize and looks texts up in the
+# bundled examples: one folder per language, as a host lays them out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target orv-localize >/dev/null
+tool=build/release/tools/orv-localize
+
+for language in en de fr; do
+  echo "== $language"
+  for key in Ok Cancel SaveChanges FileNotFound; do
+    printf '  Dialogs %-13s %s\n' "$key" "$("$tool" get --dir "examples/$language" Dialogs "$key")"
+  done
+  printf '  Menu    %-13s %s\n' File "$("$tool" get --dir "examples/$language" Menu File)"
+done
+echo "== missing key with a fallback (fr has no FileNotFound)"
+"$tool" get --dir examples/fr Dialogs FileNotFound --fallback "Le fichier %1 est introuvable."
+echo "== does en have Dialogs/Save?"
+if "$tool" has --dir examples/en Dialogs Save; then echo "  yes"; else echo "  no"; fi
+echo "== check of every example file"
+"$tool" check --dir examples

@@ -1,0 +1,45 @@
+#include "orv/assert/Assert.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orv::assert {
+namespace {
+
+TEST(AssertTest, SwitchAndHandler) {
+  test::ReportRecorder recorder(true);
+  EXPECT_TRUE(Assert::isEnabled());
+  Assert::addAssert(AssertInfo{7, "message", "function", "file.cpp", 12});
+  Assert::setEnabled(false);
+  EXPECT_FALSE(Assert::isEnabled());
+  const auto reports = recorder.reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].kind, 7);
+  EXPECT_EQ(reports[0].message, "message");
+  EXPECT_EQ(reports[0].line, 12);
+}
+
+TEST(AssertTest, SetHandlerReturnsThePreviousOne) {
+  int first = 0;
+  Assert::Handler original = Assert::setHandler([&](const AssertInfo&) { ++first; });
+  Assert::Handler mine = Assert::setHandler({});
+  ASSERT_TRUE(mine);
+  mine(AssertInfo{0, "", "", "", 0});
+  EXPECT_EQ(first, 1);
+  Assert::setHandler(std::move(original));
+}
+
+TEST(AssertTest, DefaultHandlerWritesOneEscapedLine) {
+  const Assert::Handler previous = Assert::setHandler({});
+  testing::internal::CaptureStderr();
+  Assert::addAssert(AssertInfo{0, "Id \"a\x1b[2J\nb\\\" is duplicated", "fn", "dir/f.cpp", 42});
+  const std::string written = testing::internal::GetCapturedStderr();
+  Assert::setHandler(previous);
+  EXPECT_EQ(written, "dir/f.cpp:42: fn: Id \"a\\x1b[2J\\x0ab\\x5c\" is duplicated\n");
+}
+
+}  // namespace
+}  // namespace orv::assert

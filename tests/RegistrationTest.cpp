@@ -1,0 +1,164 @@
+// Registration as a host sees it: only the shared library's exported
+// surface and the framework.
+#include "orv/resource/localization/LocalizationXml.h"
+#include "orv/resource/localization/Localization.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace orv::resource::localization {
+namespace {
+
+using details::getInstance;
+using details::localizationInitCallback;
+using details::localizationPathCallback;
+using details::localizationPathCallbackSet;
+
+class RegistrationTest : public testing::Test {
+ protected:
+  RegistrationTest() {
+    dirA.write("Dialogs.localize", "<L><Entries><S Id=\"Ok\">A</S></Entries></L>");
+    dirB.write("Dialogs.localize", "<L><Entries><S Id=\"Ok\">B</S></Entries></L>");
+  }
+  ~RegistrationTest() override {
+    localizationPathCallbackSet({});
+    getInstance(false).reset();
+  }
+
+  static void runInit() {
+    std::function<void()> init = localizationInitCallback();
+    ASSERT_TRUE(init);
+    init();
+  }
+
+  test::TempDir dirA;
+  test::TempDir dirB;
+};
+
+TEST_F(RegistrationTest, StoredCallbackIsOneObjectEmptyAtFirst) {
+  std::function<std::filesystem::path()>& stored = localizationPathCallback();
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(&stored, &localizationPathCallback());
+  localizationPathCallbackSet([] { return std::filesystem::path("x"); });
+  EXPECT_EQ(&stored, &localizationPathCallback());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored(), "x");
+}
+
+TEST_F(RegistrationTest, EmptyCallbackEmptiesTheInitSlotWhateverItHeld) {
+  localizationInitCallback() = [] {};
+  localizationPathCallbackSet({});
+  EXPECT_FALSE(localizationPathCallback());
+  EXPECT_FALSE(localizationInitCallback());
+}
+
+TEST_F(RegistrationTest, StoresACopyOfTheCallback) {
+  std::filesystem::path directory = dirA.path();
+  std::function<std::filesystem::path()> callback = [directory] { return directory; };
+  localizationPathCallbackSet(callback);
+  callback = [] { return std::filesystem::path("elsewhere"); };
+  EXPECT_EQ(localizationPathCallback()(), dirA.path());
+}
+
+TEST_F(RegistrationTest, FailedCopyChangesNothing) {
+  struct ThrowsOnCopy {
+    ThrowsOnCopy() = default;
+    ThrowsOnCopy(ThrowsOnCopy&&) noexcept = default;
+    ThrowsOnCopy(const ThrowsOnCopy&) { throw std::runtime_error("copy"); }
+    std::filesystem::path operator()() const { return "never"; }
+  };
+  localizationPathCallbackSet([this] { return dirA.path(); });
+  const auto* slotTarget = localizationInitCallback().target<void (*)()>();
+  ASSERT_NE(slotTarget, nullptr);
+  const std::function<std::filesystem::path()> throwing = ThrowsOnCopy{};
+  EXPECT_THROW(localizationPathCallbackSet(throwing), std::runtime_error);
+  EXPECT_EQ(localizationPathCallback()(), dirA.path());
+  ASSERT_NE(localizationInitCallback().target<void (*)()>(), nullptr);
+  EXPECT_EQ(*localizationInitCallback().target<void (*)()>(), *slotTarget);
+}
+
+TEST_F(RegistrationTest, SettingTwiceLeavesOneInitAndTheSecondCallback) {
+  localizationPathCallbackSet([this] { return dirA.path(); });
+  const auto first = *localizationInitCallback().target<void (*)()>();
+  localizationPathCallbackSet([this] { return dirB.path(); });
+  ASSERT_NE(localizationInitCallback().target<void (*)()>(), nullptr);
+  EXPECT_EQ(*localizationInitCallback().target<void (*)()>(), first);
+  runInit();
+  EXPECT_EQ(getInstance(false)->getString("Dialogs", "Ok"), "B");
+}
+
+TEST_F(RegistrationTest, InitWithEmptyStoredCallbackThrowsAndKeepsTheInstance) {
+  localizationPathCallbackSet([this] { return dirA.path(); });
+  runInit();
+  const std::shared_ptr<AdminInterface> installed = getInstance(false);
+  std::function<void()> init = localizationInitCallback();
+  localizationPathCallback() = nullptr;
+  EXPECT_THROW(init(), std::bad_function_call);
+  EXPECT_EQ(getInstance(false), installed);
+}
+
+TEST_F(RegistrationTest, ThrowingDirectoryCallbackKeepsTheInstance) {
+  localizationPathCallbackSet([]() -> std::filesystem::path { throw std::runtime_error("no dir"); });
+  EXPECT_THROW(runInit(), std::runtime_error);
+  EXPECT_FALSE(getInstance(false));
+}
+
+TEST_F(RegistrationTest, EachInitAsksAgainAndReplacesTheInstance) {
+  int calls = 0;
+  localizationPathCallbackSet([&]() -> std::filesystem::path {
+    return ++calls == 1 ? dirA.path() : dirB.path();
+  });
+  EXPECT_FALSE(getInstance(false));  // nothing runs before the framework asks
+  EXPECT_EQ(calls, 0);
+  runInit();
+  std::shared_ptr<AdminInterface> first = getInstance(false);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first.use_count(), 2);  // the slot and this copy
+  runInit();
+  const std::shared_ptr<AdminInterface>& second = getInstance(false);
+  EXPECT_EQ(calls, 2);
+  EXPECT_NE(second, first);
+  // The first lives on for its other owner and keeps its directory.
+  EXPECT_EQ(first->getString("Dialogs", "Ok"), "A");
+  EXPECT_EQ(second->getString("Dialogs", "Ok"), "B");
+  std::weak_ptr<AdminInterface> watch = first;
+  first.reset();
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(RegistrationTest, InstalledAdminKeepsServingAfterAnEmptySet) {
+  localizationPathCallbackSet([this] { return dirA.path(); });
+  runInit();
+  localizationPathCallbackSet({});
+  ASSERT_TRUE(getInstance(false));
+  EXPECT_EQ(getInstance(false)->getString("Dialogs", "Ok"), "A");
+}
+
+TEST_F(RegistrationTest, EmptyOrMissingDirectoryStillInstallsAnAdmin) {
+  localizationPathCallbackSet([this] { return dirA.path() / "missing"; });
+  runInit();
+  ASSERT_TRUE(getInstance(false));
+  EXPECT_EQ(getInstance(false)->getString("Dialogs", "Ok"), "Ok");
+  localizationPathCallbackSet([] { return std::filesystem::path(); });
+  runInit();
+  ASSERT_TRUE(getInstance(false));
+}
+
+TEST_F(RegistrationTest, FrameworkClientBuildsTheProviderOnDemand) {
+  EXPECT_EQ(getString("Dialogs", "Ok"), "Ok");  // no provider, no callback
+  EXPECT_EQ(getString("Dialogs", "Ok", [] { return std::string("fb"); }), "fb");
+  localizationPathCallbackSet([this] { return dirA.path(); });
+  EXPECT_EQ(getString("Dialogs", "Ok"), "A");
+  EXPECT_TRUE(hasString("Dialogs", "Ok"));
+  EXPECT_FALSE(hasString("Dialogs", "Cancel"));
+  EXPECT_EQ(getInstance(false), instance());
+}
+
+}  // namespace
+}  // namespace orv::resource::localization

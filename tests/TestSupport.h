@@ -1,0 +1,118 @@
+// Helpers shared by the tests: scratch directories, file writing, and a
+// recorder for assertion reports.
+#ifndef ORV_TESTS_TESTSUPPORT_H_
+#define ORV_TESTS_TESTSUPPORT_H_
+
+#include "orv/assert/Assert.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::test {
+
+/// A fresh directory under the system's temporary directory, removed with
+/// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("orv-test-" + std::to_string(random()) + "-" +
+             std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+
+  /// Writes `content` to `name` (relative to the directory) byte for byte.
+  std::filesystem::path write(const std::filesystem::path& name,
+                              std::string_view content) const {
+    const std::filesystem::path file = path_ / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    return file;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// A report as the handler saw it, copied.
+struct Report {
+  std::int32_t kind;
+  std::string message;
+  std::string function;
+  std::string sourceFile;
+  std::int32_t line;
+};
+
+/// Routes assertion reports into a list while it lives and sets reporting
+/// on or off; restores both afterwards.
+class ReportRecorder {
+ public:
+  explicit ReportRecorder(bool enabled = true)
+      : wasEnabled_(assert::Assert::isEnabled()) {
+    previous_ = assert::Assert::setHandler([this](const assert::AssertInfo& info) {
+      const std::lock_guard lock(mutex_);
+      reports_.push_back(Report{info.kind, std::string(info.message),
+                                std::string(info.function),
+                                std::string(info.sourceFile), info.line});
+    });
+    assert::Assert::setEnabled(enabled);
+  }
+  ~ReportRecorder() {
+    assert::Assert::setHandler(std::move(previous_));
+    assert::Assert::setEnabled(wasEnabled_);
+  }
+  ReportRecorder(const ReportRecorder&) = delete;
+  ReportRecorder& operator=(const ReportRecorder&) = delete;
+
+  std::vector<Report> reports() const {
+    const std::lock_guard lock(mutex_);
+    return reports_;
+  }
+
+ private:
+  bool wasEnabled_;
+  assert::Assert::Handler previous_;
+  mutable std::mutex mutex_;
+  std::vector<Report> reports_;
+};
+
+/// The shared corpus of real localization files, when it is present.
+inline std::optional<std::filesystem::path> corpusDirectory() {
+  std::filesystem::path directory;
+  if (const char* fromEnvironment = std::getenv("ORV_CORPUS_DIR")) {
+    directory = fromEnvironment;
+  } else {
+#ifdef ORV_DEFAULT_CORPUS_DIR
+    directory = ORV_DEFAULT_CORPUS_DIR;
+#endif
+  }
+  std::error_code error;
+  if (directory.empty() || !std::filesystem::is_directory(directory, error)) {
+    return std::nullopt;
+  }
+  return directory;
+}
+
+}  // namespace orv::test
+
+#endif  // ORV_TESTS_TESTSUPPORT_H_

@@ -1,0 +1,169 @@
+#include "orv/format/localization/XmlDocument.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orv::format::localization {
+namespace {
+
+using Lookup = std::pair<std::string, std::optional<std::string>>;
+
+struct ReadCase {
+  const char* name;
+  std::string xml;
+  bool result;
+  std::vector<Lookup> lookups;  // each Id with the text expected, or none
+};
+
+std::string wrap(std::string_view entries) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization><Entries>" +
+         std::string(entries) + "</Entries></Localization>";
+}
+
+const ReadCase kReadCases[] = {
+    {"EmptyStream", "", false, {{"a", std::nullopt}}},
+    {"NotXml", "this is not XML", false, {}},
+    {"Unclosed", "<Localization><Entries><S Id=\"a\">x</S>", false, {{"a", std::nullopt}}},
+    {"NoEntries", "<Localization><S Id=\"a\">x</S></Localization>", false, {{"a", std::nullopt}}},
+    {"EntriesWithoutChildren", "<L><Entries/></L>", true, {}},
+    {"EntriesWithOnlyTextAndComments", wrap("\n  <!-- note -->\n  text\n"), true, {}},
+    {"EntriesAsRoot", "<Entries><S Id=\"a\">x</S></Entries>", false, {{"a", std::nullopt}}},
+    {"EntriesNestedDeeper", "<L><Group><Entries><S Id=\"a\">x</S></Entries></Group></L>", true,
+     {{"a", "x"}}},
+    {"DifferingTagNames", wrap("<String Id=\"a\">A</String><Plural Id=\"b\">B</Plural><x Id=\"c\">C</x>"),
+     true, {{"a", "A"}, {"b", "B"}, {"c", "C"}}},
+    {"FurtherAttributesIgnored", wrap("<S fuzzy=\"true\" Id=\"a\" msgid=\"1\">A</S>"), true, {{"a", "A"}}},
+    {"MissingIdSkipped", wrap("<S id=\"a\">A</S><S ID=\"b\">B</S>"), true, {{"a", std::nullopt}, {"b", std::nullopt}}},
+    {"EmptyIdSkipped", wrap("<S Id=\"\">A</S>"), true, {{"", std::nullopt}}},
+    {"EmptyElementSkipped", wrap("<S Id=\"a\"/><S Id=\"b\"></S>"), true, {{"a", std::nullopt}, {"b", std::nullopt}}},
+    {"WhitespaceKeptByteForByte", wrap("<S Id=\"a\">\n    Hello,\t world  </S><S Id=\"b\"> </S>"), true,
+     {{"a", "\n    Hello,\t world  "}, {"b", " "}}},
+    {"CrLfBecomesLf", "<L><Entries><S Id=\"a\">one\r\ntwo\rthree</S></Entries></L>", true, {{"a", "one\ntwo\nthree"}}},
+    {"MixedContentFirstRunOnly", wrap("<S Id=\"a\">Hello <b>bold</b> world</S>"), true, {{"a", "Hello "}}},
+    {"CommentFirstChild", wrap("<S Id=\"a\"><!--note-->text</S>"), true, {{"a", "note"}}},
+    {"ElementFirstChildGivesEmptyText", wrap("<S Id=\"a\"><b>bold</b> after</S>"), true, {{"a", ""}}},
+    {"CdataFirstChild", wrap("<S Id=\"a\"><![CDATA[<kept> & raw]]></S>"), true, {{"a", "<kept> & raw"}}},
+    {"ReferencesDecoded", wrap("<S Id=\"a&amp;b\">&lt;&#8230;&#x41;&quot;</S>"), true,
+     {{"a&b", "<\xE2\x80\xA6" "A\""}}},
+    {"NonAscii", wrap("<S Id=\"gr\xC3\xBC\xC3\x9F\">\xE6\x97\xA5\xE6\x9C\xAC \xD8\xA7\xD9\x84\xF0\x9F\x98\x80</S>"), true,
+     {{"gr\xC3\xBC\xC3\x9F", "\xE6\x97\xA5\xE6\x9C\xAC \xD8\xA7\xD9\x84\xF0\x9F\x98\x80"}}},
+    {"CaseAndTrailingBlankAreDistinct", wrap("<S Id=\"ok\">1</S><S Id=\"OK\">2</S><S Id=\"ok \">3</S>"), true,
+     {{"ok", "1"}, {"OK", "2"}, {"ok ", "3"}, {"Ok", std::nullopt}}},
+    {"NestedEntryElementsAreNotEntries", wrap("<Group Id=\"g\"><S Id=\"inner\">x</S></Group>"), true,
+     {{"g", ""}, {"inner", std::nullopt}}},
+    {"FirstOccurrenceWins", wrap("<S Id=\"a\">first</S><S Id=\"a\">second</S>"), true, {{"a", "first"}}},
+    {"SkippedEntryIsNoOccurrence", wrap("<S Id=\"a\"/><S Id=\"a\">text</S>"), true, {{"a", "text"}}},
+    {"DoctypeEntitiesNotExpanded",
+     "<!DOCTYPE L [<!ENTITY e \"expanded\">]><L><Entries><S Id=\"a\">x</S><S Id=\"b\">&e;</S></Entries></L>",
+     true, {{"a", "x"}, {"b", "&e;"}}},
+};
+
+class XmlDocumentReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(XmlDocumentReadTest, ReadsEntriesByTheRules) {
+  const ReadCase& c = GetParam();
+  test::ReportRecorder recorder(false);
+  XmlDocument document;
+  std::istringstream stream(c.xml);
+  EXPECT_EQ(document.read(stream), c.result);
+  for (const auto& [id, text] : c.lookups) {
+    EXPECT_EQ(document.getString(id), text) << "Id \"" << id << "\"";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, XmlDocumentReadTest, testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XmlDocumentTest, NewDocumentIsEmpty) {
+  const XmlDocument document;
+  EXPECT_EQ(document.getString("a"), std::nullopt);
+  EXPECT_EQ(document.getString(""), std::nullopt);
+}
+
+TEST(XmlDocumentTest, DuplicatesReportedWhileEnabled) {
+  test::ReportRecorder recorder(true);
+  XmlDocument document;
+  std::istringstream stream(
+      wrap("<S Id=\"a\">1</S><S Id=\"b\">x</S><S Id=\"a\">2</S><S Id=\"a\"/><S Id=\"a\">3</S>"));
+  ASSERT_TRUE(document.read(stream));
+  EXPECT_EQ(document.getString("a"), "1");
+
+  const std::vector<test::Report> reports = recorder.reports();
+  ASSERT_EQ(reports.size(), 2u);  // the empty element is no occurrence
+  for (const test::Report& report : reports) {
+    EXPECT_EQ(report.kind, 0);
+    EXPECT_EQ(report.message, "Id \"a\" is duplicated in localize file");
+    EXPECT_NE(report.function.find("readEntry"), std::string::npos) << report.function;
+    EXPECT_NE(report.sourceFile.find("XmlDocument.cpp"), std::string::npos) << report.sourceFile;
+    EXPECT_GT(report.line, 0);
+  }
+}
+
+TEST(XmlDocumentTest, ReportMessageHoldsTheIdByteForByte) {
+  test::ReportRecorder recorder(true);
+  XmlDocument document;
+  const std::string id = "say \"\xC3\xA9\"\t";
+  std::istringstream stream(wrap("<S Id=\"say &quot;\xC3\xA9&quot;&#9;\">1</S>"
+                                 "<S Id=\"say &quot;\xC3\xA9&quot;&#9;\">2</S>"));
+  ASSERT_TRUE(document.read(stream));
+  const std::vector<test::Report> reports = recorder.reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message, "Id \"" + id + "\" is duplicated in localize file");
+  EXPECT_EQ(reports[0].message.size(), id.size() + 36);
+}
+
+TEST(XmlDocumentTest, NoReportsWhileDisabled) {
+  test::ReportRecorder recorder(false);
+  XmlDocument document;
+  std::istringstream stream(wrap("<S Id=\"a\">1</S><S Id=\"a\">2</S><S Id=\"a\">3</S>"));
+  ASSERT_TRUE(document.read(stream));
+  EXPECT_EQ(document.getString("a"), "1");
+  EXPECT_TRUE(recorder.reports().empty());
+}
+
+TEST(XmlDocumentTest, SecondReadAddsNewIdsAndReportsPresentOnes) {
+  test::ReportRecorder recorder(true);
+  XmlDocument document;
+  std::istringstream first(wrap("<S Id=\"a\">1</S><S Id=\"b\">2</S>"));
+  ASSERT_TRUE(document.read(first));
+  std::istringstream second(wrap("<S Id=\"b\">changed</S><S Id=\"c\">3</S><S Id=\"a\">changed</S>"));
+  ASSERT_TRUE(document.read(second));
+
+  EXPECT_EQ(document.getString("a"), "1");
+  EXPECT_EQ(document.getString("b"), "2");
+  EXPECT_EQ(document.getString("c"), "3");
+  const std::vector<test::Report> reports = recorder.reports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].message, "Id \"b\" is duplicated in localize file");
+  EXPECT_EQ(reports[1].message, "Id \"a\" is duplicated in localize file");
+
+  std::istringstream broken("<L><Entries>");
+  EXPECT_FALSE(document.read(broken));
+  EXPECT_EQ(document.getString("a"), "1");  // a failed read changes nothing
+}
+
+TEST(XmlDocumentTest, ThrowingReportLeavesEarlierEntriesAndDropsTheCurrentOne) {
+  test::ReportRecorder recorder(true);
+  const assert::Assert::Handler previous = assert::Assert::setHandler(
+      [](const assert::AssertInfo&) { throw std::runtime_error("stop"); });
+  XmlDocument document;
+  std::istringstream stream(
+      wrap("<S Id=\"a\">1</S><S Id=\"b\">2</S><S Id=\"a\">again</S><S Id=\"c\">3</S>"));
+  EXPECT_THROW(document.read(stream), std::runtime_error);
+  assert::Assert::setHandler(previous);
+
+  EXPECT_EQ(document.getString("a"), "1");
+  EXPECT_EQ(document.getString("b"), "2");
+  EXPECT_EQ(document.getString("c"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orv::format::localization
