@@ -169,8 +169,9 @@ TEST_F(CacheTest, SpecialFilesAreNotRead) {
   EXPECT_EQ(cache.get("Pipe").content, "");  // would block if opened
   std::error_code error;
   if (std::filesystem::exists("/dev/zero", error)) {
-    CacheFilesOfType<CountingDocument> devices("/dev");
-    EXPECT_EQ(devices.get("zero/../zero").content, "");
+    // A link to a device that would feed the reader without end.
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "Device.localize");
+    EXPECT_EQ(cache.get("Device").content, "");
   }
   // A symbolic link to a regular file is followed.
   dir.write("Target.localize", "target");
@@ -219,6 +220,27 @@ TEST_F(CacheTest, ManyThreadsAskingAtOnceLoadOnce) {
     EXPECT_EQ(document, seen[0]);
   }
   EXPECT_EQ(seen[0]->content.size(), std::size_t{1} << 16);
+}
+
+TEST_F(CacheTest, ManyThreadsManyFilesEachReadOnce) {
+  constexpr int kFiles = 40;
+  for (int i = 0; i < kFiles; ++i) dir.write("f" + std::to_string(i) + ".localize", std::to_string(i));
+  CacheFilesOfType<CountingDocument> cache(dir.path());
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < kFiles; ++i) {
+          const int file = (i * 7 + t * 3 + round) % kFiles;
+          if (cache.get("f" + std::to_string(file)).content != std::to_string(file)) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(CountingDocument::reads, kFiles);
 }
 
 }  // namespace

@@ -6,21 +6,22 @@
 #include "orv/xml/Node.h"
 
 #include <new>
-#include <source_location>
 #include <utility>
 
 namespace orv::format::localization {
 namespace {
 
-void reportDuplicate(std::string_view id, const std::source_location& where) {
+// `function`, `file` and `line` name the check itself, as the compiler's
+// macros give them at the call.
+void reportDuplicate(std::string_view id, std::string_view function,
+                     std::string_view file, int line) {
   std::string message;
   message.reserve(id.size() + 36);
   message += "Id \"";
   message += id;
   message += "\" is duplicated in localize file";
   assert::Assert::addAssert(assert::AssertInfo{
-      0, message, where.function_name(), where.file_name(),
-      static_cast<std::int32_t>(where.line())});
+      0, message, function, file, static_cast<std::int32_t>(line)});
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ void XmlDocument::readEntry(std::string id, const xml::const_Node& firstChild) {
   const auto position = entries_.lower_bound(id);
   const bool present = position != entries_.end() && position->first == id;
   if (present && assert::Assert::isEnabled()) {
-    reportDuplicate(id, std::source_location::current());
+    reportDuplicate(id, __func__, __FILE__, __LINE__);
   }
   std::string text = firstChild.getNodeValue();
   if (!present) {
