@@ -11,6 +11,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
+#include <atomic>
 
 namespace orv::resource::localization {
 namespace {
@@ -158,6 +161,35 @@ TEST_F(RegistrationTest, FrameworkClientBuildsTheProviderOnDemand) {
   EXPECT_TRUE(hasString("Dialogs", "Ok"));
   EXPECT_FALSE(hasString("Dialogs", "Cancel"));
   EXPECT_EQ(getInstance(false), instance());
+}
+
+TEST_F(RegistrationTest, ReinstallingWhileSharedOwnersServeLookups) {
+  for (int i = 0; i < 20; ++i) {
+    dirA.write("F" + std::to_string(i) + ".localize",
+               "<L><Entries><S Id=\"k\">" + std::to_string(i) + "</S></Entries></L>");
+  }
+  localizationPathCallbackSet([this] { return dirA.path(); });
+  runInit();
+  // Readers take their shared owners before the slot starts changing; only
+  // the writer touches the slot from then on.
+  std::vector<std::shared_ptr<AdminInterface>> owners(6, getInstance(false));
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (std::size_t t = 0; t < owners.size(); ++t) {
+    readers.emplace_back([&, t] {
+      const std::shared_ptr<AdminInterface> admin = std::move(owners[t]);
+      for (int round = 0; !stop || round < 50; ++round) {
+        const int file = static_cast<int>((static_cast<std::size_t>(round) * 7 + t) % 20);
+        if (admin->getString("F" + std::to_string(file), "k") != std::to_string(file)) ++wrong;
+      }
+    });
+  }
+  for (int i = 0; i < 50; ++i) runInit();
+  stop = true;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(getInstance(false).use_count(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+// Every allocation of a read and of a first cache request is made to fail
+// in turn: each failure must leave the document consistent (earlier entries
+// kept, the one in progress absent), the cache without the name and its
+// mutex free, and a retry must succeed.
+//
+// This binary replaces the global allocation functions, and pugixml's, with
+// ones that fail on request, so it links nothing else that allocates on its
+// own schedule.
+#include "orv/format/localization/XmlDocument.h"
+#include "orv/resource/localization/Admin.h"
+#include "orv/utilities/CacheFilesOfType.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <new>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Allocations counted since `arm`; the one numbered `failAt` fails.
+std::atomic<long> allocations{0};
+std::atomic<long> failAt{0};  // 0: never
+std::atomic<bool> failed{false};
+
+bool shouldFail() noexcept {
+  const long failing = failAt.load(std::memory_order_relaxed);
+  if (failing == 0) return false;
+  if (allocations.fetch_add(1, std::memory_order_relaxed) + 1 != failing) return false;
+  failed = true;
+  return true;
+}
+
+void* allocate(std::size_t size) {
+  if (shouldFail()) throw std::bad_alloc();
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+
+void* allocateAligned(std::size_t size, std::align_val_t alignment) {
+  if (shouldFail()) throw std::bad_alloc();
+  const auto align = static_cast<std::size_t>(alignment);
+  if (void* memory = std::aligned_alloc(align, (size + align - 1) / align * align)) return memory;
+  throw std::bad_alloc();
+}
+
+void* pugiAllocate(std::size_t size) { return shouldFail() ? nullptr : std::malloc(size); }
+void pugiDeallocate(void* memory) { std::free(memory); }
+
+void arm(long n) {
+  allocations = 0;
+  failed = false;
+  failAt = n;
+}
+void disarm() { failAt = 0; }
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try { return allocate(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try { return allocate(size); } catch (...) { return nullptr; }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace orv {
+namespace {
+
+const std::string kFile =
+    "<L><Entries><S Id=\"alpha\">first text, long enough to leave the small buffer</S>"
+    "<S Id=\"beta\">second</S><S Id=\"alpha\">dup</S>"
+    "<S Id=\"gamma\">a third text that also needs its own allocation</S></Entries></L>";
+
+const format::localization::XmlDocument& complete() {
+  static const format::localization::XmlDocument document = [] {
+    const test::ReportRecorder quiet(false);
+    format::localization::XmlDocument d;
+    std::istringstream stream(kFile);
+    d.read(stream);
+    return d;
+  }();
+  return document;
+}
+
+class AllocationFailureTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    (void)complete();
+    pugi::set_memory_management_functions(pugiAllocate, pugiDeallocate);
+  }
+  void TearDown() override {
+    disarm();
+    pugi::set_memory_management_functions(std::malloc, std::free);
+  }
+};
+
+TEST_F(AllocationFailureTest, ReadKeepsEarlierEntriesAndDropsTheOneInProgress) {
+  test::ReportRecorder recorder(true);  // the duplicate's report allocates too
+  long n = 1;
+  for (;; ++n) {
+    format::localization::XmlDocument document;
+    std::istringstream stream(kFile);
+    arm(n);
+    bool threw = false;
+    try {
+      document.read(stream);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    disarm();
+    if (!failed) {
+      EXPECT_FALSE(threw);
+      EXPECT_EQ(document.entries(), complete().entries());
+      break;
+    }
+    // Whatever failed, the table holds a prefix of the entries, each whole.
+    for (const auto& [id, text] : document.entries()) {
+      EXPECT_EQ(complete().getString(id), text) << "allocation " << n;
+    }
+    if (document.getString("gamma")) {
+      EXPECT_TRUE(document.getString("alpha") && document.getString("beta")) << "allocation " << n;
+    }
+    ASSERT_LT(n, 100000) << "the read never completed";
+  }
+  EXPECT_GT(n, 10);
+}
+
+TEST_F(AllocationFailureTest, FirstGetLeavesTheNameAbsentAndTheMutexFree) {
+  test::TempDir dir;
+  dir.write("Dialogs.localize", kFile);
+  test::ReportRecorder recorder(false);
+  long n = 1;
+  for (;; ++n) {
+    utilities::CacheFilesOfType<format::localization::XmlDocument> cache(dir.path());
+    arm(n);
+    bool threw = false;
+    const format::localization::XmlDocument* first = nullptr;
+    try {
+      first = &cache.get("Dialogs");
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    disarm();
+    if (!failed) {
+      ASSERT_FALSE(threw);
+      EXPECT_EQ(first->entries(), complete().entries());
+      break;
+    }
+    // A later request, bounded in time so that a held mutex shows as a
+    // failure rather than a hang, loads the file afresh. (A failure inside
+    // the parser makes the file read as empty and is filed as such.)
+    auto retry = std::async(std::launch::async, [&] { return &cache.get("Dialogs"); });
+    ASSERT_EQ(retry.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "allocation " << n;
+    const format::localization::XmlDocument* again = retry.get();
+    if (threw) {
+      EXPECT_EQ(again->entries(), complete().entries()) << "allocation " << n;
+    } else {
+      EXPECT_EQ(again, first);
+    }
+    ASSERT_LT(n, 100000) << "the load never completed";
+  }
+  EXPECT_GT(n, 10);
+}
+
+TEST_F(AllocationFailureTest, ProviderLookupFailureChangesNothing) {
+  test::TempDir dir;
+  dir.write("Dialogs.localize", kFile);
+  test::ReportRecorder recorder(false);
+  const resource::localization::Admin admin(dir.path());
+  ASSERT_EQ(admin.getString("Dialogs", "alpha"), *complete().getString("alpha"));
+  for (long n = 1; n <= 3; ++n) {
+    arm(n);
+    try {
+      (void)admin.getString("Dialogs", "gamma");
+    } catch (const std::bad_alloc&) {
+    }
+    disarm();
+    EXPECT_EQ(admin.getString("Dialogs", "gamma"), *complete().getString("gamma"));
+  }
+}
+
+}  // namespace
+}  // namespace orv

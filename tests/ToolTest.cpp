@@ -1,0 +1,199 @@
+// orv-localize's check and dump, on small fixtures.
+#include "../tools/FileCheck.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+
+namespace orv::tools {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kProblems =
+    "<?xml version=\"1.0\"?>\n"           // 1
+    "<L>\n"                                // 2
+    "  <Entries>\n"                        // 3
+    "    <S Id=\"a\">first</S>\n"          // 4
+    "    <S>no id</S>\n"                   // 5
+    "    <S Id=\"\">empty id</S>\n"        // 6
+    "    <S Id=\"b\"/>\n"                  // 7
+    "    <S Id=\"a\">second</S>\n"         // 8
+    "    <S Id=\"c\"><!--note--></S>\n"    // 9
+    "    <S Id=\"a\">third</S>\n"          // 10
+    "  </Entries>\n"
+    "</L>\n";
+
+class ToolTest : public testing::Test {
+ protected:
+  ToolTest() {
+    dir.write("Good.localize", "<L><Entries><S Id=\"Ok\">OK</S></Entries></L>");
+    dir.write("Problems.localize", kProblems);
+    dir.write("Broken.localize", "<L>\n<Entries>\n<S Id=\"x\">1</T>\n</Entries></L>");
+    dir.write("NoEntries.localize", "<L><S Id=\"x\">1</S></L>");
+    dir.write("sub/Nested.localize", "<L><Entries><S Id=\"n\">1</S><S Id=\"n\">2</S></Entries></L>");
+    dir.write("notes.txt", "not a localization file");
+  }
+
+  json checkJson(CheckOptions options, int expectedStatus) {
+    options.directory = dir.path();
+    options.format = "json";
+    std::ostringstream out, err;
+    EXPECT_EQ(runCheck(options, out, err), expectedStatus);
+    return json::parse(out.str());
+  }
+
+  test::TempDir dir;
+};
+
+// The schema the README gives for `check --format json`.
+void expectSchema(const json& document) {
+  ASSERT_TRUE(document.is_object());
+  EXPECT_TRUE(document.at("directory").is_string());
+  for (const json& file : document.at("files")) {
+    EXPECT_TRUE(file.at("name").is_string());
+    EXPECT_TRUE(file.at("path").is_string());
+    EXPECT_TRUE(file.at("entries").is_number_unsigned());
+    for (const json& problem : file.at("problems")) {
+      const std::string severity = problem.at("severity");
+      const std::string kind = problem.at("kind");
+      EXPECT_TRUE(severity == "error" || severity == "warning");
+      const bool error = kind == "unreadable" || kind == "parse" || kind == "no-entries" || kind == "duplicate-id";
+      const bool warning = kind == "missing-id" || kind == "empty-id" || kind == "no-child" || kind == "not-text";
+      EXPECT_TRUE(error || warning) << kind;
+      EXPECT_EQ(severity, error ? "error" : "warning") << kind;
+      EXPECT_TRUE(problem.at("line").is_number_integer());
+      EXPECT_TRUE(problem.at("message").is_string());
+      EXPECT_EQ(problem.contains("firstLine"), kind == "duplicate-id");
+      for (const auto& [key, value] : problem.items()) {
+        EXPECT_TRUE(key == "severity" || key == "kind" || key == "line" || key == "message" || key == "id" ||
+                    key == "firstLine")
+            << key;
+      }
+    }
+  }
+  const json& summary = document.at("summary");
+  for (const char* key : {"files", "entries", "errors", "warnings"}) {
+    EXPECT_TRUE(summary.at(key).is_number_unsigned()) << key;
+  }
+}
+
+TEST_F(ToolTest, CheckFindsEveryKindWithLines) {
+  const json document = checkJson({}, 1);
+  expectSchema(document);
+  std::vector<std::string> names;
+  for (const json& file : document["files"]) names.push_back(file["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"Broken", "Good", "NoEntries", "Problems", "sub/Nested"}));
+
+  const json& problems = document["files"][3]["problems"];
+  std::vector<std::tuple<std::string, long, long>> seen;  // kind, line, firstLine
+  for (const json& p : problems) seen.emplace_back(p["kind"], p["line"], p.value("firstLine", 0L));
+  const std::vector<std::tuple<std::string, long, long>> expected = {
+      {"missing-id", 5, 0}, {"empty-id", 6, 0},     {"no-child", 7, 0},
+      {"duplicate-id", 8, 4}, {"not-text", 9, 0}, {"duplicate-id", 10, 4}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(document["files"][3]["entries"], 2);  // a, c
+
+  EXPECT_EQ(document["files"][0]["problems"][0]["kind"], "parse");
+  EXPECT_EQ(document["files"][0]["problems"][0]["line"], 3);
+  EXPECT_EQ(document["files"][2]["problems"][0]["kind"], "no-entries");
+  EXPECT_EQ(document["files"][4]["problems"][0]["kind"], "duplicate-id");
+  EXPECT_EQ(document["summary"]["files"], 5);
+  EXPECT_EQ(document["summary"]["errors"], 5);
+  EXPECT_EQ(document["summary"]["warnings"], 4);
+}
+
+TEST_F(ToolTest, CheckExitStatusAndNamedFiles) {
+  CheckOptions options;
+  options.files = {"Good"};
+  EXPECT_EQ(checkJson(options, 0)["summary"]["entries"], 1);
+
+  options.files = {"Missing"};
+  const json missing = checkJson(options, 1);
+  EXPECT_EQ(missing["files"][0]["problems"][0]["kind"], "unreadable");
+
+  // Warnings alone pass unless strict.
+  dir.write("Warn.localize", "<L><Entries><S Id=\"w\"/></Entries></L>");
+  options.files = {"Warn"};
+  checkJson(options, 0);
+  options.strict = true;
+  checkJson(options, 1);
+}
+
+TEST_F(ToolTest, CheckTextNamesFileAndLine) {
+  CheckOptions options;
+  options.directory = dir.path();
+  options.files = {"Problems"};
+  std::ostringstream out, err;
+  EXPECT_EQ(runCheck(options, out, err), 1);
+  const std::string text = out.str();
+  const std::string path = (dir.path() / "Problems.localize").string();
+  EXPECT_NE(text.find(path + ":8: error: Id \"a\" repeats the entry at line 4, which wins\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(path + ":7: warning: "), std::string::npos) << text;
+  EXPECT_NE(text.find("checked 1 file, 2 entries: 2 errors, 4 warnings\n"), std::string::npos) << text;
+}
+
+constexpr std::string_view kAwkward =
+    "<L><Entries>"
+    "<S Id=\"tab\">a&#9;b</S>"
+    "<S Id=\"lines\">one\ntwo\r\nthree</S>"
+    "<S Id=\"quote\">say \"hi\" \\ back</S>"
+    "<S Id=\"gr\xC3\xBC\xC3\x9F\">\xE6\x97\xA5\xE6\x9C\xAC</S>"
+    "<S Id=\"ctl\">bell&#x7;</S>"
+    "</Entries></L>";
+
+TEST_F(ToolTest, DumpJsonReadsBackEqual) {
+  dir.write("Awkward.localize", kAwkward);
+  std::ostringstream out, err;
+  EXPECT_EQ(runDump(dir.path(), "Awkward", "json", out, err), 0);
+  const json table = json::parse(out.str());
+  const json expected = {{"ctl", "bell\x07"},     {"gr\xC3\xBC\xC3\x9F", "\xE6\x97\xA5\xE6\x9C\xAC"},
+                         {"lines", "one\ntwo\nthree"}, {"quote", "say \"hi\" \\ back"},
+                         {"tab", "a\tb"}};
+  EXPECT_EQ(table, expected);
+  const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(out.str());
+  std::vector<std::string> order;
+  for (const auto& [key, value] : ordered.items()) order.push_back(key);
+  EXPECT_EQ(order, (std::vector<std::string>{"ctl", "gr\xC3\xBC\xC3\x9F", "lines", "quote", "tab"}));
+  EXPECT_TRUE(err.str().empty()) << err.str();
+}
+
+TEST_F(ToolTest, DumpTsvEscapesAndKeepsTableOrder) {
+  dir.write("Awkward.localize", kAwkward);
+  std::ostringstream out, err;
+  EXPECT_EQ(runDump(dir.path(), "Awkward", "tsv", out, err), 0);
+  EXPECT_EQ(out.str(),
+            "ctl\tbell\\x07\n"
+            "gr\xC3\xBC\xC3\x9F\t\xE6\x97\xA5\xE6\x9C\xAC\n"
+            "lines\tone\\ntwo\\nthree\n"
+            "quote\tsay \"hi\" \\\\ back\n"
+            "tab\ta\\tb\n");
+}
+
+TEST_F(ToolTest, DumpOfMissingFileIsEmptyWithANote) {
+  std::ostringstream out, err;
+  EXPECT_EQ(runDump(dir.path(), "Missing", "json", out, err), 0);
+  EXPECT_EQ(out.str(), "{}\n");
+  EXPECT_NE(err.str().find("no regular file"), std::string::npos);
+}
+
+TEST_F(ToolTest, DumpJsonReplacesInvalidUtf8AndSaysSo) {
+  dir.write("Bad.localize", "<L><Entries><S Id=\"k\">a\xFF" "b</S></Entries></L>");
+  std::ostringstream out, err;
+  EXPECT_EQ(runDump(dir.path(), "Bad", "json", out, err), 0);
+  EXPECT_EQ(json::parse(out.str())["k"], "a\xEF\xBF\xBD" "b");
+  EXPECT_NE(err.str().find("U+FFFD"), std::string::npos);
+}
+
+TEST(EscapeFieldTest, EscapesWhatWouldBreakALine) {
+  EXPECT_EQ(escapeField("a\tb\nc\rd\\e\x01\x7f" "f\xC3\xA9"), "a\\tb\\nc\\rd\\\\e\\x01\\x7ff\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace orv::tools
