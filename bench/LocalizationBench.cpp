@@ -1,99 +1,335 @@
-// Reading and lookup speed of the localization document, beside a raw
-// pugixml parse of the same bytes.
+// Lookup, load and memory figures of the library beside what a program
+// would otherwise use for its texts: glibc gettext, a hash map, and a raw
+// pugixml parse of the same bytes. Catalogs are generated at start,
+// deterministically, as a .localize file and as a compiled gettext catalog.
+#include "orv/assert/Assert.h"
 #include "orv/format/localization/XmlDocument.h"
+#include "orv/resource/localization/Admin.h"
+#include "orv/resource/localization/Localization.h"
+#include "orv/resource/localization/LocalizationXml.h"
 
 #include <benchmark/benchmark.h>
+#include <libintl.h>
+#include <malloc.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <clocale>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <memory>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+// Live heap bytes, counted with the allocator's own overhead, for the
+// memory figures.
+namespace {
+std::atomic<std::int64_t> liveBytes{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* memory = std::malloc(size == 0 ? 1 : size);
+  if (memory == nullptr) throw std::bad_alloc();
+  liveBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(memory) + sizeof(void*)),
+                      std::memory_order_relaxed);
+  return memory;
+}
+void operator delete(void* memory) noexcept {
+  if (memory == nullptr) return;
+  liveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(memory) + sizeof(void*)),
+                      std::memory_order_relaxed);
+  std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept { operator delete(memory); }
 
 namespace {
 
-// A deterministic catalog: dotted Ids, texts of 5 to 200 bytes, some non-ASCII.
+namespace fs = std::filesystem;
+namespace l10n = orv::resource::localization;
+using orv::format::localization::XmlDocument;
+
+constexpr std::size_t kSizes[] = {1000, 10000, 100000};
+
 struct Catalog {
   std::vector<std::string> ids;
-  std::string xml;
+  std::vector<std::string> texts;
+  std::vector<std::string> shuffled;  // lookup order
+  std::string name;                   // file name, e.g. "catalog_10000"
+  fs::path localize;                  // <dir>/<name>.localize
+  std::size_t payload = 0;            // Id and text bytes
 };
 
-Catalog makeCatalog(std::size_t entries) {
+struct World {
+  fs::path directory;
+  std::vector<Catalog> catalogs;
+  bool gettextTranslates = false;
+};
+
+std::string xmlEscape(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else out += c;
+  }
+  return out;
+}
+
+std::string poEscape(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+Catalog makeCatalog(std::size_t entries, const fs::path& directory) {
   std::mt19937_64 random(entries);
-  static const char* const kAreas[] = {"dialog", "menu", "settings", "error", "status", "toolbar"};
-  static const char* const kWords[] = {"Open", "file", "\xC3\xA9t\xC3\xA9", "save", "Stra\xC3\x9F" "e",
-                                       "close", "\xE6\x97\xA5\xE6\x9C\xAC", "window", "&amp;", "changes"};
+  static const char* const kAreas[] = {"dialog", "menu", "settings", "error", "status", "toolbar", "wizard"};
+  static const char* const kParts[] = {"open", "save", "close", "title", "label", "tooltip", "message"};
+  static const char* const kWords[] = {"Open", "file", "\xC3\xA9t\xC3\xA9", "save", "Stra\xC3\x9F" "e", "close",
+                                       "\xE6\x97\xA5\xE6\x9C\xAC", "window", "&", "changes", "<b>", "settings"};
   Catalog catalog;
-  catalog.xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n";
+  catalog.name = "catalog_" + std::to_string(entries);
+  catalog.localize = directory / (catalog.name + ".localize");
+  std::ofstream xml(catalog.localize, std::ios::binary);
+  std::ofstream po(directory / (catalog.name + ".po"), std::ios::binary);
+  xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n";
+  po << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
   for (std::size_t i = 0; i < entries; ++i) {
-    std::string id = std::string(kAreas[random() % 6]) + "." + std::to_string(i) + ".label";
+    std::string id = std::string(kAreas[random() % 7]) + "." + kParts[random() % 7] + "." + std::to_string(i);
     std::string text;
     const std::size_t length = 5 + random() % 196;
     while (text.size() < length) {
-      text += kWords[random() % 10];
+      text += kWords[random() % 12];
       text += ' ';
     }
-    catalog.xml += "    <String Id=\"" + id + "\">" + text + "</String>\n";
+    text.resize(length);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+    xml << "    <String Id=\"" << id << "\">" << xmlEscape(text) << "</String>\n";
+    po << "msgid \"" << poEscape(id) << "\"\nmsgstr \"" << poEscape(text) << "\"\n\n";
+    catalog.payload += id.size() + text.size();
     catalog.ids.push_back(std::move(id));
+    catalog.texts.push_back(std::move(text));
   }
-  catalog.xml += "  </Entries>\n</Localization>\n";
+  xml << "  </Entries>\n</Localization>\n";
+  catalog.shuffled = catalog.ids;
+  std::shuffle(catalog.shuffled.begin(), catalog.shuffled.end(), std::mt19937_64(42));
   return catalog;
 }
 
-const Catalog& catalog(std::size_t entries) {
-  static std::vector<std::pair<std::size_t, Catalog>> made;
-  for (const auto& [size, c] : made) {
-    if (size == entries) return c;
-  }
-  made.emplace_back(entries, makeCatalog(entries));
-  return made.back().second;
+World& world() {
+  static World* instance = [] {
+    auto* w = new World;
+    w->directory = fs::temp_directory_path() / ("orv-bench-" + std::to_string(std::random_device()()));
+    fs::create_directories(w->directory);
+    // gettext translates in any locale but C and POSIX; C.UTF-8 is on every
+    // machine, so the catalogs go where it looks for that locale.
+    std::setlocale(LC_ALL, "C.UTF-8");
+    const char* localeName = std::setlocale(LC_MESSAGES, nullptr);
+    for (const std::size_t size : kSizes) {
+      w->catalogs.push_back(makeCatalog(size, w->directory));
+      for (const std::string& folder : {std::string(localeName), std::string("C.UTF-8"), std::string("C.utf8")}) {
+        const fs::path messages = w->directory / "locale" / folder / "LC_MESSAGES";
+        fs::create_directories(messages);
+        const std::string command = "msgfmt -o '" + (messages / (w->catalogs.back().name + ".mo")).string() +
+                                    "' '" + (w->directory / (w->catalogs.back().name + ".po")).string() + "'";
+        if (std::system(command.c_str()) != 0) {
+          std::fprintf(stderr, "msgfmt failed: gettext figures will be missing\n");
+        }
+      }
+      bindtextdomain(w->catalogs.back().name.c_str(), (w->directory / "locale").c_str());
+      bind_textdomain_codeset(w->catalogs.back().name.c_str(), "UTF-8");
+    }
+    const Catalog& small = w->catalogs.front();
+    w->gettextTranslates = dgettext(small.name.c_str(), small.ids[0].c_str()) == small.texts[0];
+    if (!w->gettextTranslates) std::fprintf(stderr, "dgettext does not translate here; its figures are skipped\n");
+
+    orv::assert::Assert::setEnabled(false);
+    const fs::path directory = w->directory;
+    l10n::details::localizationPathCallbackSet([directory] { return directory; });
+    return w;
+  }();
+  return *instance;
 }
 
-void BM_XmlDocumentRead(benchmark::State& state) {
-  const Catalog& c = catalog(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    std::istringstream stream(c.xml);
-    orv::format::localization::XmlDocument document;
-    benchmark::DoNotOptimize(document.read(stream));
+const Catalog& catalog(const benchmark::State& state) {
+  for (const Catalog& c : world().catalogs) {
+    if (c.ids.size() == static_cast<std::size_t>(state.range(0))) return c;
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.xml.size()));
+  std::abort();
 }
-BENCHMARK(BM_XmlDocumentRead)->ArgName("entries")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_RawPugixmlParse(benchmark::State& state) {
-  const Catalog& c = catalog(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    std::istringstream stream(c.xml);
-    pugi::xml_document document;
-    benchmark::DoNotOptimize(document.load(stream));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.xml.size()));
+void setItems(benchmark::State& state) {
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_RawPugixmlParse)->ArgName("entries")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Warm lookups, keys in shuffled order, each thread from its own offset.
+
+void BM_AdminGetString(benchmark::State& state) {
+  const Catalog& c = catalog(state);
+  const std::shared_ptr<l10n::AdminInterface> admin = l10n::instance();
+  (void)admin->getString(c.name, c.ids[0]);  // load before timing
+  std::size_t next = static_cast<std::size_t>(state.thread_index()) * 7919 % c.ids.size();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(admin->getString(c.name, c.shuffled[next]));
+    if (++next == c.shuffled.size()) next = 0;
+  }
+  setItems(state);
+}
 
 void BM_XmlDocumentGetString(benchmark::State& state) {
-  const Catalog& c = catalog(static_cast<std::size_t>(state.range(0)));
-  static orv::format::localization::XmlDocument* document = nullptr;
-  static std::size_t loaded = 0;
-  if (loaded != c.ids.size()) {
-    delete document;
-    document = new orv::format::localization::XmlDocument;
-    std::istringstream stream(c.xml);
-    document->read(stream);
-    loaded = c.ids.size();
+  const Catalog& c = catalog(state);
+  static std::map<std::size_t, std::unique_ptr<XmlDocument>> documents;
+  static std::mutex mutex;
+  const XmlDocument* document;
+  {
+    const std::lock_guard lock(mutex);
+    auto& slot = documents[c.ids.size()];
+    if (!slot) {
+      slot = std::make_unique<XmlDocument>();
+      std::ifstream stream(c.localize, std::ios::binary);
+      slot->read(stream);
+    }
+    document = slot.get();
   }
-  std::vector<std::string> keys = c.ids;
-  std::shuffle(keys.begin(), keys.end(), std::mt19937_64(42));
-  std::size_t next = 0;
+  std::size_t next = static_cast<std::size_t>(state.thread_index()) * 7919 % c.ids.size();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(document->getString(keys[next]));
-    if (++next == keys.size()) next = 0;
+    benchmark::DoNotOptimize(document->getString(c.shuffled[next]));
+    if (++next == c.shuffled.size()) next = 0;
   }
+  setItems(state);
 }
-BENCHMARK(BM_XmlDocumentGetString)->ArgName("entries")->Arg(1000)->Arg(10000)->Arg(100000);
+
+void BM_Dgettext(benchmark::State& state) {
+  const Catalog& c = catalog(state);
+  if (!world().gettextTranslates) {
+    state.SkipWithError("dgettext does not translate on this machine");
+    return;
+  }
+  std::size_t next = static_cast<std::size_t>(state.thread_index()) * 7919 % c.ids.size();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(dgettext(c.name.c_str(), c.shuffled[next].c_str()));
+    if (++next == c.shuffled.size()) next = 0;
+  }
+  setItems(state);
+}
+
+void BM_UnorderedMapFindCopy(benchmark::State& state) {
+  const Catalog& c = catalog(state);
+  static std::map<std::size_t, std::unordered_map<std::string, std::string>> maps;
+  static std::mutex mutex;
+  const std::unordered_map<std::string, std::string>* table;
+  {
+    const std::lock_guard lock(mutex);
+    auto& slot = maps[c.ids.size()];
+    if (slot.empty()) {
+      for (std::size_t i = 0; i < c.ids.size(); ++i) slot.emplace(c.ids[i], c.texts[i]);
+    }
+    table = &slot;
+  }
+  std::size_t next = static_cast<std::size_t>(state.thread_index()) * 7919 % c.ids.size();
+  for (auto _ : state) {
+    const auto found = table->find(c.shuffled[next]);
+    std::string copy = found->second;
+    benchmark::DoNotOptimize(copy);
+    if (++next == c.shuffled.size()) next = 0;
+  }
+  setItems(state);
+}
+
+// Cold loads to the first answer.
+
+void BM_XmlDocumentReadFile(benchmark::State& state) {
+  const Catalog& c = catalog(state);
+  for (auto _ : state) {
+    XmlDocument document;
+    std::ifstream stream(c.localize, std::ios::binary);
+    benchmark::DoNotOptimize(document.read(stream));
+  }
+  setItems(state);
+}
+
+void BM_RawPugixmlParseFile(benchmark::State& state) {
+  const Catalog& c = catalog(state);
+  for (auto _ : state) {
+    pugi::xml_document document;
+    benchmark::DoNotOptimize(document.load_file(c.localize.c_str()));
+  }
+  setItems(state);
+}
+
+void BM_AdminFirstLookup(benchmark::State& state) {
+  const Catalog& c = catalog(state);
+  for (auto _ : state) {
+    const l10n::Admin admin(world().directory);
+    benchmark::DoNotOptimize(admin.getString(c.name, c.ids[0]));
+  }
+  setItems(state);
+}
+
+// Bytes held per entry once a file is loaded, beside its Id and text bytes.
+void BM_MemoryPerEntry(benchmark::State& state) {
+  const Catalog& c = catalog(state);
+  std::int64_t held = 0;
+  for (auto _ : state) {
+    const std::int64_t before = liveBytes.load();
+    auto document = std::make_unique<XmlDocument>();
+    {
+      std::ifstream stream(c.localize, std::ios::binary);
+      document->read(stream);
+    }
+    held = liveBytes.load() - before;
+    benchmark::DoNotOptimize(document);
+  }
+  const auto entries = static_cast<double>(c.ids.size());
+  state.counters["bytes_per_entry"] = static_cast<double>(held) / entries;
+  state.counters["payload_per_entry"] = static_cast<double>(c.payload) / entries;
+  state.counters["overhead_per_entry"] = (static_cast<double>(held) - static_cast<double>(c.payload)) / entries;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->ArgName("entries");
+  for (const std::size_t size : kSizes) b->Arg(static_cast<std::int64_t>(size));
+}
+
+void sizesAndThreads(benchmark::internal::Benchmark* b) {
+  sizes(b);
+  b->ThreadRange(1, 8)->UseRealTime();
+}
+
+BENCHMARK(BM_AdminGetString)->Apply(sizesAndThreads);
+BENCHMARK(BM_XmlDocumentGetString)->Apply(sizesAndThreads);
+BENCHMARK(BM_Dgettext)->Apply(sizesAndThreads);
+BENCHMARK(BM_UnorderedMapFindCopy)->Apply(sizesAndThreads);
+BENCHMARK(BM_XmlDocumentReadFile)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawPugixmlParseFile)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdminFirstLookup)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerEntry)->Apply(sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  (void)world();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  l10n::details::localizationPathCallbackSet({});
+  l10n::details::getInstance(false).reset();
+  std::error_code ignored;
+  fs::remove_all(world().directory, ignored);
+  return 0;
+}

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Turns one Google Benchmark JSON run of orv_bench into a markdown report
+with ratios taken within that run, and writes it to docs/benchmarks.md."""
+import json
+import platform
+import sys
+from pathlib import Path
+
+
+def main(run_path: str, out_path: str) -> None:
+    run = json.loads(Path(run_path).read_text())
+    rows = {}
+    for b in run["benchmarks"]:
+        if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+            continue
+        parts = b["name"].split("/")
+        name = parts[0].removeprefix("BM_")
+        entries = int(next(p for p in parts if p.startswith("entries:")).split(":")[1])
+        threads = int(next((p for p in parts if p.startswith("threads:")), "threads:1").split(":")[1])
+        rows[(name, entries, threads)] = b
+
+    def per_item_ns(name, entries, threads=1):
+        b = rows.get((name, entries, threads))
+        if not b:
+            return None
+        return 1e9 / b["items_per_second"]
+
+    def throughput(name, entries, threads):
+        b = rows.get((name, entries, threads))
+        return b["items_per_second"] if b else None
+
+    def fmt(value, unit=""):
+        return "n/a" if value is None else f"{value:,.1f}{unit}"
+
+    def ratio(a, b):
+        return "n/a" if a is None or b is None else f"{a / b:.2f}"
+
+    sizes = sorted({e for (_, e, _) in rows})
+    ctx = run.get("context", {})
+    out = ["# Benchmarks", "",
+           "Figures from one run of `scripts/bench.sh` (Google Benchmark, release build); "
+           "ratios are ours / peer within that run. Lower is better for times and ratios "
+           "of times; higher is better for throughput ratios.", "",
+           f"Machine: {platform.machine()}, {ctx.get('num_cpus', '?')} CPUs at "
+           f"{ctx.get('mhz_per_cpu', '?')} MHz, {platform.system()} {platform.release()}; "
+           f"run {ctx.get('date', '')}.", ""]
+
+    out += ["## Warm lookup, one thread (ns per lookup, keys shuffled)", "",
+            "| entries | AdminInterface::getString | XmlDocument::getString | dgettext | unordered_map find+copy "
+            "| Admin / dgettext (target ≤ 0.5) | Admin / unordered_map (target ≤ 2) |",
+            "|---:|---:|---:|---:|---:|---:|---:|"]
+    for e in sizes:
+        a, d, g, u = (per_item_ns(n, e) for n in ("AdminGetString", "XmlDocumentGetString", "Dgettext",
+                                                   "UnorderedMapFindCopy"))
+        out.append(f"| {e:,} | {fmt(a)} | {fmt(d)} | {fmt(g)} | {fmt(u)} | {ratio(a, g)} | {ratio(a, u)} |")
+
+    out += ["", "## Threads (million lookups per second, all threads together)", "",
+            "| entries | threads | Admin | XmlDocument | dgettext | unordered_map "
+            "| XmlDocument vs its 1 thread (target ≥ 5 at 8) | Admin / dgettext (target ≥ 1.5 at 8) |",
+            "|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for e in sizes:
+        for t in (1, 2, 4, 8):
+            a, d, g, u = (throughput(n, e, t) for n in ("AdminGetString", "XmlDocumentGetString", "Dgettext",
+                                                         "UnorderedMapFindCopy"))
+            d1 = throughput("XmlDocumentGetString", e, 1)
+            m = lambda v: None if v is None else v / 1e6
+            out.append(f"| {e:,} | {t} | {fmt(m(a))} | {fmt(m(d))} | {fmt(m(g))} | {fmt(m(u))} "
+                       f"| {ratio(d, d1)} | {ratio(a, g)} |")
+
+    out += ["", "## Cold load (ms)", "",
+            "| entries | XmlDocument::read (file) | first Admin lookup | raw pugixml parse (file) "
+            "| read / pugixml (target ≤ 2) |", "|---:|---:|---:|---:|---:|"]
+    for e in sizes:
+        r, f, p = (per_item_ns(n, e) for n in ("XmlDocumentReadFile", "AdminFirstLookup", "RawPugixmlParseFile"))
+        ms = lambda v: None if v is None else v / 1e6
+        out.append(f"| {e:,} | {fmt(ms(r))} | {fmt(ms(f))} | {fmt(ms(p))} | {ratio(r, p)} |")
+
+    out += ["", "## Memory held per loaded entry (bytes, allocator overhead included)", "",
+            "| entries | held | Id + text | overhead (target ≤ 48) |", "|---:|---:|---:|---:|"]
+    for e in sizes:
+        b = rows.get(("MemoryPerEntry", e, 1))
+        if b:
+            out.append(f"| {e:,} | {b['bytes_per_entry']:.1f} | {b['payload_per_entry']:.1f} "
+                       f"| {b['overhead_per_entry']:.1f} |")
+    notes = Path(out_path).with_name("benchmarks-notes.md")
+    if notes.exists():
+        out += ["", notes.read_text().rstrip()]
+    Path(out_path).write_text("\n".join(out) + "\n")
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else "docs/benchmarks.md")
