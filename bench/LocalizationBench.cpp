@@ -32,25 +32,26 @@
 #include <vector>
 
 // Live heap bytes, counted with the allocator's own overhead, for the
-// memory figures.
+// memory figures. The replacements stay out of line so that the compiler
+// does not pair an inlined malloc with an inlined free and warn about it.
 namespace {
 std::atomic<std::int64_t> liveBytes{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+[[gnu::noinline]] void* operator new(std::size_t size) {
   void* memory = std::malloc(size == 0 ? 1 : size);
   if (memory == nullptr) throw std::bad_alloc();
   liveBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(memory) + sizeof(void*)),
                       std::memory_order_relaxed);
   return memory;
 }
-void operator delete(void* memory) noexcept {
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
   if (memory == nullptr) return;
   liveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(memory) + sizeof(void*)),
                       std::memory_order_relaxed);
   std::free(memory);
 }
-void operator delete(void* memory, std::size_t) noexcept { operator delete(memory); }
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { operator delete(memory); }
 
 namespace {
 
