@@ -4,6 +4,7 @@
 #include "orv/assert/Assert.h"
 #include "orv/format/localization/XmlDocument.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,8 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(found || document.entries().empty());
   check(reporting || reports == 0);
 
-  for (const auto& [id, text] : document.entries()) {
+  const auto entries = document.entries();
+  check(entries.size() == document.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto& [id, text] = entries[i];
     check(!id.empty());
+    check(i == 0 || entries[i - 1].first < id);  // strictly ordered, bytewise
     const auto answer = document.getString(id);
     check(answer && *answer == text);
   }
@@ -51,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (close == std::string::npos) break;
     const std::string_view key(bytes.data() + open + 1, close - open - 1);
     const auto answer = document.getString(key);
-    check(answer.has_value() == (document.entries().find(key) != document.entries().end()));
+    const bool listed = std::any_of(entries.begin(), entries.end(),
+                                    [&](const auto& entry) { return entry.first == key; });
+    check(answer.has_value() == listed);
     open = bytes.find('"', close + 1);
   }
   check(!document.getString(""));

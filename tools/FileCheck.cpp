@@ -134,7 +134,7 @@ FileReport checkFile(const Cache& paths, const std::string& name) {
     return report;
   }
   std::map<std::string, long, utilities::BytewiseLess> firstLines;
-  format::localization::visitEntries(*entries, [&](EntryCandidate& entry) {
+  format::localization::visitEntries(*entries, [&](const EntryCandidate& entry) {
     const long line = lines.line(entry.element.getSourceOffset());
     const std::string tag = entry.element.getTagName();
     switch (entry.skip) {
@@ -144,21 +144,21 @@ FileReport checkFile(const Cache& paths, const std::string& name) {
         return;
       case EntrySkip::EmptyId:
         report.problems.push_back({Severity::Warning, "empty-id", line,
-                                   "<" + tag + "> has an empty Id and is skipped", entry.id});
+                                   "<" + tag + "> has an empty Id and is skipped", std::string(entry.id)});
         return;
       case EntrySkip::NoChild:
         report.problems.push_back({Severity::Warning, "no-child", line,
-                                   "Id " + quotedId(entry.id) + " has no content and is skipped", entry.id});
+                                   "Id " + quotedId(entry.id) + " has no content and is skipped", std::string(entry.id)});
         return;
       case EntrySkip::None:
         break;
     }
-    const auto [first, inserted] = firstLines.try_emplace(entry.id, line);
+    const auto [first, inserted] = firstLines.try_emplace(std::string(entry.id), line);
     if (!inserted) {
       Problem problem{Severity::Error, "duplicate-id", line,
                       "Id " + quotedId(entry.id) + " repeats the entry at line " + std::to_string(first->second) +
                           ", which wins",
-                      entry.id, first->second};
+                      std::string(entry.id), first->second};
       report.problems.push_back(std::move(problem));
       return;
     }
@@ -168,7 +168,7 @@ FileReport checkFile(const Cache& paths, const std::string& name) {
       report.problems.push_back({Severity::Warning, "not-text", line,
                                  "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
                                      escapeField(entry.firstChild->getNodeValue()) + "\"",
-                                 entry.id});
+                                 std::string(entry.id)});
     }
   });
   report.entries = firstLines.size();

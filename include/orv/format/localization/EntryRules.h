@@ -25,11 +25,12 @@ inline constexpr std::string_view kIdAttribute = "Id";
 enum class EntrySkip { None, MissingId, EmptyId, NoChild };
 
 /// One entry element as the rules see it. `id` is set unless the `Id`
-/// attribute is missing; `firstChild` is set when `skip` is None.
+/// attribute is missing, and refers into the parsed tree; `firstChild` is
+/// set when `skip` is None.
 struct EntryCandidate {
   const xml::const_Element& element;
   EntrySkip skip;
-  std::string id;
+  std::string_view id;
   std::optional<xml::const_Node> firstChild;
 };
 
@@ -38,8 +39,8 @@ inline std::optional<xml::const_Element> findEntries(const xml::const_Element& r
   return root.ElementByTagNameGet(std::string(kEntriesTag));
 }
 
-/// Calls `visit(EntryCandidate&)` for each entry element of `entries`, in
-/// document order, skipped ones included. The visitor may take the `id`.
+/// Calls `visit(const EntryCandidate&)` for each entry element of `entries`,
+/// in document order, skipped ones included.
 template <typename Visitor>
 void visitEntries(const xml::const_Element& entries, Visitor&& visit) {
   const xml::const_NodeList children = entries.ChildNodesGet();
@@ -51,18 +52,19 @@ void visitEntries(const xml::const_Element& entries, Visitor&& visit) {
     }
     const std::optional<xml::const_Attr> idAttribute = element->AttributeNodeGet(kIdAttribute);
     if (!idAttribute) {
-      EntryCandidate skipped{*element, EntrySkip::MissingId, {}, std::nullopt};
+      const EntryCandidate skipped{*element, EntrySkip::MissingId, {}, std::nullopt};
       visit(skipped);
       continue;
     }
-    EntryCandidate candidate{*element, EntrySkip::None, idAttribute->getValue(),
+    EntryCandidate candidate{*element, EntrySkip::None, idAttribute->getValueView(),
                              element->FirstChildGet()};
     if (candidate.id.empty()) {
       candidate.skip = EntrySkip::EmptyId;
     } else if (!candidate.firstChild) {
       candidate.skip = EntrySkip::NoChild;
     }
-    visit(candidate);
+    const EntryCandidate& visited = candidate;
+    visit(visited);
   }
 }
 

@@ -6,7 +6,12 @@
 // is the key and the value of its first child node the text, byte for byte.
 // Entries without a non-empty `Id` or without a child node are skipped. The
 // first occurrence of an `Id` wins; while assertion reporting is enabled,
-// every later one is reported to orv::assert::Assert.
+// every later one is reported to orv::assert::Assert, in document order,
+// before `read` returns.
+//
+// The table is ordered bytewise by `Id` and kept compact: one array of
+// entries sorted by `Id`, searched by binary search with the given view, and
+// one buffer holding every `Id` and text.
 //
 // Threads: `getString` only reads, so any number of threads may call it at
 // once; `read` must not overlap any other call on the same document.
@@ -14,13 +19,15 @@
 #define ORV_FORMAT_LOCALIZATION_XMLDOCUMENT_H_
 
 #include "orv/LocalizationXmlExport.h"
-#include "orv/utilities/BytewiseLess.h"
 
+#include <cstdint>
 #include <iosfwd>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orv::xml {
 class File;
@@ -31,7 +38,9 @@ namespace orv::format::localization {
 
 class XmlDocument {
  public:
-  using Table = std::map<std::string, std::string, utilities::BytewiseLess>;
+  XmlDocument() = default;
+  XmlDocument(XmlDocument&&) noexcept = default;
+  XmlDocument& operator=(XmlDocument&&) noexcept = default;
 
   /// Parses `stream` and adds its entries to the table; entries already
   /// present stay and count as earlier occurrences. Returns true when an
@@ -39,8 +48,8 @@ class XmlDocument {
   /// included), false when the stream gave no element or no `Entries`.
   /// The stream is used as it is: not positioned, checked or closed.
   /// Exceptions (from the assertion handler, or allocation) reach the
-  /// caller; the entries added before stay, the one in progress is not
-  /// added.
+  /// caller; the entries read before stay, the one in progress is not
+  /// added. Throws std::length_error when the table would pass 4 GiB.
   ORV_LOCALIZATIONXML_API bool read(std::istream& stream);
 
   /// Returns a copy of the text stored for exactly `id`, or an empty
@@ -48,13 +57,44 @@ class XmlDocument {
   ORV_LOCALIZATIONXML_API std::optional<std::string> getString(
       std::string_view id) const;
 
-  /// The whole table, in bytewise order of `Id`, for tools that show it.
-  const Table& entries() const noexcept { return entries_; }
+  /// The number of entries.
+  std::size_t size() const noexcept { return slots_.size(); }
+
+  /// The whole table in bytewise order of `Id`, as views that stay valid
+  /// until the document is read into again or destroyed; for tools that
+  /// show it.
+  std::vector<std::pair<std::string_view, std::string_view>> entries() const {
+    std::vector<std::pair<std::string_view, std::string_view>> all;
+    all.reserve(slots_.size());
+    for (const Slot& slot : slots_) all.emplace_back(idOf(slot), textOf(slot));
+    return all;
+  }
 
  private:
-  void readEntry(std::string id, const xml::const_Node& firstChild);
+  // One entry: its Id and text as offsets into `bytes_`, and the first eight
+  // bytes of the Id, big-endian and zero-padded, so that most comparisons
+  // of a search end without touching the buffer.
+  struct Slot {
+    std::uint64_t prefix;
+    std::uint32_t id;
+    std::uint32_t idSize;
+    std::uint32_t text;
+    std::uint32_t textSize;
+  };
+  struct Pending;
 
-  Table entries_;
+  std::string_view idOf(const Slot& slot) const noexcept {
+    return {bytes_.get() + slot.id, slot.idSize};
+  }
+  std::string_view textOf(const Slot& slot) const noexcept {
+    return {bytes_.get() + slot.text, slot.textSize};
+  }
+  const Slot* find(std::string_view id) const noexcept;
+  void readEntry(std::string_view id, const xml::const_Node& firstChild, Pending& pending);
+  void merge(Pending& pending);
+
+  std::vector<Slot> slots_;         // sorted by Id, bytewise
+  std::unique_ptr<char[]> bytes_;   // the Ids in table order, then the texts
 };
 
 /// Constructs an orv::xml::File at `storage` with the constructor's default
