@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -86,6 +87,38 @@ TEST(XmlDocumentTest, NewDocumentIsEmpty) {
   const XmlDocument document;
   EXPECT_EQ(document.getString("a"), std::nullopt);
   EXPECT_EQ(document.getString(""), std::nullopt);
+}
+
+TEST(XmlDocumentTest, TableIsBytewiseOrderedAcrossSharedPrefixes) {
+  // Ids that tie on their first 8 or 16 bytes, differ just past them, or
+  // are prefixes of one another, with bytes above 0x7f.
+  const std::string base = "settings.title.1";  // 16 bytes
+  std::vector<std::string> ids = {"a", "ab", "b", "settings", "settings.", base, base + "0", base + "00",
+                                  base + "01", base + "0123456", base + "01234567", base + "012345678",
+                                  base + "Ã©", base + "~", "settings.title.0", "settings.title.2",
+                                  "Ã©tÃ©", "æ¥", "Settings", "settings.titlf"};
+  std::string xml;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    xml += "<S Id=\"" + ids[ids.size() - 1 - i] + "\">" + std::to_string(ids.size() - 1 - i) + "</S>";
+  }
+  XmlDocument document;
+  std::istringstream stream(wrap(xml));
+  ASSERT_TRUE(document.read(stream));
+
+  std::vector<std::string> sorted = ids;
+  std::sort(sorted.begin(), sorted.end(), [](const std::string& x, const std::string& y) {
+    return std::string_view(x).compare(y) < 0;
+  });
+  std::vector<std::string> stored;
+  for (const auto& [id, text] : document.entries()) stored.emplace_back(id);
+  EXPECT_EQ(stored, sorted);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(document.getString(ids[i]), std::to_string(i)) << ids[i];
+  }
+  const std::vector<std::string> absentIds = {"", "aa", base.substr(0, 15), base + "011", base + "\x7f", "zz"};
+  for (const std::string& absent : absentIds) {
+    EXPECT_EQ(document.getString(absent), std::nullopt) << absent;
+  }
 }
 
 TEST(XmlDocumentTest, DuplicatesReportedWhileEnabled) {

@@ -31,6 +31,13 @@ void reportDuplicate(std::string_view id, std::string_view function,
 // Eight bytes of `id` from `from` on, big-endian, zero-padded. Such words
 // order as their strings do, except that equal words say nothing.
 std::uint64_t wordAt(std::string_view id, std::size_t from) noexcept {
+  if (id.size() >= from + 8) {
+    unsigned char bytes[8];
+    std::memcpy(bytes, id.data() + from, 8);
+    std::uint64_t word = 0;
+    for (const unsigned char byte : bytes) word = (word << 8) | byte;  // one load and a byte swap
+    return word;
+  }
   std::uint64_t word = 0;
   const std::size_t end = std::min<std::size_t>(id.size(), from + 8);
   for (std::size_t i = from; i < end; ++i) {
@@ -39,14 +46,52 @@ std::uint64_t wordAt(std::string_view id, std::size_t from) noexcept {
   return word;
 }
 
-std::uint64_t prefixOf(std::string_view id) noexcept { return wordAt(id, 0); }
-
-// Three-way bytewise comparison of `id` (with its prefix) against a key.
-int compareKey(std::uint64_t prefix, std::string_view id, std::uint64_t otherPrefix,
-               std::string_view other) noexcept {
-  if (prefix != otherPrefix) return prefix < otherPrefix ? -1 : 1;
-  return id.compare(other);
+// Whether `a` orders before `b`, given that their first `from` bytes are
+// equal and both are longer than that: eight bytes at a time, inline, since
+// Ids that share their first sixteen bytes are common (area.part.number).
+bool lessFrom(std::string_view a, std::string_view b, std::size_t from) noexcept {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = from;
+  for (; i + 8 <= common; i += 8) {
+    const std::uint64_t x = wordAt(a, i);
+    const std::uint64_t y = wordAt(b, i);
+    if (x != y) return x < y;
+  }
+  for (; i < common; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return a.size() < b.size();
 }
+
+
+// A key with its first sixteen bytes as words; ordered bytewise.
+struct Key {
+  explicit Key(std::string_view text) noexcept
+      : prefix(wordAt(text, 0)), next(wordAt(text, 8)), id(text) {}
+  Key(std::uint64_t first, std::uint64_t second, std::string_view text) noexcept
+      : prefix(first), next(second), id(text) {}
+
+  // Written without branches on the words, whose outcome a search cannot
+  // predict; the bytes are compared only when the words tie.
+  bool operator<(const Key& other) const noexcept {
+    const bool prefixEqual = prefix == other.prefix;
+    const bool nextEqual = next == other.next;
+    bool less = (prefix < other.prefix) | (prefixEqual & (next < other.next));
+    if (prefixEqual & nextEqual) [[unlikely]] {
+      // Past sixteen bytes on both sides the words are the bytes themselves;
+      // shorter Ids were padded, so they compare whole.
+      less = id.size() > 16 && other.id.size() > 16 ? lessFrom(id, other.id, 16) : id < other.id;
+    }
+    return less;
+  }
+  bool operator==(const Key& other) const noexcept {
+    return prefix == other.prefix && next == other.next && id == other.id;
+  }
+
+  std::uint64_t prefix;
+  std::uint64_t next;
+  std::string_view id;
+};
 
 std::uint32_t checkedSize(std::size_t size) {
   if (size > std::numeric_limits<std::uint32_t>::max()) {
@@ -62,16 +107,10 @@ std::uint32_t checkedSize(std::size_t size) {
 // by Id, finds repetitions within the read.
 struct XmlDocument::Pending {
   struct Entry {
-    std::uint64_t prefix;  // bytes 0-7 of the Id
-    std::uint64_t next;    // bytes 8-15, to settle most ties when sorting
-    std::string_view id;
+    Key key;
     std::string_view text;
 
-    bool operator<(const Entry& other) const noexcept {
-      if (prefix != other.prefix) return prefix < other.prefix;
-      if (next != other.next) return next < other.next;
-      return id.compare(other.id) < 0;
-    }
+    bool operator<(const Entry& other) const noexcept { return key < other.key; }
   };
 
   // A bucket holds the upper half of an Id's hash and its index + 1 in
@@ -80,36 +119,45 @@ struct XmlDocument::Pending {
     return (static_cast<std::uint64_t>(hash) & 0xffffffff00000000u) | index;
   }
 
-  bool contains(std::string_view id) const noexcept {
+  static std::size_t hashOf(std::string_view id) noexcept { return std::hash<std::string_view>{}(id); }
+
+  bool contains(std::string_view id, std::size_t hash) const noexcept {
     if (buckets.empty()) return false;
-    const std::size_t hash = std::hash<std::string_view>{}(id);
     const std::size_t mask = buckets.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       const std::uint64_t bucket = buckets[at];
       if (bucket == 0) return false;
       if ((bucket >> 32) == (static_cast<std::uint64_t>(hash) >> 32) &&
-          entries[(bucket & 0xffffffffu) - 1].id == id) {
+          entries[(bucket & 0xffffffffu) - 1].key.id == id) {
         return true;
       }
     }
   }
 
-  void add(std::uint64_t prefix, std::string_view id, std::string_view text) {
+  // Makes room for `count` entries at once, so that a read of a large file
+  // neither regrows the list nor rehashes.
+  void reserve(std::size_t count) {
+    entries.reserve(count);
+    std::size_t size = 64;
+    while (size < count * 2) size *= 2;
+    if (size > buckets.size()) rehash(size);
+  }
+
+  void add(const Key& key, std::size_t hash, std::string_view text) {
     if (entries.size() >= 0xffffffffu) throw std::length_error("localization table too large");
     if ((entries.size() + 1) * 2 > buckets.size()) {
       rehash(std::max<std::size_t>(64, buckets.size() * 2));
     }
-    entries.push_back(Entry{prefix, wordAt(id, 8), id, text});
-    place(entries.size());
+    entries.push_back(Entry{key, text});
+    place(entries.size(), hash);
   }
 
   void rehash(std::size_t count) {
     buckets.assign(count, 0);
-    for (std::size_t i = 1; i <= entries.size(); ++i) place(i);
+    for (std::size_t i = 1; i <= entries.size(); ++i) place(i, hashOf(entries[i - 1].key.id));
   }
 
-  void place(std::size_t index) noexcept {
-    const std::size_t hash = std::hash<std::string_view>{}(entries[index - 1].id);
+  void place(std::size_t index, std::size_t hash) noexcept {
     const std::size_t mask = buckets.size() - 1;
     std::size_t at = hash & mask;
     while (buckets[at] != 0) at = (at + 1) & mask;
@@ -136,6 +184,9 @@ bool XmlDocument::read(std::istream& stream) {
   // before it stay.
   Pending pending;
   try {
+    // Every child of Entries may be an entry; at most half of them are when
+    // entries stand on lines of their own, which is the usual layout.
+    pending.reserve(entries->ChildNodesGet().getLength() / 2 + 1);
     visitEntries(*entries, [&](const EntryCandidate& entry) {
       if (entry.skip == EntrySkip::None) {
         readEntry(entry.id, *entry.firstChild, pending);
@@ -152,12 +203,13 @@ bool XmlDocument::read(std::istream& stream) {
 void XmlDocument::readEntry(std::string_view id, const xml::const_Node& firstChild,
                             Pending& pending) {
   // The first occurrence wins, whether from this read or an earlier one.
-  const bool present = find(id) != nullptr || pending.contains(id);
+  const std::size_t hash = Pending::hashOf(id);
+  const bool present = (!slots_.empty() && find(id) != nullptr) || pending.contains(id, hash);
   if (present && assert::Assert::isEnabled()) {
     reportDuplicate(id, __func__, __FILE__, __LINE__);
   }
   if (!present) {
-    pending.add(prefixOf(id), id, firstChild.getNodeValueView());
+    pending.add(Key(id), hash, firstChild.getNodeValueView());
   }
 }
 
@@ -178,7 +230,7 @@ void XmlDocument::merge(Pending& pending) {
     textBytes += slot.textSize;
   }
   for (const Pending::Entry& entry : pending.entries) {
-    idBytes += entry.id.size();
+    idBytes += entry.key.id.size();
     textBytes += entry.text.size();
   }
   checkedSize(idBytes + textBytes);
@@ -188,43 +240,42 @@ void XmlDocument::merge(Pending& pending) {
 
   std::uint32_t idAt = 0;
   auto textAt = static_cast<std::uint32_t>(idBytes);
-  const auto append = [&](std::uint64_t prefix, std::string_view id, std::string_view text) {
+  const auto append = [&](const Key& key, std::string_view text) {
+    const std::string_view id = key.id;
     std::memcpy(bytes.get() + idAt, id.data(), id.size());
     std::memcpy(bytes.get() + textAt, text.data(), text.size());
-    slots.push_back(Slot{prefix, idAt, static_cast<std::uint32_t>(id.size()), textAt,
+    slots.push_back(Slot{key.prefix, key.next, idAt, static_cast<std::uint32_t>(id.size()), textAt,
                          static_cast<std::uint32_t>(text.size())});
     idAt += static_cast<std::uint32_t>(id.size());
     textAt += static_cast<std::uint32_t>(text.size());
   };
   auto old = slots_.begin();
+  const auto keyOf = [this](const Slot& slot) { return Key(slot.prefix, slot.next, idOf(slot)); };
   for (const Pending::Entry& entry : pending.entries) {
-    for (; old != slots_.end() && compareKey(old->prefix, idOf(*old), entry.prefix, entry.id) < 0; ++old) {
-      append(old->prefix, idOf(*old), textOf(*old));
+    for (; old != slots_.end() && keyOf(*old) < entry.key; ++old) {
+      append(keyOf(*old), textOf(*old));
     }
-    append(entry.prefix, entry.id, entry.text);
+    append(entry.key, entry.text);
   }
-  for (; old != slots_.end(); ++old) append(old->prefix, idOf(*old), textOf(*old));
+  for (; old != slots_.end(); ++old) append(keyOf(*old), textOf(*old));
 
   slots_ = std::move(slots);
   bytes_ = std::move(bytes);
 }
 
 const XmlDocument::Slot* XmlDocument::find(std::string_view id) const noexcept {
-  const std::uint64_t prefix = prefixOf(id);
-  std::size_t low = 0;
+  const Key key(id);
+  const Slot* first = slots_.data();
   std::size_t count = slots_.size();
   while (count > 0) {
     const std::size_t half = count / 2;
-    const Slot& probe = slots_[low + half];
-    if (compareKey(probe.prefix, idOf(probe), prefix, id) < 0) {
-      low += half + 1;
-      count -= half + 1;
-    } else {
-      count = half;
-    }
+    const Slot* middle = first + half;
+    const bool before = Key(middle->prefix, middle->next, idOf(*middle)) < key;
+    first = before ? middle + 1 : first;
+    count = before ? count - half - 1 : half;
   }
-  if (low < slots_.size() && slots_[low].prefix == prefix && idOf(slots_[low]) == id) {
-    return &slots_[low];
+  if (first != slots_.data() + slots_.size() && Key(first->prefix, first->next, idOf(*first)) == key) {
+    return first;
   }
   return nullptr;
 }
