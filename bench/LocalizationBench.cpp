@@ -14,7 +14,6 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -31,27 +30,15 @@
 #include <unordered_map>
 #include <vector>
 
-// Live heap bytes, counted with the allocator's own overhead, for the
-// memory figures. The replacements stay out of line so that the compiler
-// does not pair an inlined malloc with an inlined free and warn about it.
+// Bytes the allocator has handed out and not taken back, mapped blocks
+// included: glibc's own count, read before and after a load, so that the
+// lookups measured elsewhere pay nothing for it.
 namespace {
-std::atomic<std::int64_t> liveBytes{0};
+std::int64_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+}
 }  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  void* memory = std::malloc(size == 0 ? 1 : size);
-  if (memory == nullptr) throw std::bad_alloc();
-  liveBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(memory) + sizeof(void*)),
-                      std::memory_order_relaxed);
-  return memory;
-}
-[[gnu::noinline]] void operator delete(void* memory) noexcept {
-  if (memory == nullptr) return;
-  liveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(memory) + sizeof(void*)),
-                      std::memory_order_relaxed);
-  std::free(memory);
-}
-[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { operator delete(memory); }
 
 namespace {
 
@@ -286,13 +273,13 @@ void BM_MemoryPerEntry(benchmark::State& state) {
   const Catalog& c = catalog(state);
   std::int64_t held = 0;
   for (auto _ : state) {
-    const std::int64_t before = liveBytes.load();
+    const std::int64_t before = heapInUse();
     auto document = std::make_unique<XmlDocument>();
     {
       std::ifstream stream(c.localize, std::ios::binary);
       document->read(stream);
     }
-    held = liveBytes.load() - before;
+    held = heapInUse() - before;
     benchmark::DoNotOptimize(document);
   }
   const auto entries = static_cast<double>(c.ids.size());

@@ -63,7 +63,6 @@ bool lessFrom(std::string_view a, std::string_view b, std::size_t from) noexcept
   return a.size() < b.size();
 }
 
-
 // A key with its first sixteen bytes as words; ordered bytewise.
 struct Key {
   explicit Key(std::string_view text) noexcept
