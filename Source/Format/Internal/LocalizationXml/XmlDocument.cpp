@@ -102,7 +102,7 @@ std::uint32_t checkedSize(std::size_t size) {
 }  // namespace
 
 // The entries accepted so far by one `read`, in document order, as views
-// into the tree that the read's parser owns. A set of their indices, hashed
+// into the tree that the read's parser owns (until `merge` copies them). A set of their indices, hashed
 // by Id, finds repetitions within the read.
 struct XmlDocument::Pending {
   struct Entry {
@@ -216,47 +216,63 @@ void XmlDocument::merge(Pending& pending) {
   if (pending.entries.empty()) {
     return;
   }
-  // The set of Ids is done with; the entries are sorted where they are.
-  pending.buckets = {};
-  std::sort(pending.entries.begin(), pending.entries.end());
+  pending.buckets = {};  // the set of Ids is done with
 
-  // Both runs are sorted and share no Id; merge them into a new table so
-  // that the current one stays whole until the new one is complete.
-  std::size_t idBytes = 0;
-  std::size_t textBytes = 0;
+  std::size_t oldIdBytes = 0;
+  std::size_t oldTextBytes = 0;
   for (const Slot& slot : slots_) {
-    idBytes += slot.idSize;
-    textBytes += slot.textSize;
+    oldIdBytes += slot.idSize;
+    oldTextBytes += slot.textSize;
   }
+  std::size_t newIdBytes = 0;
+  std::size_t newTextBytes = 0;
   for (const Pending::Entry& entry : pending.entries) {
-    idBytes += entry.key.id.size();
-    textBytes += entry.text.size();
+    newIdBytes += entry.key.id.size();
+    newTextBytes += entry.text.size();
   }
-  checkedSize(idBytes + textBytes);
+  const std::size_t idBytes = oldIdBytes + newIdBytes;
+  checkedSize(idBytes + oldTextBytes + newTextBytes);
+
+  // Everything is allocated before anything changes, so that a failure
+  // leaves the current table whole.
   std::vector<Slot> slots;
   slots.reserve(slots_.size() + pending.entries.size());
-  auto bytes = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(idBytes + textBytes, 1));
+  auto bytes = std::make_unique_for_overwrite<char[]>(
+      std::max<std::size_t>(idBytes + oldTextBytes + newTextBytes, 1));
 
+  // The new texts leave the tree in document order, so that the copy reads
+  // it front to back, and go straight into place after the earlier ones.
+  char* const texts = bytes.get() + idBytes;
+  if (oldTextBytes > 0) {
+    std::memcpy(texts, bytes_.get() + oldIdBytes, oldTextBytes);
+  }
+  std::size_t textAt = oldTextBytes;
+  for (Pending::Entry& entry : pending.entries) {
+    std::memcpy(texts + textAt, entry.text.data(), entry.text.size());
+    entry.text = {texts + textAt, entry.text.size()};
+    textAt += entry.text.size();
+  }
+  std::sort(pending.entries.begin(), pending.entries.end());
+
+  // Both runs are sorted and share no Id: merge them, Ids in table order.
   std::uint32_t idAt = 0;
-  auto textAt = static_cast<std::uint32_t>(idBytes);
-  const auto append = [&](const Key& key, std::string_view text) {
-    const std::string_view id = key.id;
-    std::memcpy(bytes.get() + idAt, id.data(), id.size());
-    std::memcpy(bytes.get() + textAt, text.data(), text.size());
-    slots.push_back(Slot{key.prefix, key.next, idAt, static_cast<std::uint32_t>(id.size()), textAt,
-                         static_cast<std::uint32_t>(text.size())});
-    idAt += static_cast<std::uint32_t>(id.size());
-    textAt += static_cast<std::uint32_t>(text.size());
+  const auto append = [&](const Key& key, std::size_t text, std::size_t textSize) {
+    std::memcpy(bytes.get() + idAt, key.id.data(), key.id.size());
+    slots.push_back(Slot{key.prefix, key.next, idAt, static_cast<std::uint32_t>(key.id.size()),
+                         static_cast<std::uint32_t>(idBytes + text), static_cast<std::uint32_t>(textSize)});
+    idAt += static_cast<std::uint32_t>(key.id.size());
+  };
+  const auto appendOld = [&](const Slot& slot) {
+    append(Key(slot.prefix, slot.next, idOf(slot)), slot.text - oldIdBytes, slot.textSize);
   };
   auto old = slots_.begin();
-  const auto keyOf = [this](const Slot& slot) { return Key(slot.prefix, slot.next, idOf(slot)); };
   for (const Pending::Entry& entry : pending.entries) {
-    for (; old != slots_.end() && keyOf(*old) < entry.key; ++old) {
-      append(keyOf(*old), textOf(*old));
+    for (; old != slots_.end() && Key(old->prefix, old->next, idOf(*old)) < entry.key; ++old) {
+      appendOld(*old);
     }
-    append(entry.key, entry.text);
+    append(entry.key, static_cast<std::size_t>(entry.text.data() - texts), entry.text.size());
   }
-  for (; old != slots_.end(); ++old) append(keyOf(*old), textOf(*old));
+  for (; old != slots_.end(); ++old) appendOld(*old);
 
   slots_ = std::move(slots);
   bytes_ = std::move(bytes);
