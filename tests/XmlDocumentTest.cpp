@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -118,6 +120,39 @@ TEST(XmlDocumentTest, TableIsBytewiseOrderedAcrossSharedPrefixes) {
   const std::vector<std::string> absentIds = {"", "aa", base.substr(0, 15), base + "011", base + "\x7f", "zz"};
   for (const std::string& absent : absentIds) {
     EXPECT_EQ(document.getString(absent), std::nullopt) << absent;
+  }
+}
+
+TEST(XmlDocumentTest, LargeTableAnswersLikeAnOrderedSet) {
+  // Random Ids over a tiny alphabet, so that long shared prefixes and
+  // prefixes of one another abound, read in two parts.
+  std::mt19937 random(11);
+  const auto randomId = [&] {
+    std::string id(1 + random() % 40, 'a');
+    for (char& c : id) c = "ab.\xC3\xA9"[random() % 5];
+    return id;
+  };
+  std::set<std::string> expected;
+  std::string first, second;
+  for (int i = 0; i < 6000; ++i) {
+    std::string id = randomId();
+    if (!expected.insert(id).second) continue;
+    (i % 3 == 0 ? second : first) += "<S Id=\"" + id + "\">t" + id + "</S>";
+  }
+  XmlDocument document;
+  std::istringstream one(wrap(first)), two(wrap(second));
+  ASSERT_TRUE(document.read(one));
+  ASSERT_TRUE(document.read(two));
+  ASSERT_EQ(document.size(), expected.size());
+  const auto entries = document.entries();
+  std::size_t at = 0;
+  for (const std::string& id : expected) {
+    EXPECT_EQ(entries[at++].first, id);
+    EXPECT_EQ(document.getString(id), "t" + id);
+  }
+  for (int i = 0; i < 6000; ++i) {
+    const std::string id = randomId();
+    EXPECT_EQ(document.getString(id).has_value(), expected.count(id) == 1) << id;
   }
 }
 

@@ -47,8 +47,7 @@ std::uint64_t wordAt(std::string_view id, std::size_t from) noexcept {
 }
 
 // Whether `a` orders before `b`, given that their first `from` bytes are
-// equal and both are longer than that: eight bytes at a time, inline, since
-// Ids that share their first sixteen bytes are common (area.part.number).
+// equal and both are longer than that: eight bytes at a time, inline.
 bool lessFrom(std::string_view a, std::string_view b, std::size_t from) noexcept {
   const std::size_t common = std::min(a.size(), b.size());
   std::size_t i = from;
@@ -63,32 +62,39 @@ bool lessFrom(std::string_view a, std::string_view b, std::size_t from) noexcept
   return a.size() < b.size();
 }
 
-// A key with its first sixteen bytes as words; ordered bytewise.
+// A key with its first 24 bytes as three words; ordered bytewise. Ids of
+// the usual form (area.part.name) rarely share that much, so comparisons
+// almost never reach the bytes.
 struct Key {
+  static constexpr std::size_t kWordBytes = 24;
+
   explicit Key(std::string_view text) noexcept
-      : prefix(wordAt(text, 0)), next(wordAt(text, 8)), id(text) {}
-  Key(std::uint64_t first, std::uint64_t second, std::string_view text) noexcept
-      : prefix(first), next(second), id(text) {}
+      : words{wordAt(text, 0), wordAt(text, 8), wordAt(text, 16)}, id(text) {}
+  Key(const std::uint64_t (&of)[3], std::string_view text) noexcept
+      : words{of[0], of[1], of[2]}, id(text) {}
 
   // Written without branches on the words, whose outcome a search cannot
-  // predict; the bytes are compared only when the words tie.
+  // predict; the bytes are compared only when all three words tie.
   bool operator<(const Key& other) const noexcept {
-    const bool prefixEqual = prefix == other.prefix;
-    const bool nextEqual = next == other.next;
-    bool less = (prefix < other.prefix) | (prefixEqual & (next < other.next));
-    if (prefixEqual & nextEqual) [[unlikely]] {
-      // Past sixteen bytes on both sides the words are the bytes themselves;
+    const bool equal0 = words[0] == other.words[0];
+    const bool equal1 = words[1] == other.words[1];
+    const bool equal2 = words[2] == other.words[2];
+    bool less = (words[0] < other.words[0]) |
+                (equal0 & ((words[1] < other.words[1]) | (equal1 & (words[2] < other.words[2]))));
+    if (equal0 & equal1 & equal2) [[unlikely]] {
+      // Past the words on both sides they were the bytes themselves;
       // shorter Ids were padded, so they compare whole.
-      less = id.size() > 16 && other.id.size() > 16 ? lessFrom(id, other.id, 16) : id < other.id;
+      less = id.size() > kWordBytes && other.id.size() > kWordBytes ? lessFrom(id, other.id, kWordBytes)
+                                                                    : id < other.id;
     }
     return less;
   }
   bool operator==(const Key& other) const noexcept {
-    return prefix == other.prefix && next == other.next && id == other.id;
+    return words[0] == other.words[0] && words[1] == other.words[1] && words[2] == other.words[2] &&
+           id == other.id;
   }
 
-  std::uint64_t prefix;
-  std::uint64_t next;
+  std::uint64_t words[3];
   std::string_view id;
 };
 
@@ -258,16 +264,17 @@ void XmlDocument::merge(Pending& pending) {
   std::uint32_t idAt = 0;
   const auto append = [&](const Key& key, std::size_t text, std::size_t textSize) {
     std::memcpy(bytes.get() + idAt, key.id.data(), key.id.size());
-    slots.push_back(Slot{key.prefix, key.next, idAt, static_cast<std::uint32_t>(key.id.size()),
-                         static_cast<std::uint32_t>(idBytes + text), static_cast<std::uint32_t>(textSize)});
+    slots.push_back(Slot{{key.words[0], key.words[1], key.words[2]}, idAt,
+                         static_cast<std::uint32_t>(key.id.size()), static_cast<std::uint32_t>(idBytes + text),
+                         static_cast<std::uint32_t>(textSize)});
     idAt += static_cast<std::uint32_t>(key.id.size());
   };
   const auto appendOld = [&](const Slot& slot) {
-    append(Key(slot.prefix, slot.next, idOf(slot)), slot.text - oldIdBytes, slot.textSize);
+    append(Key(slot.words, idOf(slot)), slot.text - oldIdBytes, slot.textSize);
   };
   auto old = slots_.begin();
   for (const Pending::Entry& entry : pending.entries) {
-    for (; old != slots_.end() && Key(old->prefix, old->next, idOf(*old)) < entry.key; ++old) {
+    for (; old != slots_.end() && Key(old->words, idOf(*old)) < entry.key; ++old) {
       appendOld(*old);
     }
     append(entry.key, static_cast<std::size_t>(entry.text.data() - texts), entry.text.size());
@@ -279,18 +286,23 @@ void XmlDocument::merge(Pending& pending) {
 }
 
 const XmlDocument::Slot* XmlDocument::find(std::string_view id) const noexcept {
-  const Key key(id);
-  const Slot* first = slots_.data();
-  std::size_t count = slots_.size();
-  while (count > 0) {
-    const std::size_t half = count / 2;
-    const Slot* middle = first + half;
-    const bool before = Key(middle->prefix, middle->next, idOf(*middle)) < key;
-    first = before ? middle + 1 : first;
-    count = before ? count - half - 1 : half;
+  if (slots_.empty()) {
+    return nullptr;
   }
-  if (first != slots_.data() + slots_.size() && Key(first->prefix, first->next, idOf(*first)) == key) {
-    return first;
+  // Lower bound without a branch on the comparison: the range halves each
+  // step and its start moves by a conditional add.
+  const Key key(id);
+  const Slot* base = slots_.data();
+  std::size_t count = slots_.size();
+  while (count > 1) {
+    const std::size_t half = count / 2;
+    const bool before = Key(base[half].words, idOf(base[half])) < key;
+    base += half * static_cast<std::size_t>(before);
+    count -= half;
+  }
+  base += static_cast<std::size_t>(Key(base->words, idOf(*base)) < key);
+  if (base != slots_.data() + slots_.size() && Key(base->words, idOf(*base)) == key) {
+    return base;
   }
   return nullptr;
 }

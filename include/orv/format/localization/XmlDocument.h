@@ -10,7 +10,7 @@
 // before `read` returns.
 //
 // The table is ordered bytewise by `Id` and kept compact: one array of
-// 32-byte entries sorted by `Id`, searched by binary search with the given
+// 40-byte entries sorted by `Id`, searched by binary search with the given
 // view, and one buffer holding every `Id` and text.
 //
 // Threads: `getString` only reads, so any number of threads may call it at
@@ -71,12 +71,11 @@ class XmlDocument {
   }
 
  private:
-  // One entry: its Id and text as offsets into `bytes_`, and the first
-  // sixteen bytes of the Id as two big-endian, zero-padded words, so that
-  // most comparisons of a search end without touching the buffer.
+  // One entry: its Id and text as offsets into `bytes_`, and the first 24
+  // bytes of the Id as three big-endian, zero-padded words, so that most
+  // comparisons of a search end without touching the buffer.
   struct Slot {
-    std::uint64_t prefix;
-    std::uint64_t next;
+    std::uint64_t words[3];
     std::uint32_t id;
     std::uint32_t idSize;
     std::uint32_t text;
