@@ -73,8 +73,8 @@ struct Key {
   Key(const std::uint64_t (&of)[3], std::string_view text) noexcept
       : words{of[0], of[1], of[2]}, id(text) {}
 
-  // Written without branches on the words, whose outcome a search cannot
-  // predict; the bytes are compared only when all three words tie.
+  // The words are compared without branches; only a tie on all three
+  // reaches the bytes.
   bool operator<(const Key& other) const noexcept {
     const bool equal0 = words[0] == other.words[0];
     const bool equal1 = words[1] == other.words[1];
@@ -289,18 +289,21 @@ const XmlDocument::Slot* XmlDocument::find(std::string_view id) const noexcept {
   if (slots_.empty()) {
     return nullptr;
   }
-  // Lower bound without a branch on the comparison: the range halves each
-  // step and its start moves by a conditional add.
+  // A plain lower bound. (A branch-free one measured slower here: it waits
+  // on each load, where the branching one runs ahead speculatively.)
   const Key key(id);
   const Slot* base = slots_.data();
   std::size_t count = slots_.size();
-  while (count > 1) {
+  while (count > 0) {
     const std::size_t half = count / 2;
-    const bool before = Key(base[half].words, idOf(base[half])) < key;
-    base += half * static_cast<std::size_t>(before);
-    count -= half;
+    const Slot* middle = base + half;
+    if (Key(middle->words, idOf(*middle)) < key) {
+      base = middle + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
   }
-  base += static_cast<std::size_t>(Key(base->words, idOf(*base)) < key);
   if (base != slots_.data() + slots_.size() && Key(base->words, idOf(*base)) == key) {
     return base;
   }
