@@ -76,8 +76,6 @@ class CacheFilesOfType {
     return path;
   }
 
-  const std::filesystem::path& directory() const noexcept { return directory_; }
-
  private:
   struct CachedFile {
     CachedFile(std::unique_ptr<T> newDocument, std::filesystem::path filePath)
