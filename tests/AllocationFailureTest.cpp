@@ -19,9 +19,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -60,6 +62,21 @@ void arm(long n) {
   failAt = n;
 }
 void disarm() { failAt = 0; }
+
+// Runs `step` with allocation `n` failing; returns whether std::bad_alloc
+// left it. `failed` then tells whether allocation `n` was reached at all.
+template <typename Step>
+bool throwsWhenAllocationFails(long n, Step&& step) {
+  arm(n);
+  bool threw = false;
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    threw = true;
+  }
+  disarm();
+  return threw;
+}
 
 }  // namespace
 
@@ -119,14 +136,7 @@ TEST_F(AllocationFailureTest, ReadKeepsEarlierEntriesAndDropsTheOneInProgress) {
   for (;; ++n) {
     format::localization::XmlDocument document;
     std::istringstream stream(kFile);
-    arm(n);
-    bool threw = false;
-    try {
-      document.read(stream);
-    } catch (const std::bad_alloc&) {
-      threw = true;
-    }
-    disarm();
+    const bool threw = throwsWhenAllocationFails(n, [&] { document.read(stream); });
     if (!failed) {
       EXPECT_FALSE(threw);
       EXPECT_EQ(document.entries(), complete().entries());
@@ -151,15 +161,8 @@ TEST_F(AllocationFailureTest, FirstGetLeavesTheNameAbsentAndTheMutexFree) {
   long n = 1;
   for (;; ++n) {
     utilities::CacheFilesOfType<format::localization::XmlDocument> cache(dir.path());
-    arm(n);
-    bool threw = false;
     const format::localization::XmlDocument* first = nullptr;
-    try {
-      first = &cache.get("Dialogs");
-    } catch (const std::bad_alloc&) {
-      threw = true;
-    }
-    disarm();
+    const bool threw = throwsWhenAllocationFails(n, [&] { first = &cache.get("Dialogs"); });
     if (!failed) {
       ASSERT_FALSE(threw);
       EXPECT_EQ(first->entries(), complete().entries());
@@ -168,8 +171,16 @@ TEST_F(AllocationFailureTest, FirstGetLeavesTheNameAbsentAndTheMutexFree) {
     // A later request, bounded in time so that a held mutex shows as a
     // failure rather than a hang, loads the file afresh. (A failure inside
     // the parser makes the file read as empty and is filed as such.)
-    auto retry = std::async(std::launch::async, [&] { return &cache.get("Dialogs"); });
-    ASSERT_EQ(retry.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "allocation " << n;
+    // The thread is detached if it does not finish, so that a stuck lock
+    // fails the test instead of blocking it in a join.
+    auto task = std::make_shared<std::packaged_task<const format::localization::XmlDocument*()>>(
+        [&cache] { return &cache.get("Dialogs"); });
+    std::future<const format::localization::XmlDocument*> retry = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (retry.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the cache's mutex stayed locked after allocation " << n << " failed";
+      std::abort();  // the detached thread still refers to `cache`: end here
+    }
     const format::localization::XmlDocument* again = retry.get();
     if (threw) {
       EXPECT_EQ(again->entries(), complete().entries()) << "allocation " << n;
@@ -188,12 +199,7 @@ TEST_F(AllocationFailureTest, ProviderLookupFailureChangesNothing) {
   const resource::localization::Admin admin(dir.path());
   ASSERT_EQ(admin.getString("Dialogs", "alpha"), *complete().getString("alpha"));
   for (long n = 1; n <= 3; ++n) {
-    arm(n);
-    try {
-      (void)admin.getString("Dialogs", "gamma");
-    } catch (const std::bad_alloc&) {
-    }
-    disarm();
+    throwsWhenAllocationFails(n, [&] { (void)admin.getString("Dialogs", "gamma"); });
     EXPECT_EQ(admin.getString("Dialogs", "gamma"), *complete().getString("gamma"));
   }
 }
