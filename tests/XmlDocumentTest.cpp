@@ -156,6 +156,29 @@ TEST(XmlDocumentTest, LargeTableAnswersLikeAnOrderedSet) {
   }
 }
 
+TEST(XmlDocumentTest, EveryTableSizeFindsEachIdAndNothingBetween) {
+  // Each table size from 1 to 70 puts the search's halving steps and its
+  // last comparison at other edges. Present Ids are the even numbers; the
+  // odd ones fall before, between and after them.
+  const auto id = [](std::size_t n) {
+    std::string digits = std::to_string(n);
+    return std::string(4 - digits.size(), '0') + digits;
+  };
+  for (std::size_t size = 1; size <= 70; ++size) {
+    std::string xml;
+    for (std::size_t i = size; i-- > 0;) xml += "<S Id=\"" + id(2 * i + 2) + "\">" + id(i) + "</S>";
+    XmlDocument document;
+    std::istringstream stream(wrap(xml));
+    ASSERT_TRUE(document.read(stream));
+    for (std::size_t i = 0; i < size; ++i) {
+      EXPECT_EQ(document.getString(id(2 * i + 2)), id(i)) << size;
+    }
+    for (std::size_t i = 0; i <= size; ++i) {
+      EXPECT_EQ(document.getString(id(2 * i + 1)), std::nullopt) << size << " " << i;
+    }
+  }
+}
+
 TEST(XmlDocumentTest, DuplicatesReportedWhileEnabled) {
   test::ReportRecorder recorder(true);
   XmlDocument document;

@@ -6,6 +6,7 @@
 #include "orv/xml/Node.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -30,18 +31,22 @@ void reportDuplicate(std::string_view id, std::string_view function,
 
 // Eight bytes of `id` from `from` on, big-endian, zero-padded. Such words
 // order as their strings do, except that equal words say nothing.
-std::uint64_t wordAt(std::string_view id, std::size_t from) noexcept {
+inline std::uint64_t wordAt(std::string_view id, std::size_t from) noexcept {
+  unsigned char bytes[8] = {};
   if (id.size() >= from + 8) {
-    unsigned char bytes[8];
     std::memcpy(bytes, id.data() + from, 8);
-    std::uint64_t word = 0;
-    for (const unsigned char byte : bytes) word = (word << 8) | byte;  // one load and a byte swap
-    return word;
+  } else if (id.size() > from) {
+    std::memcpy(bytes, id.data() + from, id.size() - from);
   }
-  std::uint64_t word = 0;
-  const std::size_t end = std::min<std::size_t>(id.size(), from + 8);
-  for (std::size_t i = from; i < end; ++i) {
-    word |= std::uint64_t{static_cast<unsigned char>(id[i])} << (56 - 8 * (i - from));
+  std::uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__) || defined(__clang__)
+    word = __builtin_bswap64(word);
+#else
+    word = 0;
+    for (const unsigned char byte : bytes) word = (word << 8) | byte;
+#endif
   }
   return word;
 }
@@ -62,6 +67,23 @@ bool lessFrom(std::string_view a, std::string_view b, std::size_t from) noexcept
   return a.size() < b.size();
 }
 
+// Whether the words `a` order before `b`, without branches; `tie` is set
+// when they are equal, and then only the bytes past them can tell.
+inline bool wordsLess(const std::uint64_t (&a)[3], const std::uint64_t (&b)[3], bool& tie) noexcept {
+  const bool equal0 = a[0] == b[0];
+  const bool equal1 = a[1] == b[1];
+  tie = ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
+  return (a[0] < b[0]) | (equal0 & ((a[1] < b[1]) | (equal1 & (a[2] < b[2]))));
+}
+
+inline void prefetch(const void* address) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 // A key with its first 24 bytes as three words; ordered bytewise. Ids of
 // the usual form (area.part.name) rarely share that much, so comparisons
 // almost never reach the bytes.
@@ -73,25 +95,27 @@ struct Key {
   Key(const std::uint64_t (&of)[3], std::string_view text) noexcept
       : words{of[0], of[1], of[2]}, id(text) {}
 
-  // The words are compared without branches; only a tie on all three
-  // reaches the bytes.
+  // Only a tie on all three words reaches the bytes.
   bool operator<(const Key& other) const noexcept {
-    const bool equal0 = words[0] == other.words[0];
-    const bool equal1 = words[1] == other.words[1];
-    const bool equal2 = words[2] == other.words[2];
-    bool less = (words[0] < other.words[0]) |
-                (equal0 & ((words[1] < other.words[1]) | (equal1 & (words[2] < other.words[2]))));
-    if (equal0 & equal1 & equal2) [[unlikely]] {
-      // Past the words on both sides they were the bytes themselves;
-      // shorter Ids were padded, so they compare whole.
-      less = id.size() > kWordBytes && other.id.size() > kWordBytes ? lessFrom(id, other.id, kWordBytes)
-                                                                    : id < other.id;
+    bool tie = false;
+    const bool less = wordsLess(words, other.words, tie);
+    if (tie) [[unlikely]] {
+      return bytesLess(other);
     }
     return less;
   }
+  // Equal words and sizes settle it for Ids of up to 24 bytes.
   bool operator==(const Key& other) const noexcept {
     return words[0] == other.words[0] && words[1] == other.words[1] && words[2] == other.words[2] &&
-           id == other.id;
+           id.size() == other.id.size() &&
+           (id.size() <= kWordBytes || id.substr(kWordBytes) == other.id.substr(kWordBytes));
+  }
+  // The order of two keys whose words are equal. When either Id fits in
+  // the words, the padding made it equal to the other's first bytes, so it
+  // is the other or a proper prefix of it: the lengths decide.
+  bool bytesLess(const Key& other) const noexcept {
+    return id.size() > kWordBytes && other.id.size() > kWordBytes ? lessFrom(id, other.id, kWordBytes)
+                                                                 : id.size() < other.id.size();
   }
 
   std::uint64_t words[3];
@@ -224,62 +248,47 @@ void XmlDocument::merge(Pending& pending) {
   }
   pending.buckets = {};  // the set of Ids is done with
 
-  std::size_t oldIdBytes = 0;
-  std::size_t oldTextBytes = 0;
-  for (const Slot& slot : slots_) {
-    oldIdBytes += slot.idSize;
-    oldTextBytes += slot.textSize;
-  }
-  std::size_t newIdBytes = 0;
-  std::size_t newTextBytes = 0;
-  for (const Pending::Entry& entry : pending.entries) {
-    newIdBytes += entry.key.id.size();
-    newTextBytes += entry.text.size();
-  }
-  const std::size_t idBytes = oldIdBytes + newIdBytes;
-  checkedSize(idBytes + oldTextBytes + newTextBytes);
+  std::size_t oldBytes = 0;
+  for (const Slot& slot : slots_) oldBytes += std::size_t{slot.idSize} + slot.textSize;
+  std::size_t newBytes = 0;
+  for (const Pending::Entry& entry : pending.entries) newBytes += entry.key.id.size() + entry.text.size();
+  checkedSize(oldBytes + newBytes);
 
   // Everything is allocated before anything changes, so that a failure
   // leaves the current table whole.
   std::vector<Slot> slots;
   slots.reserve(slots_.size() + pending.entries.size());
-  auto bytes = std::make_unique_for_overwrite<char[]>(
-      std::max<std::size_t>(idBytes + oldTextBytes + newTextBytes, 1));
+  auto bytes = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(oldBytes + newBytes, 1));
 
-  // The new texts leave the tree in document order, so that the copy reads
-  // it front to back, and go straight into place after the earlier ones.
-  char* const texts = bytes.get() + idBytes;
-  if (oldTextBytes > 0) {
-    std::memcpy(texts, bytes_.get() + oldIdBytes, oldTextBytes);
+  // The earlier bytes keep their offsets. The new Ids and texts follow in
+  // document order, which reads the tree front to back and puts each text
+  // right after its Id.
+  if (oldBytes > 0) {
+    std::memcpy(bytes.get(), bytes_.get(), oldBytes);
   }
-  std::size_t textAt = oldTextBytes;
+  char* at = bytes.get() + oldBytes;
   for (Pending::Entry& entry : pending.entries) {
-    std::memcpy(texts + textAt, entry.text.data(), entry.text.size());
-    entry.text = {texts + textAt, entry.text.size()};
-    textAt += entry.text.size();
+    std::memcpy(at, entry.key.id.data(), entry.key.id.size());
+    entry.key.id = {at, entry.key.id.size()};
+    at += entry.key.id.size();
+    std::memcpy(at, entry.text.data(), entry.text.size());
+    entry.text = {at, entry.text.size()};
+    at += entry.text.size();
   }
   std::sort(pending.entries.begin(), pending.entries.end());
 
-  // Both runs are sorted and share no Id: merge them, Ids in table order.
-  std::uint32_t idAt = 0;
-  const auto append = [&](const Key& key, std::size_t text, std::size_t textSize) {
-    std::memcpy(bytes.get() + idAt, key.id.data(), key.id.size());
-    slots.push_back(Slot{{key.words[0], key.words[1], key.words[2]}, idAt,
-                         static_cast<std::uint32_t>(key.id.size()), static_cast<std::uint32_t>(idBytes + text),
-                         static_cast<std::uint32_t>(textSize)});
-    idAt += static_cast<std::uint32_t>(key.id.size());
-  };
-  const auto appendOld = [&](const Slot& slot) {
-    append(Key(slot.words, idOf(slot)), slot.text - oldIdBytes, slot.textSize);
-  };
+  // Both runs are sorted and share no Id: merge them.
+  const auto offset = [&](const char* data) { return static_cast<std::uint32_t>(data - bytes.get()); };
   auto old = slots_.begin();
   for (const Pending::Entry& entry : pending.entries) {
     for (; old != slots_.end() && Key(old->words, idOf(*old)) < entry.key; ++old) {
-      appendOld(*old);
+      slots.push_back(*old);
     }
-    append(entry.key, static_cast<std::size_t>(entry.text.data() - texts), entry.text.size());
+    slots.push_back(Slot{{entry.key.words[0], entry.key.words[1], entry.key.words[2]},
+                         offset(entry.key.id.data()), static_cast<std::uint32_t>(entry.key.id.size()),
+                         offset(entry.text.data()), static_cast<std::uint32_t>(entry.text.size())});
   }
-  for (; old != slots_.end(); ++old) appendOld(*old);
+  slots.insert(slots.end(), old, slots_.end());
 
   slots_ = std::move(slots);
   bytes_ = std::move(bytes);
@@ -289,14 +298,17 @@ const XmlDocument::Slot* XmlDocument::find(std::string_view id) const noexcept {
   if (slots_.empty()) {
     return nullptr;
   }
-  // A plain lower bound. (A branch-free one measured slower here: it waits
-  // on each load, where the branching one runs ahead speculatively.)
+  // A branching lower bound, which runs ahead speculatively where a
+  // branch-free one would wait on each load; both entries that the next
+  // step may compare are fetched meanwhile.
   const Key key(id);
   const Slot* base = slots_.data();
   std::size_t count = slots_.size();
   while (count > 0) {
     const std::size_t half = count / 2;
     const Slot* middle = base + half;
+    prefetch(base + half / 2);
+    prefetch(middle + 1 + (count - half - 1) / 2);
     if (Key(middle->words, idOf(*middle)) < key) {
       base = middle + 1;
       count -= half + 1;

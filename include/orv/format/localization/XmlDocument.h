@@ -94,7 +94,7 @@ class XmlDocument {
   void merge(Pending& pending);
 
   std::vector<Slot> slots_;         // sorted by Id, bytewise
-  std::unique_ptr<char[]> bytes_;   // the Ids in table order, then the texts
+  std::unique_ptr<char[]> bytes_;   // per entry its Id, then its text, in reading order
 };
 
 /// Constructs an orv::xml::File at `storage` with the constructor's default
