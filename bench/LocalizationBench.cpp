@@ -146,6 +146,17 @@ World& world() {
     if (!w->gettextTranslates) std::fprintf(stderr, "dgettext does not translate here; its figures are skipped\n");
 
     orv::assert::Assert::setEnabled(false);
+    // The allocator's state shifts with the first large blocks freed (glibc
+    // then serves blocks of that size from its heap, not from fresh pages).
+    // One load of the largest file before anything is timed puts every
+    // benchmark in that same state, whichever runs first.
+    {
+      XmlDocument warmUp;
+      std::ifstream stream(w->catalogs.back().localize, std::ios::binary);
+      warmUp.read(stream);
+      pugi::xml_document raw;
+      raw.load_file(w->catalogs.back().localize.c_str());
+    }
     const fs::path directory = w->directory;
     l10n::details::localizationPathCallbackSet([directory] { return directory; });
     return w;

@@ -128,10 +128,20 @@ class AllocationFailureTest : public testing::Test {
     disarm();
     pugi::set_memory_management_functions(std::malloc, std::free);
   }
+  void readWithEachAllocationFailing(bool reporting);
 };
 
 TEST_F(AllocationFailureTest, ReadKeepsEarlierEntriesAndDropsTheOneInProgress) {
-  test::ReportRecorder recorder(true);  // the duplicate's report allocates too
+  // With reporting on, repeats are caught (and reported, which allocates)
+  // during the walk; with it off, at the end of the read.
+  for (const bool reporting : {true, false}) {
+    SCOPED_TRACE(reporting ? "reporting on" : "reporting off");
+    readWithEachAllocationFailing(reporting);
+  }
+}
+
+void AllocationFailureTest::readWithEachAllocationFailing(bool reporting) {
+  test::ReportRecorder recorder(reporting);
   long n = 1;
   for (;; ++n) {
     format::localization::XmlDocument document;
@@ -151,7 +161,7 @@ TEST_F(AllocationFailureTest, ReadKeepsEarlierEntriesAndDropsTheOneInProgress) {
     }
     ASSERT_LT(n, 100000) << "the read never completed";
   }
-  EXPECT_GT(n, 10);
+  EXPECT_GT(n, 5);  // the hooks did count the read's allocations
 }
 
 TEST_F(AllocationFailureTest, FirstGetLeavesTheNameAbsentAndTheMutexFree) {

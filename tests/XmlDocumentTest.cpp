@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -239,6 +240,39 @@ TEST(XmlDocumentTest, SecondReadAddsNewIdsAndReportsPresentOnes) {
   std::istringstream broken("<L><Entries>");
   EXPECT_FALSE(document.read(broken));
   EXPECT_EQ(document.getString("a"), "1");  // a failed read changes nothing
+}
+
+TEST(XmlDocumentTest, FirstOccurrenceWinsAcrossReadsWithReportingOnOrOff) {
+  // Many repeats of each Id, interleaved, over two reads: each Id keeps the
+  // text of its first occurrence, and only reporting changes with the switch.
+  const auto file = [](std::size_t entries, std::size_t ids, const std::string& tag) {
+    std::string xml;
+    for (std::size_t i = 0; i < entries; ++i) {
+      xml += "<S Id=\"id." + std::to_string(i % ids) + "\">" + tag + std::to_string(i) + "</S>";
+    }
+    return wrap(xml);
+  };
+  for (const bool reporting : {true, false}) {
+    SCOPED_TRACE(reporting ? "reporting on" : "reporting off");
+    test::ReportRecorder recorder(reporting);
+    XmlDocument document;
+    std::istringstream first(file(300, 37, "first ")), second(file(200, 53, "second "));
+    ASSERT_TRUE(document.read(first));
+    ASSERT_TRUE(document.read(second));
+
+    std::map<std::string, std::string, std::less<>> expected;
+    for (std::size_t i = 0; i < 300; ++i) expected.emplace("id." + std::to_string(i % 37), "first " + std::to_string(i));
+    for (std::size_t i = 0; i < 200; ++i) expected.emplace("id." + std::to_string(i % 53), "second " + std::to_string(i));
+    const auto entries = document.entries();
+    ASSERT_EQ(entries.size(), expected.size());
+    auto at = entries.begin();
+    for (const auto& [id, text] : expected) {
+      EXPECT_EQ(at->first, id);
+      EXPECT_EQ(at->second, text);
+      ++at;
+    }
+    EXPECT_EQ(recorder.reports().size(), reporting ? (300 - 37) + (200 - (53 - 37)) : 0u);
+  }
 }
 
 TEST(XmlDocumentTest, ThrowingReportLeavesEarlierEntriesAndDropsTheCurrentOne) {

@@ -5,10 +5,13 @@
 #include "orv/xml/File.h"
 #include "orv/xml/Node.h"
 
+#include <boost/sort/pdqsort/pdqsort.hpp>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -132,14 +135,19 @@ std::uint32_t checkedSize(std::size_t size) {
 }  // namespace
 
 // The entries accepted so far by one `read`, in document order, as views
-// into the tree that the read's parser owns (until `merge` copies them). A set of their indices, hashed
-// by Id, finds repetitions within the read.
+// into the tree that the read's parser owns (until `merge` copies them).
+// While reporting is off, nothing looks for repetitions during the walk, and
+// `merge` drops them; from the first entry with reporting on, a set of the
+// entries' indices, hashed by Id, finds them as they come.
 struct XmlDocument::Pending {
   struct Entry {
-    Key key;
-    std::string_view text;
+    const char* id;
+    const char* text;
+    std::uint32_t idSize;
+    std::uint32_t textSize;
 
-    bool operator<(const Entry& other) const noexcept { return key < other.key; }
+    std::string_view idView() const noexcept { return {id, idSize}; }
+    std::string_view textView() const noexcept { return {text, textSize}; }
   };
 
   // A bucket holds the upper half of an Id's hash and its index + 1 in
@@ -150,40 +158,44 @@ struct XmlDocument::Pending {
 
   static std::size_t hashOf(std::string_view id) noexcept { return std::hash<std::string_view>{}(id); }
 
-  bool contains(std::string_view id, std::size_t hash) const noexcept {
-    if (buckets.empty()) return false;
+  bool contains(std::string_view id) const noexcept {
+    const std::size_t hash = hashOf(id);
     const std::size_t mask = buckets.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       const std::uint64_t bucket = buckets[at];
       if (bucket == 0) return false;
       if ((bucket >> 32) == (static_cast<std::uint64_t>(hash) >> 32) &&
-          entries[(bucket & 0xffffffffu) - 1].key.id == id) {
+          entries[(bucket & 0xffffffffu) - 1].idView() == id) {
         return true;
       }
     }
   }
 
-  // Makes room for `count` entries at once, so that a read of a large file
-  // neither regrows the list nor rehashes.
-  void reserve(std::size_t count) {
-    entries.reserve(count);
-    std::size_t size = 64;
-    while (size < count * 2) size *= 2;
-    if (size > buckets.size()) rehash(size);
+  // Starts the set of Ids, with room for the entries reserved, when it is
+  // not running yet.
+  void index() {
+    if (buckets.empty()) rehash(bucketsFor(std::max(entries.size(), entries.capacity())));
   }
 
-  void add(const Key& key, std::size_t hash, std::string_view text) {
+  static std::size_t bucketsFor(std::size_t count) noexcept {
+    std::size_t size = 64;
+    while (size < count * 2) size *= 2;
+    return size;
+  }
+
+  // Everything that can fail comes before the entry is added.
+  void add(std::string_view id, std::string_view text) {
     if (entries.size() >= 0xffffffffu) throw std::length_error("localization table too large");
-    if ((entries.size() + 1) * 2 > buckets.size()) {
-      rehash(std::max<std::size_t>(64, buckets.size() * 2));
-    }
-    entries.push_back(Entry{key, text});
-    place(entries.size(), hash);
+    const std::uint32_t idSize = checkedSize(id.size());
+    const std::uint32_t textSize = checkedSize(text.size());
+    if (!buckets.empty() && (entries.size() + 1) * 2 > buckets.size()) rehash(buckets.size() * 2);
+    entries.push_back(Entry{id.data(), text.data(), idSize, textSize});
+    if (!buckets.empty()) place(entries.size(), hashOf(id));
   }
 
   void rehash(std::size_t count) {
     buckets.assign(count, 0);
-    for (std::size_t i = 1; i <= entries.size(); ++i) place(i, hashOf(entries[i - 1].key.id));
+    for (std::size_t i = 1; i <= entries.size(); ++i) place(i, hashOf(entries[i - 1].idView()));
   }
 
   void place(std::size_t index, std::size_t hash) noexcept {
@@ -194,7 +206,7 @@ struct XmlDocument::Pending {
   }
 
   std::vector<Entry> entries;
-  std::vector<std::uint64_t> buckets;  // 0 is empty
+  std::vector<std::uint64_t> buckets;  // 0 is empty; none at all while no set runs
 };
 
 bool XmlDocument::read(std::istream& stream) {
@@ -215,7 +227,7 @@ bool XmlDocument::read(std::istream& stream) {
   try {
     // Every child of Entries may be an entry; at most half of them are when
     // entries stand on lines of their own, which is the usual layout.
-    pending.reserve(entries->ChildNodesGet().getLength() / 2 + 1);
+    pending.entries.reserve(entries->ChildNodesGet().getLength() / 2 + 1);
     visitEntries(*entries, [&](const EntryCandidate& entry) {
       if (entry.skip == EntrySkip::None) {
         readEntry(entry.id, *entry.firstChild, pending);
@@ -232,14 +244,16 @@ bool XmlDocument::read(std::istream& stream) {
 void XmlDocument::readEntry(std::string_view id, const xml::const_Node& firstChild,
                             Pending& pending) {
   // The first occurrence wins, whether from this read or an earlier one.
-  const std::size_t hash = Pending::hashOf(id);
-  const bool present = (!slots_.empty() && find(id) != nullptr) || pending.contains(id, hash);
-  if (present && assert::Assert::isEnabled()) {
-    reportDuplicate(id, __func__, __FILE__, __LINE__);
+  // While reporting is on, a repetition is found here, reported and passed
+  // over; while it is off, `merge` drops it, which keeps the first one.
+  if (assert::Assert::isEnabled()) {
+    pending.index();
+    if ((!slots_.empty() && find(id) != nullptr) || pending.contains(id)) {
+      reportDuplicate(id, __func__, __FILE__, __LINE__);
+      return;
+    }
   }
-  if (!present) {
-    pending.add(Key(id), hash, firstChild.getNodeValueView());
-  }
+  pending.add(id, firstChild.getNodeValueView());
 }
 
 void XmlDocument::merge(Pending& pending) {
@@ -248,47 +262,103 @@ void XmlDocument::merge(Pending& pending) {
   }
   pending.buckets = {};  // the set of Ids is done with
 
+  std::size_t newBytes = 0;
+  for (const Pending::Entry& entry : pending.entries) newBytes += std::size_t{entry.idSize} + entry.textSize;
+  checkedSize(newBytes);
+
+  // Everything that the usual read needs is allocated before anything
+  // changes, so that a failure leaves the current table whole.
+  std::vector<Slot> slots;
+  slots.reserve(pending.entries.size());
+  auto bytes = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(newBytes, 1));
+
+  // Each Id and its text leave the tree in document order, which reads it
+  // front to back; so the offsets of the copies follow document order too.
+  char* at = bytes.get();
+  for (const Pending::Entry& entry : pending.entries) {
+    const std::uint32_t id = static_cast<std::uint32_t>(at - bytes.get());
+    std::memcpy(at, entry.id, entry.idSize);
+    at += entry.idSize;
+    std::memcpy(at, entry.text, entry.textSize);
+    at += entry.textSize;
+    const Key key(entry.idView());
+    slots.push_back(Slot{{key.words[0], key.words[1], key.words[2]}, id, entry.idSize,
+                         id + entry.idSize, entry.textSize});
+  }
+  pending.entries = {};
+
+  // Sorted by Id; repetitions of one Id by their place in the document, so
+  // that the first of them stays. The comparison rarely branches, and the
+  // sort partitions without branching on it, which halves the time of a
+  // sort that branches on random outcomes.
+  const char* const base = bytes.get();
+  const auto keyOf = [base](const Slot& slot) { return Key(slot.words, {base + slot.id, slot.idSize}); };
+  boost::sort::pdqsort_branchless(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
+    bool tie = false;
+    const bool less = wordsLess(a.words, b.words, tie);
+    if (!tie) [[likely]] {
+      return less;
+    }
+    const Key x = keyOf(a);
+    const Key y = keyOf(b);
+    return x.bytesLess(y) || (!y.bytesLess(x) && a.id < b.id);
+  });
+  const auto repeated = std::unique(slots.begin(), slots.end(),
+                                    [&](const Slot& a, const Slot& b) { return keyOf(a) == keyOf(b); });
+
+  if (slots_.empty() && repeated == slots.end()) {
+    slots_ = std::move(slots);
+    bytes_ = std::move(bytes);
+    return;
+  }
+  slots.erase(repeated, slots.end());
+  mergeWithTable(slots, base);
+}
+
+// The rarer end of a read: the document held entries already, or the new
+// ones repeated Ids. Builds the table anew from the current one and the new
+// entries that it lacks, in one buffer holding exactly their bytes.
+void XmlDocument::mergeWithTable(std::vector<Slot>& added, const char* addedBytes) {
+  const auto addedKey = [addedBytes](const Slot& slot) {
+    return Key(slot.words, {addedBytes + slot.id, slot.idSize});
+  };
+  // An Id that the table holds keeps its text there. Both runs are sorted,
+  // so one pass finds them.
+  auto old = slots_.cbegin();
+  auto kept = added.begin();
+  for (const Slot& slot : added) {
+    const Key key = addedKey(slot);
+    while (old != slots_.cend() && Key(old->words, idOf(*old)) < key) ++old;
+    if (old == slots_.cend() || !(Key(old->words, idOf(*old)) == key)) *kept++ = slot;
+  }
+  added.erase(kept, added.end());
+
   std::size_t oldBytes = 0;
   for (const Slot& slot : slots_) oldBytes += std::size_t{slot.idSize} + slot.textSize;
-  std::size_t newBytes = 0;
-  for (const Pending::Entry& entry : pending.entries) newBytes += entry.key.id.size() + entry.text.size();
-  checkedSize(oldBytes + newBytes);
-
-  // Everything is allocated before anything changes, so that a failure
-  // leaves the current table whole.
+  std::size_t total = oldBytes;
+  for (const Slot& slot : added) total += std::size_t{slot.idSize} + slot.textSize;
+  checkedSize(total);
   std::vector<Slot> slots;
-  slots.reserve(slots_.size() + pending.entries.size());
-  auto bytes = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(oldBytes + newBytes, 1));
+  slots.reserve(slots_.size() + added.size());
+  auto bytes = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(total, 1));
 
-  // The earlier bytes keep their offsets. The new Ids and texts follow in
-  // document order, which reads the tree front to back and puts each text
-  // right after its Id.
+  // The current bytes keep their offsets; the added ones follow.
   if (oldBytes > 0) {
     std::memcpy(bytes.get(), bytes_.get(), oldBytes);
   }
-  char* at = bytes.get() + oldBytes;
-  for (Pending::Entry& entry : pending.entries) {
-    std::memcpy(at, entry.key.id.data(), entry.key.id.size());
-    entry.key.id = {at, entry.key.id.size()};
-    at += entry.key.id.size();
-    std::memcpy(at, entry.text.data(), entry.text.size());
-    entry.text = {at, entry.text.size()};
-    at += entry.text.size();
+  std::size_t at = oldBytes;
+  for (Slot& slot : added) {
+    std::memcpy(bytes.get() + at, addedBytes + slot.id, slot.idSize);
+    std::memcpy(bytes.get() + at + slot.idSize, addedBytes + slot.text, slot.textSize);
+    slot.id = static_cast<std::uint32_t>(at);
+    slot.text = static_cast<std::uint32_t>(at + slot.idSize);
+    at += std::size_t{slot.idSize} + slot.textSize;
   }
-  std::sort(pending.entries.begin(), pending.entries.end());
-
-  // Both runs are sorted and share no Id: merge them.
-  const auto offset = [&](const char* data) { return static_cast<std::uint32_t>(data - bytes.get()); };
-  auto old = slots_.begin();
-  for (const Pending::Entry& entry : pending.entries) {
-    for (; old != slots_.end() && Key(old->words, idOf(*old)) < entry.key; ++old) {
-      slots.push_back(*old);
-    }
-    slots.push_back(Slot{{entry.key.words[0], entry.key.words[1], entry.key.words[2]},
-                         offset(entry.key.id.data()), static_cast<std::uint32_t>(entry.key.id.size()),
-                         offset(entry.text.data()), static_cast<std::uint32_t>(entry.text.size())});
-  }
-  slots.insert(slots.end(), old, slots_.end());
+  const auto keyOf = [base = bytes.get()](const Slot& slot) {
+    return Key(slot.words, {base + slot.id, slot.idSize});
+  };
+  std::merge(slots_.cbegin(), slots_.cend(), added.cbegin(), added.cend(), std::back_inserter(slots),
+             [&](const Slot& a, const Slot& b) { return keyOf(a) < keyOf(b); });
 
   slots_ = std::move(slots);
   bytes_ = std::move(bytes);
