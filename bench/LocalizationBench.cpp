@@ -7,6 +7,7 @@
 #include "orv/resource/localization/Admin.h"
 #include "orv/resource/localization/Localization.h"
 #include "orv/resource/localization/LocalizationXml.h"
+#include "orv/utilities/CacheFilesOfType.h"
 
 #include <benchmark/benchmark.h>
 #include <libintl.h>
@@ -189,6 +190,19 @@ void BM_AdminGetString(benchmark::State& state) {
   setItems(state);
 }
 
+// What every provider lookup does under the cache's one mutex, and nothing
+// else: lock, search the file table for a filed name, unlock. Its
+// throughput across threads is the ceiling for lookups through the provider.
+void BM_CacheGet(benchmark::State& state) {
+  const Catalog& c = catalog(state);
+  static orv::utilities::CacheFilesOfType<XmlDocument> cache(world().directory);
+  (void)cache.get(c.name);  // filed before timing
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(&cache.get(c.name));
+  }
+  setItems(state);
+}
+
 void BM_XmlDocumentGetString(benchmark::State& state) {
   const Catalog& c = catalog(state);
   static std::map<std::size_t, std::unique_ptr<XmlDocument>> documents;
@@ -311,6 +325,7 @@ void sizesAndThreads(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_AdminGetString)->Apply(sizesAndThreads);
 BENCHMARK(BM_XmlDocumentGetString)->Apply(sizesAndThreads);
+BENCHMARK(BM_CacheGet)->Apply(sizesAndThreads);
 BENCHMARK(BM_Dgettext)->Apply(sizesAndThreads);
 BENCHMARK(BM_UnorderedMapFindCopy)->Apply(sizesAndThreads);
 BENCHMARK(BM_XmlDocumentReadFile)->Apply(sizes)->Unit(benchmark::kMillisecond);

@@ -9,11 +9,16 @@ from pathlib import Path
 
 def main(run_path: str, out_path: str) -> None:
     run = json.loads(Path(run_path).read_text())
+    # Medians of repeated runs when the run has them, single runs otherwise.
+    benchmarks = run["benchmarks"]
+    medians = [b for b in benchmarks if b.get("aggregate_name") == "median"]
+    if medians:
+        benchmarks = medians
     rows = {}
-    for b in run["benchmarks"]:
-        if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+    for b in benchmarks:
+        if b.get("error_occurred") or (not medians and b.get("run_type") == "aggregate"):
             continue
-        parts = b["name"].split("/")
+        parts = b.get("run_name", b["name"]).split("/")
         name = parts[0].removeprefix("BM_")
         entries = int(next(p for p in parts if p.startswith("entries:")).split(":")[1])
         threads = int(next((p for p in parts if p.startswith("threads:")), "threads:1").split(":")[1])
@@ -36,9 +41,12 @@ def main(run_path: str, out_path: str) -> None:
         return "n/a" if a is None or b is None else f"{a / b:.2f}"
 
     sizes = sorted({e for (_, e, _) in rows})
+    how = (f"medians of {medians[0].get('repetitions', '?')} repetitions, run in an order shuffled "
+           "across all benchmarks") if medians else "a single pass"
     ctx = run.get("context", {})
     out = ["# Benchmarks", "",
-           "Figures from one run of `scripts/bench.sh` (Google Benchmark, release build); "
+           "Figures from one run of `scripts/bench.sh` (Google Benchmark, release build): "
+           f"{how}; "
            "ratios are ours / peer within that run. Lower is better for times and ratios "
            "of times; higher is better for throughput ratios.", "",
            f"Machine: {platform.machine()}, {ctx.get('num_cpus', '?')} CPUs at "
@@ -55,16 +63,16 @@ def main(run_path: str, out_path: str) -> None:
         out.append(f"| {e:,} | {fmt(a)} | {fmt(d)} | {fmt(g)} | {fmt(u)} | {ratio(a, g)} | {ratio(a, u)} |")
 
     out += ["", "## Threads (million lookups per second, all threads together)", "",
-            "| entries | threads | Admin | XmlDocument | dgettext | unordered_map "
-            "| XmlDocument vs its 1 thread (target ≥ 5 at 8) | Admin / dgettext (target ≥ 1.5 at 8) |",
-            "|---:|---:|---:|---:|---:|---:|---:|---:|"]
+            "| entries | threads | Admin | cache get alone (the mutex's ceiling) | XmlDocument | dgettext "
+            "| unordered_map | XmlDocument vs its 1 thread (target ≥ 5 at 8) | Admin / dgettext (target ≥ 1.5 at 8) |",
+            "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for e in sizes:
         for t in (1, 2, 4, 8):
-            a, d, g, u = (throughput(n, e, t) for n in ("AdminGetString", "XmlDocumentGetString", "Dgettext",
-                                                         "UnorderedMapFindCopy"))
+            a, c, d, g, u = (throughput(n, e, t) for n in ("AdminGetString", "CacheGet", "XmlDocumentGetString",
+                                                            "Dgettext", "UnorderedMapFindCopy"))
             d1 = throughput("XmlDocumentGetString", e, 1)
             m = lambda v: None if v is None else v / 1e6
-            out.append(f"| {e:,} | {t} | {fmt(m(a))} | {fmt(m(d))} | {fmt(m(g))} | {fmt(m(u))} "
+            out.append(f"| {e:,} | {t} | {fmt(m(a))} | {fmt(m(c))} | {fmt(m(d))} | {fmt(m(g))} | {fmt(m(u))} "
                        f"| {ratio(d, d1)} | {ratio(a, g)} |")
 
     out += ["", "## Cold load (ms)", "",

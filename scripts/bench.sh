@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (release), runs them once and writes the report with
-# its ratios to docs/benchmarks.md. Extra arguments go to the benchmark
+# Builds the benchmarks (release), runs them and writes the report with its
+# ratios to docs/benchmarks.md. Extra arguments go to the benchmark
 # binary, e.g. --benchmark_filter=Lookup.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,6 +8,11 @@ bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target orv_bench
 mkdir -p docs build/release/bench
-build/release/bench/orv_bench --benchmark_min_time="${BENCH_MIN_TIME:-0.5}" \
+# The machine's speed may drift while the suite runs, so every benchmark runs
+# several times, in an order shuffled across all of them, and the report takes
+# medians: a ratio then compares figures taken over the same stretch of time.
+build/release/bench/orv_bench --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" \
+  --benchmark_repetitions="${BENCH_REPETITIONS:-5}" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
   --benchmark_out=build/release/bench/run.json --benchmark_out_format=json "$@"
 python3 bench/report.py build/release/bench/run.json docs/benchmarks.md

@@ -225,9 +225,8 @@ bool XmlDocument::read(std::istream& stream) {
   // before it stay.
   Pending pending;
   try {
-    // Every child of Entries may be an entry; at most half of them are when
-    // entries stand on lines of their own, which is the usual layout.
-    pending.entries.reserve(entries->ChildNodesGet().getLength() / 2 + 1);
+    // The list grows as it goes: counting the children first would walk the
+    // whole tree once more, which costs more than the growth.
     visitEntries(*entries, [&](const EntryCandidate& entry) {
       if (entry.skip == EntrySkip::None) {
         readEntry(entry.id, *entry.firstChild, pending);
