@@ -1,13 +1,19 @@
 // Feeds arbitrary bytes to XmlDocument::read, with duplicate reporting on
-// or off (the first byte decides), then looks up every Id the input could
-// name and checks the answers against the table.
+// or off (the first byte decides), then checks the table against a plain
+// reading of the same bytes (the entry rules into a std::map, first
+// occurrence winning), counts the reports, and looks up every Id the input
+// could name.
 #include "orv/assert/Assert.h"
+#include "orv/format/localization/EntryRules.h"
 #include "orv/format/localization/XmlDocument.h"
+#include "orv/xml/File.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,6 +24,27 @@ int reports = 0;
 
 void check(bool condition) {
   if (!condition) std::abort();
+}
+
+// The table that `read` should build, the simple way, and how many entries
+// the rules accepted (so that the repeats among them are the difference).
+std::map<std::string, std::string, std::less<>> expectedTable(const std::string& bytes,
+                                                              std::size_t& accepted) {
+  namespace l10n = orv::format::localization;
+  std::map<std::string, std::string, std::less<>> table;
+  accepted = 0;
+  orv::xml::File file(nullptr, orv::xml::VerboseLevel{4}, orv::xml::ValidateLevel{1});
+  std::istringstream stream(bytes);
+  const auto root = file.parse(stream, {}, nullptr);
+  if (!root) return table;
+  const auto entries = l10n::findEntries(*root);
+  if (!entries) return table;
+  l10n::visitEntries(*entries, [&](const l10n::EntryCandidate& entry) {
+    if (entry.skip != l10n::EntrySkip::None) return;
+    ++accepted;
+    table.emplace(std::string(entry.id), std::string(entry.firstChild->getNodeValueView()));
+  });
+  return table;
 }
 
 }  // namespace
@@ -39,10 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   orv::format::localization::XmlDocument document;
   const bool found = document.read(stream);
   check(found || document.entries().empty());
-  check(reporting || reports == 0);
 
   const auto entries = document.entries();
   check(entries.size() == document.size());
+  std::size_t accepted = 0;
+  const auto expected = expectedTable(bytes, accepted);
+  check(entries.size() == expected.size());
+  check(std::equal(entries.begin(), entries.end(), expected.begin(), expected.end(),
+                   [](const auto& got, const auto& want) { return got.first == want.first && got.second == want.second; }));
+  check(reports == (reporting ? static_cast<int>(accepted - expected.size()) : 0));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& [id, text] = entries[i];
     check(!id.empty());
