@@ -49,6 +49,24 @@ using orv::format::localization::XmlDocument;
 
 constexpr std::size_t kSizes[] = {1000, 10000, 100000};
 
+// Two states of the allocator for loads (glibc's switches, set for each
+// benchmark, so that the order they run in does not matter). Fresh: every large block is new pages from the system, which the
+// first write to each page costs a fault, as on a process's first load of a
+// file. Reused: freed memory stays with the allocator for the next load, as
+// in a process that has loaded and dropped large files before.
+enum class Memory : std::int64_t { kFresh = 0, kReused = 1 };
+
+void setMemory(Memory memory) {
+  if (memory == Memory::kFresh) {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
+  } else {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+  }
+}
+
 struct Catalog {
   std::vector<std::string> ids;
   std::vector<std::string> texts;
@@ -147,17 +165,7 @@ World& world() {
     if (!w->gettextTranslates) std::fprintf(stderr, "dgettext does not translate here; its figures are skipped\n");
 
     orv::assert::Assert::setEnabled(false);
-    // The allocator's state shifts with the first large blocks freed (glibc
-    // then serves blocks of that size from its heap, not from fresh pages).
-    // One load of the largest file before anything is timed puts every
-    // benchmark in that same state, whichever runs first.
-    {
-      XmlDocument warmUp;
-      std::ifstream stream(w->catalogs.back().localize, std::ios::binary);
-      warmUp.read(stream);
-      pugi::xml_document raw;
-      raw.load_file(w->catalogs.back().localize.c_str());
-    }
+    setMemory(Memory::kReused);  // for every benchmark; loads set their own
     const fs::path directory = w->directory;
     l10n::details::localizationPathCallbackSet([directory] { return directory; });
     return w;
@@ -263,34 +271,46 @@ void BM_UnorderedMapFindCopy(benchmark::State& state) {
   setItems(state);
 }
 
-// Cold loads to the first answer.
+// Cold loads to the first answer (see setMemory for the two states of the
+// allocator they run in).
+
+Memory memory(const benchmark::State& state) { return static_cast<Memory>(state.range(1)); }
+
+// Runs `load` once untimed, which leaves memory to reuse when the state asks
+// for that, then times it; lookups after it find the allocator keeping
+// memory, as they always do.
+template <typename Load>
+void timeLoads(benchmark::State& state, Load&& load) {
+  setMemory(memory(state));
+  load();
+  for (auto _ : state) load();
+  setMemory(Memory::kReused);
+  setItems(state);
+}
 
 void BM_XmlDocumentReadFile(benchmark::State& state) {
   const Catalog& c = catalog(state);
-  for (auto _ : state) {
+  timeLoads(state, [&] {
     XmlDocument document;
     std::ifstream stream(c.localize, std::ios::binary);
     benchmark::DoNotOptimize(document.read(stream));
-  }
-  setItems(state);
+  });
 }
 
 void BM_RawPugixmlParseFile(benchmark::State& state) {
   const Catalog& c = catalog(state);
-  for (auto _ : state) {
+  timeLoads(state, [&] {
     pugi::xml_document document;
     benchmark::DoNotOptimize(document.load_file(c.localize.c_str()));
-  }
-  setItems(state);
+  });
 }
 
 void BM_AdminFirstLookup(benchmark::State& state) {
   const Catalog& c = catalog(state);
-  for (auto _ : state) {
+  timeLoads(state, [&] {
     const l10n::Admin admin(world().directory);
     benchmark::DoNotOptimize(admin.getString(c.name, c.ids[0]));
-  }
-  setItems(state);
+  });
 }
 
 // Bytes held per entry once a file is loaded, beside its Id and text bytes.
@@ -318,6 +338,13 @@ void sizes(benchmark::internal::Benchmark* b) {
   for (const std::size_t size : kSizes) b->Arg(static_cast<std::int64_t>(size));
 }
 
+void sizesAndMemory(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"entries", "memory_reused"});
+  for (const std::size_t size : kSizes) {
+    for (const Memory m : {Memory::kFresh, Memory::kReused}) b->Args({static_cast<std::int64_t>(size), static_cast<std::int64_t>(m)});
+  }
+}
+
 void sizesAndThreads(benchmark::internal::Benchmark* b) {
   sizes(b);
   b->ThreadRange(1, 8)->UseRealTime();
@@ -328,9 +355,9 @@ BENCHMARK(BM_XmlDocumentGetString)->Apply(sizesAndThreads);
 BENCHMARK(BM_CacheGet)->Apply(sizesAndThreads);
 BENCHMARK(BM_Dgettext)->Apply(sizesAndThreads);
 BENCHMARK(BM_UnorderedMapFindCopy)->Apply(sizesAndThreads);
-BENCHMARK(BM_XmlDocumentReadFile)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawPugixmlParseFile)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AdminFirstLookup)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlDocumentReadFile)->Apply(sizesAndMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawPugixmlParseFile)->Apply(sizesAndMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdminFirstLookup)->Apply(sizesAndMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerEntry)->Apply(sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,6 +20,8 @@ def main(run_path: str, out_path: str) -> None:
             continue
         parts = b.get("run_name", b["name"]).split("/")
         name = parts[0].removeprefix("BM_")
+        if "memory_reused:1" in parts:
+            name += "Reused"
         entries = int(next(p for p in parts if p.startswith("entries:")).split(":")[1])
         threads = int(next((p for p in parts if p.startswith("threads:")), "threads:1").split(":")[1])
         rows[(name, entries, threads)] = b
@@ -76,12 +78,16 @@ def main(run_path: str, out_path: str) -> None:
                        f"| {ratio(d, d1)} | {ratio(a, g)} |")
 
     out += ["", "## Cold load (ms)", "",
-            "| entries | XmlDocument::read (file) | first Admin lookup | raw pugixml parse (file) "
-            "| read / pugixml (target ≤ 2) |", "|---:|---:|---:|---:|---:|"]
+            "Fresh memory: every large block is new pages from the system, as on a process's first "
+            "load of a file. Reused memory: the allocator keeps what the previous load freed.", "",
+            "| entries | memory | XmlDocument::read (file) | first Admin lookup | raw pugixml parse (file) "
+            "| read / pugixml (target ≤ 2) |", "|---:|:---|---:|---:|---:|---:|"]
     for e in sizes:
-        r, f, p = (per_item_ns(n, e) for n in ("XmlDocumentReadFile", "AdminFirstLookup", "RawPugixmlParseFile"))
-        ms = lambda v: None if v is None else v / 1e6
-        out.append(f"| {e:,} | {fmt(ms(r))} | {fmt(ms(f))} | {fmt(ms(p))} | {ratio(r, p)} |")
+        for label, suffix in (("fresh", ""), ("reused", "Reused")):
+            r, f, p = (per_item_ns(n + suffix, e)
+                       for n in ("XmlDocumentReadFile", "AdminFirstLookup", "RawPugixmlParseFile"))
+            ms = lambda v: None if v is None else v / 1e6
+            out.append(f"| {e:,} | {label} | {fmt(ms(r))} | {fmt(ms(f))} | {fmt(ms(p))} | {ratio(r, p)} |")
 
     out += ["", "## Memory held per loaded entry (bytes, allocator overhead included)", "",
             "| entries | held | Id + text | overhead (target ≤ 48) |", "|---:|---:|---:|---:|"]

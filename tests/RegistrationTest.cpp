@@ -164,8 +164,14 @@ TEST_F(RegistrationTest, FrameworkClientBuildsTheProviderOnDemand) {
 }
 
 TEST_F(RegistrationTest, ReinstallingWhileSharedOwnersServeLookups) {
+  // Appended, not "F" + ...: GCC 12 warns falsely (-Wrestrict) on that at -O3.
+  const auto fileName = [](int i) {
+    std::string name = "F";
+    name += std::to_string(i);
+    return name;
+  };
   for (int i = 0; i < 20; ++i) {
-    dirA.write("F" + std::to_string(i) + ".localize",
+    dirA.write(fileName(i) + ".localize",
                "<L><Entries><S Id=\"k\">" + std::to_string(i) + "</S></Entries></L>");
   }
   localizationPathCallbackSet([this] { return dirA.path(); });
@@ -181,7 +187,7 @@ TEST_F(RegistrationTest, ReinstallingWhileSharedOwnersServeLookups) {
       const std::shared_ptr<AdminInterface> admin = std::move(owners[t]);
       for (int round = 0; !stop || round < 50; ++round) {
         const int file = static_cast<int>((static_cast<std::size_t>(round) * 7 + t) % 20);
-        if (admin->getString("F" + std::to_string(file), "k") != std::to_string(file)) ++wrong;
+        if (admin->getString(fileName(file), "k") != std::to_string(file)) ++wrong;
       }
     });
   }
