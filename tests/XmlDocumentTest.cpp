@@ -275,6 +275,27 @@ TEST(XmlDocumentTest, FirstOccurrenceWinsAcrossReadsWithReportingOnOrOff) {
   }
 }
 
+TEST(XmlDocumentTest, HandlerTurningReportingOffMidReadStopsTheReportsOnly) {
+  // Whether to report is asked anew at every entry: after the first report
+  // turns it off, later repeats go unreported, and the first text still wins.
+  test::ReportRecorder recorder(true);
+  int reports = 0;
+  const assert::Assert::Handler previous = assert::Assert::setHandler([&](const assert::AssertInfo&) {
+    ++reports;
+    assert::Assert::setEnabled(false);
+  });
+  XmlDocument document;
+  std::istringstream stream(
+      wrap("<S Id=\"a\">1</S><S Id=\"a\">2</S><S Id=\"b\">3</S><S Id=\"a\">4</S><S Id=\"b\">5</S>"));
+  ASSERT_TRUE(document.read(stream));
+  assert::Assert::setHandler(previous);
+
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(document.size(), 2u);
+  EXPECT_EQ(document.getString("a"), "1");
+  EXPECT_EQ(document.getString("b"), "3");
+}
+
 TEST(XmlDocumentTest, ThrowingReportLeavesEarlierEntriesAndDropsTheCurrentOne) {
   test::ReportRecorder recorder(true);
   const assert::Assert::Handler previous = assert::Assert::setHandler(

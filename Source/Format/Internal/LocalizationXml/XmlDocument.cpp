@@ -147,7 +147,6 @@ struct XmlDocument::Pending {
     std::uint32_t textSize;
 
     std::string_view idView() const noexcept { return {id, idSize}; }
-    std::string_view textView() const noexcept { return {text, textSize}; }
   };
 
   // A bucket holds the upper half of an Id's hash and its index + 1 in
@@ -158,8 +157,7 @@ struct XmlDocument::Pending {
 
   static std::size_t hashOf(std::string_view id) noexcept { return std::hash<std::string_view>{}(id); }
 
-  bool contains(std::string_view id) const noexcept {
-    const std::size_t hash = hashOf(id);
+  bool contains(std::string_view id, std::size_t hash) const noexcept {
     const std::size_t mask = buckets.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       const std::uint64_t bucket = buckets[at];
@@ -183,14 +181,15 @@ struct XmlDocument::Pending {
     return size;
   }
 
-  // Everything that can fail comes before the entry is added.
-  void add(std::string_view id, std::string_view text) {
+  // Everything that can fail comes before the entry is added. `hash` is
+  // hashOf(id) while the set runs, and not used otherwise.
+  void add(std::string_view id, std::string_view text, std::size_t hash) {
     if (entries.size() >= 0xffffffffu) throw std::length_error("localization table too large");
     const std::uint32_t idSize = checkedSize(id.size());
     const std::uint32_t textSize = checkedSize(text.size());
     if (!buckets.empty() && (entries.size() + 1) * 2 > buckets.size()) rehash(buckets.size() * 2);
     entries.push_back(Entry{id.data(), text.data(), idSize, textSize});
-    if (!buckets.empty()) place(entries.size(), hashOf(id));
+    if (!buckets.empty()) place(entries.size(), hash);
   }
 
   void rehash(std::size_t count) {
@@ -247,12 +246,16 @@ void XmlDocument::readEntry(std::string_view id, const xml::const_Node& firstChi
   // over; while it is off, `merge` drops it, which keeps the first one.
   if (assert::Assert::isEnabled()) {
     pending.index();
-    if ((!slots_.empty() && find(id) != nullptr) || pending.contains(id)) {
+    const std::size_t hash = Pending::hashOf(id);
+    if ((!slots_.empty() && find(id) != nullptr) || pending.contains(id, hash)) {
       reportDuplicate(id, __func__, __FILE__, __LINE__);
       return;
     }
+    pending.add(id, firstChild.getNodeValueView(), hash);
+    return;
   }
-  pending.add(id, firstChild.getNodeValueView());
+  // The set, once started, takes every entry, for the checks to come.
+  pending.add(id, firstChild.getNodeValueView(), pending.buckets.empty() ? 0 : Pending::hashOf(id));
 }
 
 void XmlDocument::merge(Pending& pending) {
