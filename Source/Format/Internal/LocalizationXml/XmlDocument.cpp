@@ -134,6 +134,13 @@ std::uint32_t checkedSize(std::size_t size) {
 
 }  // namespace
 
+// The bytes that the Ids and texts of `slots` take in their buffer.
+std::size_t XmlDocument::bytesOf(const std::vector<Slot>& slots) noexcept {
+  std::size_t bytes = 0;
+  for (const Slot& slot : slots) bytes += std::size_t{slot.idSize} + slot.textSize;
+  return bytes;
+}
+
 // The entries accepted so far by one `read`, in document order, as views
 // into the tree that the read's parser owns (until `merge` copies them).
 // While reporting is off, nothing looks for repetitions during the walk, and
@@ -169,10 +176,10 @@ struct XmlDocument::Pending {
     }
   }
 
-  // Starts the set of Ids, with room for the entries reserved, when it is
+  // Starts the set of Ids, with room for the list's capacity, when it is
   // not running yet.
   void index() {
-    if (buckets.empty()) rehash(bucketsFor(std::max(entries.size(), entries.capacity())));
+    if (buckets.empty()) rehash(bucketsFor(entries.capacity()));
   }
 
   static std::size_t bucketsFor(std::size_t count) noexcept {
@@ -335,10 +342,8 @@ void XmlDocument::mergeWithTable(std::vector<Slot>& added, const char* addedByte
   }
   added.erase(kept, added.end());
 
-  std::size_t oldBytes = 0;
-  for (const Slot& slot : slots_) oldBytes += std::size_t{slot.idSize} + slot.textSize;
-  std::size_t total = oldBytes;
-  for (const Slot& slot : added) total += std::size_t{slot.idSize} + slot.textSize;
+  const std::size_t oldBytes = bytesOf(slots_);
+  const std::size_t total = oldBytes + bytesOf(added);
   checkedSize(total);
   std::vector<Slot> slots;
   slots.reserve(slots_.size() + added.size());

@@ -93,6 +93,7 @@ class XmlDocument {
   void readEntry(std::string_view id, const xml::const_Node& firstChild, Pending& pending);
   void merge(Pending& pending);
   void mergeWithTable(std::vector<Slot>& added, const char* addedBytes);
+  static std::size_t bytesOf(const std::vector<Slot>& slots) noexcept;
 
   std::vector<Slot> slots_;         // sorted by Id, bytewise
   std::unique_ptr<char[]> bytes_;   // per entry its Id, then its text, in reading order
