@@ -4,7 +4,7 @@
 // occurrence winning), counts the reports, and looks up every Id the input
 // could name.
 #include "orv/assert/Assert.h"
-#include "orv/format/localization/EntryRules.h"
+#include "orv/format/localization/internal/EntryRules.h"
 #include "orv/format/localization/XmlDocument.h"
 #include "orv/xml/File.h"
 
@@ -37,10 +37,10 @@ std::map<std::string, std::string, std::less<>> expectedTable(const std::string&
   std::istringstream stream(bytes);
   const auto root = file.parse(stream, {}, nullptr);
   if (!root) return table;
-  const auto entries = l10n::findEntries(*root);
+  const auto entries = l10n::detail::findEntries(*root);
   if (!entries) return table;
-  l10n::visitEntries(*entries, [&](const l10n::EntryCandidate& entry) {
-    if (entry.skip != l10n::EntrySkip::None) return;
+  l10n::detail::visitEntries(*entries, [&](const l10n::detail::EntryCandidate& entry) {
+    if (entry.skip != l10n::detail::EntrySkip::None) return;
     ++accepted;
     table.emplace(std::string(entry.id), std::string(entry.firstChild->getNodeValueView()));
   });

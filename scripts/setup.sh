@@ -9,6 +9,7 @@ packages=(
   libpugixml-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   gettext locales python3
+  libicu-dev libxml2-dev libgettextpo-dev translate-toolkit chromium
 )
 
 missing=()

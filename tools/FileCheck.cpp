@@ -1,10 +1,10 @@
 #include "FileCheck.h"
 
 #include "orv/assert/Assert.h"
-#include "orv/format/localization/EntryRules.h"
+#include "orv/format/localization/internal/EntryRules.h"
 #include "orv/format/localization/XmlDocument.h"
 #include "orv/utilities/CacheFilesOfType.h"
-#include "orv/utilities/Utf8.h"
+#include "orv/utilities/internal/Utf8.h"
 #include "orv/xml/File.h"
 
 #include <nlohmann/json.hpp>
@@ -31,8 +31,8 @@ namespace orv::tools {
 namespace {
 
 namespace fs = std::filesystem;
-using format::localization::EntryCandidate;
-using format::localization::EntrySkip;
+using format::localization::detail::EntryCandidate;
+using format::localization::detail::EntrySkip;
 using format::localization::XmlDocument;
 using Cache = utilities::CacheFilesOfType<XmlDocument>;
 
@@ -125,14 +125,14 @@ FileReport checkFile(const Cache& paths, const std::string& name) {
     report.problems.push_back({Severity::Error, "parse", lines.line(parseError.offset), message, std::nullopt});
     return report;
   }
-  const std::optional<xml::const_Element> entries = format::localization::findEntries(*root);
+  const std::optional<xml::const_Element> entries = format::localization::detail::findEntries(*root);
   if (!entries) {
     report.problems.push_back({Severity::Error, "no-entries", lines.line(root->getSourceOffset()),
                                "has no Entries element; the library finds no entries in it", std::nullopt});
     return report;
   }
-  std::map<std::string, long, utilities::BytewiseLess> firstLines;
-  format::localization::visitEntries(*entries, [&](const EntryCandidate& entry) {
+  std::map<std::string, long, utilities::detail::BytewiseLess> firstLines;
+  format::localization::detail::visitEntries(*entries, [&](const EntryCandidate& entry) {
     const long line = lines.line(entry.element.getSourceOffset());
     const std::string tag = entry.element.getTagName();
     switch (entry.skip) {
@@ -296,7 +296,7 @@ int runDump(const fs::path& directory, const std::string& file, const std::strin
     nlohmann::ordered_json table = nlohmann::ordered_json::object();
     std::size_t invalid = 0;
     for (const auto& [id, text] : document.entries()) {
-      invalid += !utilities::isValidUtf8(id) + !utilities::isValidUtf8(text);
+      invalid += !utilities::detail::isValidUtf8(id) + !utilities::detail::isValidUtf8(text);
       table[id] = text;
     }
     if (invalid > 0) {

@@ -20,8 +20,8 @@
 #ifndef ORV_UTILITIES_CACHEFILESOFTYPE_H_
 #define ORV_UTILITIES_CACHEFILESOFTYPE_H_
 
-#include "orv/utilities/BytewiseLess.h"
-#include "orv/utilities/Utf8.h"
+#include "orv/utilities/internal/BytewiseLess.h"
+#include "orv/utilities/internal/Utf8.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -105,7 +105,7 @@ class CacheFilesOfType {
   };
 
   using FileTable =
-      std::map<std::string, std::unique_ptr<CachedFile>, BytewiseLess>;
+      std::map<std::string, std::unique_ptr<CachedFile>, detail::BytewiseLess>;
 
   CachedFile& findOrLoad(std::string_view name) {
     auto position = files_.lower_bound(name);
@@ -129,7 +129,7 @@ class CacheFilesOfType {
       throw std::system_error(invalidArgument(), std::system_category(),
                               "file name holds a NUL byte");
     }
-    if (!isValidUtf8(name)) {
+    if (!detail::isValidUtf8(name)) {
       throw std::system_error(illegalSequence(), std::system_category(),
                               "file name is not valid UTF-8");
     }

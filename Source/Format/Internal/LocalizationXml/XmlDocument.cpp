@@ -1,7 +1,7 @@
 #include "orv/format/localization/XmlDocument.h"
 
 #include "orv/assert/Assert.h"
-#include "orv/format/localization/EntryRules.h"
+#include "orv/format/localization/internal/EntryRules.h"
 #include "orv/xml/File.h"
 #include "orv/xml/Node.h"
 
@@ -18,6 +18,11 @@
 
 namespace orv::format::localization {
 namespace {
+
+using detail::EntryCandidate;
+using detail::EntrySkip;
+using detail::findEntries;
+using detail::visitEntries;
 
 // `function`, `file` and `line` name the check itself, as the compiler's
 // macros give them at the call.

@@ -7,8 +7,8 @@
 // child nodes of `Entries` (text, comments) and anything nested deeper are
 // not entries. XmlDocument::read and the file checker both walk files
 // through `visitEntries`, so they cannot disagree on these rules.
-#ifndef ORV_FORMAT_LOCALIZATION_ENTRYRULES_H_
-#define ORV_FORMAT_LOCALIZATION_ENTRYRULES_H_
+#ifndef ORV_FORMAT_LOCALIZATION_INTERNAL_ENTRYRULES_H_
+#define ORV_FORMAT_LOCALIZATION_INTERNAL_ENTRYRULES_H_
 
 #include "orv/xml/Node.h"
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace orv::format::localization {
+namespace orv::format::localization::detail {
 
 inline constexpr std::string_view kEntriesTag = "Entries";
 inline constexpr std::string_view kIdAttribute = "Id";
@@ -68,6 +68,6 @@ void visitEntries(const xml::const_Element& entries, Visitor&& visit) {
   }
 }
 
-}  // namespace orv::format::localization
+}  // namespace orv::format::localization::detail
 
-#endif  // ORV_FORMAT_LOCALIZATION_ENTRYRULES_H_
+#endif  // ORV_FORMAT_LOCALIZATION_INTERNAL_ENTRYRULES_H_

@@ -1,11 +1,11 @@
 // Ordering of keys and file names: bytewise, lexicographic on unsigned
 // bytes, a proper prefix before the longer string; case matters.
-#ifndef ORV_UTILITIES_BYTEWISELESS_H_
-#define ORV_UTILITIES_BYTEWISELESS_H_
+#ifndef ORV_UTILITIES_INTERNAL_BYTEWISELESS_H_
+#define ORV_UTILITIES_INTERNAL_BYTEWISELESS_H_
 
 #include <string_view>
 
-namespace orv::utilities {
+namespace orv::utilities::detail {
 
 /// Transparent comparator for ordered tables keyed by byte strings: a lookup
 /// with a string view compares it with the stored keys directly, without
@@ -20,6 +20,6 @@ struct BytewiseLess {
   }
 };
 
-}  // namespace orv::utilities
+}  // namespace orv::utilities::detail
 
-#endif  // ORV_UTILITIES_BYTEWISELESS_H_
+#endif  // ORV_UTILITIES_INTERNAL_BYTEWISELESS_H_

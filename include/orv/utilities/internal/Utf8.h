@@ -1,11 +1,11 @@
 // UTF-8 validation.
-#ifndef ORV_UTILITIES_UTF8_H_
-#define ORV_UTILITIES_UTF8_H_
+#ifndef ORV_UTILITIES_INTERNAL_UTF8_H_
+#define ORV_UTILITIES_INTERNAL_UTF8_H_
 
 #include <cstddef>
 #include <string_view>
 
-namespace orv::utilities {
+namespace orv::utilities::detail {
 
 /// Returns the length of the well-formed UTF-8 sequence that starts
 /// `text[position]`, or 0 when the bytes there are not one: a stray
@@ -53,6 +53,6 @@ inline bool isValidUtf8(std::string_view text) noexcept {
   return true;
 }
 
-}  // namespace orv::utilities
+}  // namespace orv::utilities::detail
 
-#endif  // ORV_UTILITIES_UTF8_H_
+#endif  // ORV_UTILITIES_INTERNAL_UTF8_H_
