@@ -2,6 +2,8 @@
 #ifndef ORV_TOOLS_FILECHECK_H_
 #define ORV_TOOLS_FILECHECK_H_
 
+#include "Report.h"
+
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -24,10 +26,6 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 /// table's order, as "tsv" or "json"; returns the exit status.
 int runDump(const std::filesystem::path& directory, const std::string& file,
             const std::string& format, std::ostream& out, std::ostream& err);
-
-/// Escapes tab, line ends, backslash and other control bytes as \t, \n, \r,
-/// \\ and \xHH, so that a text fits on one TSV field.
-std::string escapeField(std::string_view text);
 
 }  // namespace orv::tools
 

@@ -1,0 +1,36 @@
+// One localization file read by the library's rules, with lines: the
+// entries the library will answer and every problem found on the way.
+//
+// The file is parsed once; `check` reports the problems, `compare` and
+// `export` work on the entries, so all of them see exactly what the library
+// answers.
+#ifndef ORV_TOOLS_FILEANALYSIS_H_
+#define ORV_TOOLS_FILEANALYSIS_H_
+
+#include "Report.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orv::tools {
+
+/// One entry the library holds: the first accepted occurrence of its Id.
+struct AnalysedEntry {
+  std::string id;
+  std::string text;  // as the library answers it, byte for byte
+  long line;         // 1-based line of the entry element
+};
+
+struct AnalysedFile {
+  FileReport report;  // report.entries == entries.size()
+  std::vector<AnalysedEntry> entries;  // in document order
+  bool readable = false;  // a regular file was read (it may still not parse)
+};
+
+/// Reads the file at `path`, asked for as `name`.
+AnalysedFile analyseFile(std::string name, std::filesystem::path path);
+
+}  // namespace orv::tools
+
+#endif  // ORV_TOOLS_FILEANALYSIS_H_

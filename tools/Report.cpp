@@ -1,0 +1,72 @@
+#include "Report.h"
+
+#include <ostream>
+
+namespace orv::tools {
+
+const char* severityName(Severity severity) {
+  return severity == Severity::Error ? "error" : "warning";
+}
+
+void Totals::add(const FileReport& report) {
+  ++files;
+  entries += report.entries;
+  for (const Problem& problem : report.problems) {
+    (problem.severity == Severity::Error ? errors : warnings)++;
+  }
+}
+
+int Totals::status(bool strict) const noexcept {
+  return errors > 0 || (strict && warnings > 0) ? 1 : 0;
+}
+
+nlohmann::ordered_json toJson(const Problem& problem) {
+  nlohmann::ordered_json item;
+  item["severity"] = severityName(problem.severity);
+  item["kind"] = problem.kind;
+  item["line"] = problem.line;
+  item["message"] = problem.message;
+  if (problem.id) item["id"] = *problem.id;
+  if (problem.firstLine) item["firstLine"] = problem.firstLine;
+  return item;
+}
+
+void writeProblemLine(std::ostream& out, const std::filesystem::path& path,
+                      const Problem& problem) {
+  out << path.string();
+  if (problem.line > 0) out << ':' << problem.line;
+  out << ": " << severityName(problem.severity) << ": " << problem.message << '\n';
+}
+
+std::string utf8Path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string escapeField(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7f) {
+          out += "\\x";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xf];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+std::string quotedId(std::string_view id) { return "\"" + escapeField(id) + "\""; }
+
+}  // namespace orv::tools
