@@ -1,12 +1,17 @@
 // orv-localize's check and dump, on small fixtures.
 #include "../tools/FileCheck.h"
+#include "../tools/OutputFile.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
 #include <string>
 
 namespace orv::tools {
@@ -193,6 +198,55 @@ TEST_F(ToolTest, DumpJsonReplacesInvalidUtf8AndSaysSo) {
 
 TEST(EscapeFieldTest, EscapesWhatWouldBreakALine) {
   EXPECT_EQ(escapeField("a\tb\nc\rd\\e\x01\x7f" "f\xC3\xA9"), "a\\tb\\nc\\rd\\\\e\\x01\\x7ff\xC3\xA9");
+}
+
+std::string contentOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(OutputFileTest, WritesWholeFilesOrLeavesTheOldOnes) {
+  test::TempDir dir;
+  const auto a = dir.write("a.txt", "old a");
+  const auto b = dir.path() / "b.txt";
+  writeFileAtomically(a, "new a");
+  EXPECT_EQ(contentOf(a), "new a");
+
+  // A failure after the temporary files are written changes no file and
+  // leaves no temporary file behind.
+  EXPECT_THROW(writeFilesAtomically({{a, "newer a"}, {b, "b"}},
+                                    [] { throw std::runtime_error("injected"); }),
+               std::runtime_error);
+  EXPECT_EQ(contentOf(a), "new a");
+  EXPECT_FALSE(std::filesystem::exists(b));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  writeFilesAtomically({{a, "newer a"}, {b, ""}});
+  EXPECT_EQ(contentOf(a), "newer a");
+  EXPECT_EQ(contentOf(b), "");
+}
+
+TEST(OutputFileTest, AFailedWriteNamesTheFile) {
+  test::TempDir dir;
+  const auto inMissingFolder = dir.path() / "no" / "such.txt";
+  try {
+    writeFileAtomically(inMissingFolder, "x");
+    FAIL() << "no error";
+  } catch (const std::system_error& error) {
+    EXPECT_NE(std::string(error.what()).find("such.txt"), std::string::npos) << error.what();
+  }
+#ifndef _WIN32
+  // A device is written to, not replaced by a regular file: the write fails
+  // and says so, and the device is still there.
+  EXPECT_THROW(writeFileAtomically("/dev/full", "x"), std::system_error);
+  EXPECT_FALSE(std::filesystem::is_regular_file("/dev/full"));
+  // A link stays a link and its target gets the bytes.
+  const auto target = dir.write("target.txt", "old");
+  std::filesystem::create_symlink(target, dir.path() / "link.txt");
+  writeFileAtomically(dir.path() / "link.txt", "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.txt"));
+  EXPECT_EQ(contentOf(target), "new");
+#endif
 }
 
 }  // namespace
