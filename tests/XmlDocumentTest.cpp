@@ -70,6 +70,9 @@ const ReadCase kReadCases[] = {
      true, {{"a", "x"}, {"b", "&e;"}}},
 };
 
+// Test lists and failure messages show a case by its name.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 class XmlDocumentReadTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(XmlDocumentReadTest, ReadsEntriesByTheRules) {
@@ -98,8 +101,8 @@ TEST(XmlDocumentTest, TableIsBytewiseOrderedAcrossSharedPrefixes) {
   const std::string base = "settings.title.1";  // 16 bytes
   std::vector<std::string> ids = {"a", "ab", "b", "settings", "settings.", base, base + "0", base + "00",
                                   base + "01", base + "0123456", base + "01234567", base + "012345678",
-                                  base + "Ã©", base + "~", "settings.title.0", "settings.title.2",
-                                  "Ã©tÃ©", "æ¥", "Settings", "settings.titlf"};
+                                  base + "\xC3\xA9", base + "~", "settings.title.0", "settings.title.2",
+                                  "\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5", "Settings", "settings.titlf"};
   std::string xml;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     xml += "<S Id=\"" + ids[ids.size() - 1 - i] + "\">" + std::to_string(ids.size() - 1 - i) + "</S>";
@@ -209,7 +212,6 @@ TEST(XmlDocumentTest, ReportMessageHoldsTheIdByteForByte) {
   const std::vector<test::Report> reports = recorder.reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].message, "Id \"" + id + "\" is duplicated in localize file");
-  EXPECT_EQ(reports[0].message.size(), id.size() + 36);
 }
 
 TEST(XmlDocumentTest, NoReportsWhileDisabled) {
