@@ -216,10 +216,18 @@ TEST_F(AllocationFailureTest, ProviderLookupFailureChangesNothing) {
   test::ReportRecorder recorder(false);
   const resource::localization::Admin admin(dir.path());
   ASSERT_EQ(admin.getString("Dialogs", "alpha"), *complete().getString("alpha"));
-  for (long n = 1; n <= 3; ++n) {
-    throwsWhenAllocationFails(n, [&] { (void)admin.getString("Dialogs", "gamma"); });
+  long n = 1;
+  for (;; ++n) {
+    const bool threw = throwsWhenAllocationFails(n, [&] { (void)admin.getString("Dialogs", "gamma"); });
+    if (!failed) {
+      EXPECT_FALSE(threw);
+      break;
+    }
+    EXPECT_TRUE(threw) << "allocation " << n;
     EXPECT_EQ(admin.getString("Dialogs", "gamma"), *complete().getString("gamma"));
+    ASSERT_LT(n, 1000) << "the lookup never completed";
   }
+  EXPECT_GT(n, 1);  // at least the copy of the text failed once
 }
 
 TEST_F(AllocationFailureTest, EntryTableAddFailureChangesNothing) {
