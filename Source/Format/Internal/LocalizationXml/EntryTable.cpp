@@ -249,7 +249,6 @@ void EntryTable::Batch::keepBefore(const Slot& repeat) noexcept {
   const std::uint64_t end = repeat.offset;
   std::erase_if(fresh_, [end](const Slot& slot) { return slot.offset >= end; });
   std::erase_if(repeats_, [end](const Slot& slot) { return slot.offset >= end; });
-  whole_ = false;
 }
 
 void EntryTable::add(Batch&& batch) {

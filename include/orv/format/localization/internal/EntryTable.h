@@ -12,6 +12,15 @@
 // the 16 bytes of the buffer just before its `Id`. So the table holds what
 // memory holds, at 40 bytes per entry beside the `Id` and text.
 //
+// Building. `prepare` copies a list into a batch: a buffer in document
+// order (so offsets tell which entry came first) and slots sorted by `Id`,
+// ties by offset. The sort puts repeats next to the first of their `Id`,
+// and one pass beside the table's own sorted slots meets the `Id`s it holds;
+// those repeats are set apart, in document order, for the caller to report.
+// `add` then moves the batch in whole when the table is empty and nothing
+// repeated, else builds a new table from both, allocating all before
+// changing anything.
+//
 // XmlDocument's inline members read slots through `idOf` and `textOf`, so
 // this layout is part of the binary interface of the shared library: a
 // program built against one layout must not run with a library of another.
