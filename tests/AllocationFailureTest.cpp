@@ -218,7 +218,8 @@ TEST_F(AllocationFailureTest, ProviderLookupFailureChangesNothing) {
   ASSERT_EQ(admin.getString("Dialogs", "alpha"), *complete().getString("alpha"));
   long n = 1;
   for (;; ++n) {
-    const bool threw = throwsWhenAllocationFails(n, [&] { (void)admin.getString("Dialogs", "gamma"); });
+    const bool threw =
+        throwsWhenAllocationFails(n, [&] { (void)admin.getString("Dialogs", "gamma"); });
     if (!failed) {
       EXPECT_FALSE(threw);
       break;

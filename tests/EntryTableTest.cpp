@@ -59,7 +59,9 @@ Entries awkwardEntries() {
       words + std::string(40, 'x'), words + std::string(40, 'x') + "y",
       words + std::string(39, 'x') + "y", words + std::string(41, 'x')};
   Entries entries;
-  for (std::size_t i = 0; i < ids.size(); ++i) entries.emplace_back(ids[i], "t" + std::to_string(i));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    entries.emplace_back(ids[i], "t" + std::to_string(i));
+  }
   return entries;
 }
 

@@ -344,9 +344,10 @@ TEST(XmlDocumentTest, SecondReportThrowingKeepsWhatCameBeforeIt) {
   std::istringstream first(wrap("<S Id=\"m\">1</S>"));
   ASSERT_TRUE(document.read(first));
   int reports = 0;
-  const assert::Assert::Handler previous = assert::Assert::setHandler([&](const assert::AssertInfo&) {
-    if (++reports == 2) throw std::runtime_error("stop");
-  });
+  const assert::Assert::Handler previous =
+      assert::Assert::setHandler([&](const assert::AssertInfo&) {
+        if (++reports == 2) throw std::runtime_error("stop");
+      });
   std::istringstream second(wrap("<S Id=\"z\">2</S><S Id=\"m\">again</S><S Id=\"a\">3</S>"
                                  "<S Id=\"z\">again</S><S Id=\"b\">4</S><S Id=\"y\">5</S>"));
   EXPECT_THROW(document.read(second), std::runtime_error);
