@@ -297,6 +297,19 @@ void BM_XmlDocumentReadFile(benchmark::State& state) {
   });
 }
 
+// The same read with duplicate reporting on, as in builds without NDEBUG:
+// what finding repeated Ids costs when the file has none.
+void BM_XmlDocumentReadFileReporting(benchmark::State& state) {
+  const Catalog& c = catalog(state);
+  orv::assert::Assert::setEnabled(true);
+  timeLoads(state, [&] {
+    XmlDocument document;
+    std::ifstream stream(c.localize, std::ios::binary);
+    benchmark::DoNotOptimize(document.read(stream));
+  });
+  orv::assert::Assert::setEnabled(false);
+}
+
 void BM_RawPugixmlParseFile(benchmark::State& state) {
   const Catalog& c = catalog(state);
   timeLoads(state, [&] {
@@ -356,6 +369,7 @@ BENCHMARK(BM_CacheGet)->Apply(sizesAndThreads);
 BENCHMARK(BM_Dgettext)->Apply(sizesAndThreads);
 BENCHMARK(BM_UnorderedMapFindCopy)->Apply(sizesAndThreads);
 BENCHMARK(BM_XmlDocumentReadFile)->Apply(sizesAndMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlDocumentReadFileReporting)->Apply(sizesAndMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPugixmlParseFile)->Apply(sizesAndMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdminFirstLookup)->Apply(sizesAndMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerEntry)->Apply(sizes)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 // ones that fail on request, so it links nothing else that allocates on its
 // own schedule.
 #include "orv/format/localization/XmlDocument.h"
+#include "orv/format/localization/internal/EntryTable.h"
 #include "orv/resource/localization/Admin.h"
 #include "orv/utilities/CacheFilesOfType.h"
 
@@ -158,6 +159,13 @@ void AllocationFailureTest::readWithEachAllocationFailing(bool reporting) {
     }
     if (document.getString("gamma")) {
       EXPECT_TRUE(document.getString("alpha") && document.getString("beta")) << "allocation " << n;
+      // The repeat before it was reported, before the read went on.
+      EXPECT_EQ(recorder.reports().size(), reporting ? 1u : 0u) << "allocation " << n;
+    }
+    // A failure that did not reach the caller was the parser's, which then
+    // gave no tree.
+    if (!threw) {
+      EXPECT_TRUE(document.entries().empty()) << "allocation " << n;
     }
     ASSERT_LT(n, 100000) << "the read never completed";
   }
@@ -208,9 +216,59 @@ TEST_F(AllocationFailureTest, ProviderLookupFailureChangesNothing) {
   test::ReportRecorder recorder(false);
   const resource::localization::Admin admin(dir.path());
   ASSERT_EQ(admin.getString("Dialogs", "alpha"), *complete().getString("alpha"));
-  for (long n = 1; n <= 3; ++n) {
-    throwsWhenAllocationFails(n, [&] { (void)admin.getString("Dialogs", "gamma"); });
+  long n = 1;
+  for (;; ++n) {
+    const bool threw =
+        throwsWhenAllocationFails(n, [&] { (void)admin.getString("Dialogs", "gamma"); });
+    if (!failed) {
+      EXPECT_FALSE(threw);
+      break;
+    }
+    EXPECT_TRUE(threw) << "allocation " << n;
     EXPECT_EQ(admin.getString("Dialogs", "gamma"), *complete().getString("gamma"));
+    ASSERT_LT(n, 1000) << "the lookup never completed";
+  }
+  EXPECT_GT(n, 1);  // at least the copy of the text failed once
+}
+
+TEST_F(AllocationFailureTest, EntryTableAddFailureChangesNothing) {
+  // A table with entries, and a list that repeats some of them and itself:
+  // every allocation of preparing and adding it fails in turn, with the
+  // sizes in the slots and in the buffer. The table stays as it was until
+  // the add succeeds.
+  using format::localization::detail::EntryTable;
+  using format::localization::detail::EntryText;
+  const std::string longText(100, 'x');
+  const std::vector<EntryText> first = {{"m", "1"}, {"c", longText}, {"x", "3"}};
+  const std::vector<EntryText> second = {{"x", "no"}, {"a", "4"}, {"a", "no"}, {"z", longText}};
+  const auto contents = [](const EntryTable& table) {
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const EntryTable::Slot& slot : table.slots()) {
+      all.emplace_back(table.idOf(slot), table.textOf(slot));
+    }
+    return all;
+  };
+  for (const std::size_t slotLimit : {std::size_t{EntryTable::kSizesInBuffer}, std::size_t{2}}) {
+    SCOPED_TRACE(slotLimit);
+    long n = 1;
+    for (;; ++n) {
+      EntryTable table;
+      table.add(table.prepare(first, slotLimit));
+      const auto before = contents(table);
+      const bool threw = throwsWhenAllocationFails(n, [&] {
+        EntryTable::Batch batch = table.prepare(second, slotLimit);
+        table.add(std::move(batch));
+      });
+      if (!failed) {
+        EXPECT_FALSE(threw);
+        EXPECT_EQ(table.size(), 5u);
+        break;
+      }
+      EXPECT_TRUE(threw) << "allocation " << n;
+      EXPECT_EQ(contents(table), before) << "allocation " << n;
+      ASSERT_LT(n, 1000);
+    }
+    EXPECT_GT(n, 3);  // the batch's list and buffer, and the new table's
   }
 }
 

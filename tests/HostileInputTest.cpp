@@ -86,6 +86,8 @@ TEST(HostileInputTest, Utf16WithAndWithoutByteOrderMark) {
 }
 
 TEST(HostileInputTest, EntitiesNeitherExpandNorLoad) {
+  // The billion laughs: each entity is ten of the one before, ten levels
+  // deep (10^9 copies of "lol" if expanded); and an external entity.
   std::string bomb = "<!DOCTYPE L [<!ENTITY a0 \"lol\">";
   for (int i = 1; i < 10; ++i) {
     bomb += "<!ENTITY a" + std::to_string(i) + " \"";

@@ -70,6 +70,9 @@ const ReadCase kReadCases[] = {
      true, {{"a", "x"}, {"b", "&e;"}}},
 };
 
+// Test lists and failure messages show a case by its name.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 class XmlDocumentReadTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(XmlDocumentReadTest, ReadsEntriesByTheRules) {
@@ -98,8 +101,8 @@ TEST(XmlDocumentTest, TableIsBytewiseOrderedAcrossSharedPrefixes) {
   const std::string base = "settings.title.1";  // 16 bytes
   std::vector<std::string> ids = {"a", "ab", "b", "settings", "settings.", base, base + "0", base + "00",
                                   base + "01", base + "0123456", base + "01234567", base + "012345678",
-                                  base + "Ã©", base + "~", "settings.title.0", "settings.title.2",
-                                  "Ã©tÃ©", "æ¥", "Settings", "settings.titlf"};
+                                  base + "\xC3\xA9", base + "~", "settings.title.0", "settings.title.2",
+                                  "\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5", "Settings", "settings.titlf"};
   std::string xml;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     xml += "<S Id=\"" + ids[ids.size() - 1 - i] + "\">" + std::to_string(ids.size() - 1 - i) + "</S>";
@@ -193,7 +196,7 @@ TEST(XmlDocumentTest, DuplicatesReportedWhileEnabled) {
   for (const test::Report& report : reports) {
     EXPECT_EQ(report.kind, 0);
     EXPECT_EQ(report.message, "Id \"a\" is duplicated in localize file");
-    EXPECT_NE(report.function.find("readEntry"), std::string::npos) << report.function;
+    EXPECT_NE(report.function.find("addEntries"), std::string::npos) << report.function;
     EXPECT_NE(report.sourceFile.find("XmlDocument.cpp"), std::string::npos) << report.sourceFile;
     EXPECT_GT(report.line, 0);
   }
@@ -209,7 +212,6 @@ TEST(XmlDocumentTest, ReportMessageHoldsTheIdByteForByte) {
   const std::vector<test::Report> reports = recorder.reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].message, "Id \"" + id + "\" is duplicated in localize file");
-  EXPECT_EQ(reports[0].message.size(), id.size() + 36);
 }
 
 TEST(XmlDocumentTest, NoReportsWhileDisabled) {
@@ -309,6 +311,52 @@ TEST(XmlDocumentTest, ThrowingReportLeavesEarlierEntriesAndDropsTheCurrentOne) {
   EXPECT_EQ(document.getString("a"), "1");
   EXPECT_EQ(document.getString("b"), "2");
   EXPECT_EQ(document.getString("c"), std::nullopt);
+}
+
+TEST(XmlDocumentTest, RepeatsReportedInDocumentOrderNotIdOrder) {
+  // Ids present from an earlier read and Ids repeated within this one, in
+  // an order that their bytewise order does not follow.
+  test::ReportRecorder recorder(true);
+  XmlDocument document;
+  std::istringstream first(wrap("<S Id=\"a\">1</S>"));
+  ASSERT_TRUE(document.read(first));
+  std::istringstream second(wrap("<S Id=\"c\">2</S><S Id=\"b\">3</S><S Id=\"a\">4</S>"
+                                 "<S Id=\"c\">5</S><S Id=\"b\">6</S><S Id=\"a\">7</S>"));
+  ASSERT_TRUE(document.read(second));
+  std::vector<std::string> messages;
+  for (const test::Report& report : recorder.reports()) messages.push_back(report.message);
+  const auto message = [](const char* id) {
+    return "Id \"" + std::string(id) + "\" is duplicated in localize file";
+  };
+  EXPECT_EQ(messages, (std::vector<std::string>{message("a"), message("c"), message("b"),
+                                                message("a")}));
+  EXPECT_EQ(document.getString("a"), "1");
+  EXPECT_EQ(document.getString("b"), "3");
+  EXPECT_EQ(document.getString("c"), "2");
+}
+
+TEST(XmlDocumentTest, SecondReportThrowingKeepsWhatCameBeforeIt) {
+  // The first report returns, the second throws: every entry before the
+  // second repeat is in the table, whatever its Id's place in the order,
+  // and nothing after it.
+  test::ReportRecorder recorder(true);
+  XmlDocument document;
+  std::istringstream first(wrap("<S Id=\"m\">1</S>"));
+  ASSERT_TRUE(document.read(first));
+  int reports = 0;
+  const assert::Assert::Handler previous =
+      assert::Assert::setHandler([&](const assert::AssertInfo&) {
+        if (++reports == 2) throw std::runtime_error("stop");
+      });
+  std::istringstream second(wrap("<S Id=\"z\">2</S><S Id=\"m\">again</S><S Id=\"a\">3</S>"
+                                 "<S Id=\"z\">again</S><S Id=\"b\">4</S><S Id=\"y\">5</S>"));
+  EXPECT_THROW(document.read(second), std::runtime_error);
+  assert::Assert::setHandler(previous);
+
+  EXPECT_EQ(reports, 2);
+  const std::vector<std::pair<std::string_view, std::string_view>> expected = {
+      {"a", "3"}, {"m", "1"}, {"z", "2"}};
+  EXPECT_EQ(document.entries(), expected);
 }
 
 }  // namespace

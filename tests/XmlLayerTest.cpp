@@ -111,14 +111,12 @@ TEST(XmlFileTest, ReferencesDecodedAndEntitiesNeverExpanded) {
   File file;
   EXPECT_EQ(firstText(file, "<r>&lt;&gt;&amp;&apos;&quot;&#65;&#x1F600;</r>"),
             "<>&'\"A\xF0\x9F\x98\x80");
-  // A document type with entity definitions is skipped: a billion-laughs
-  // bomb stays four bytes, and an external entity is never fetched.
-  std::string bomb = "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">";
-  for (char c = 'b'; c <= 'j'; ++c) {
-    bomb += std::string("<!ENTITY ") + c + " \"" + std::string(10, '&') + "\">";
-  }
-  bomb += "<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&j;&x;</r>";
-  EXPECT_EQ(firstText(file, bomb), "&j;&x;");
+  // A document type with entity definitions is skipped: an internal
+  // entity is not expanded, an external one never fetched. (Nested
+  // entities, the billion laughs, are in HostileInputTest.)
+  EXPECT_EQ(firstText(file, "<!DOCTYPE r [<!ENTITY a \"expanded\">"
+                            "<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&a;&x;</r>"),
+            "&a;&x;");
 }
 
 TEST(XmlFileTest, ElementByTagNameGetFindsFirstDescendantNotSelf) {

@@ -9,21 +9,30 @@
 // every later one is reported to orv::assert::Assert, in document order,
 // before `read` returns.
 //
-// The table is ordered bytewise by `Id` and kept compact: one array of
-// 40-byte entries sorted by `Id`, searched by binary search with the given
-// view, and one buffer holding every `Id` and text.
+// `getString` answers with a copy of the text of exactly the `Id` asked for;
+// `entries` lists the table in bytewise order of `Id`. The table holds
+// whatever memory can hold: no `Id`, text or count of entries has a limit of
+// its own.
 //
 // Threads: `getString` only reads, so any number of threads may call it at
 // once; `read` must not overlap any other call on the same document.
+//
+// Binary interface: `size` and `entries` are inline, so a program that
+// calls them reads the document's private table directly, with the layout
+// described in internal/EntryTable.h (the slot, the buffer and how an entry's
+// sizes are kept). A change of that layout, or of this class's members,
+// needs programs built against the old one rebuilt; `read` and `getString`
+// are out of line and exported.
 #ifndef ORV_FORMAT_LOCALIZATION_XMLDOCUMENT_H_
 #define ORV_FORMAT_LOCALIZATION_XMLDOCUMENT_H_
 
 #include "orv/LocalizationXmlExport.h"
+#include "orv/format/localization/internal/EntryTable.h"
 
-#include <cstdint>
+#include <cstddef>
 #include <iosfwd>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,7 +58,7 @@ class XmlDocument {
   /// The stream is used as it is: not positioned, checked or closed.
   /// Exceptions (from the assertion handler, or allocation) reach the
   /// caller; the entries read before stay, the one in progress is not
-  /// added. Throws std::length_error when the table would pass 4 GiB.
+  /// added.
   ORV_LOCALIZATIONXML_API bool read(std::istream& stream);
 
   /// Returns a copy of the text stored for exactly `id`, or an empty
@@ -58,45 +67,25 @@ class XmlDocument {
       std::string_view id) const;
 
   /// The number of entries.
-  std::size_t size() const noexcept { return slots_.size(); }
+  std::size_t size() const noexcept { return table_.size(); }
 
   /// The whole table in bytewise order of `Id`, as views that stay valid
   /// until the document is read into again or destroyed; for tools that
   /// show it.
   std::vector<std::pair<std::string_view, std::string_view>> entries() const {
     std::vector<std::pair<std::string_view, std::string_view>> all;
-    all.reserve(slots_.size());
-    for (const Slot& slot : slots_) all.emplace_back(idOf(slot), textOf(slot));
+    all.reserve(table_.size());
+    for (const detail::EntryTable::Slot& slot : table_.slots()) {
+      all.emplace_back(table_.idOf(slot), table_.textOf(slot));
+    }
     return all;
   }
 
  private:
-  // One entry: its Id and text as offsets into `bytes_`, and the first 24
-  // bytes of the Id as three big-endian, zero-padded words, so that most
-  // comparisons of a search end without touching the buffer.
-  struct Slot {
-    std::uint64_t words[3];
-    std::uint32_t id;
-    std::uint32_t idSize;
-    std::uint32_t text;
-    std::uint32_t textSize;
-  };
-  struct Pending;
+  // Adds `read` (in document order) to the table, reporting the repeats.
+  void addEntries(std::span<const detail::EntryText> read);
 
-  std::string_view idOf(const Slot& slot) const noexcept {
-    return {bytes_.get() + slot.id, slot.idSize};
-  }
-  std::string_view textOf(const Slot& slot) const noexcept {
-    return {bytes_.get() + slot.text, slot.textSize};
-  }
-  const Slot* find(std::string_view id) const noexcept;
-  void readEntry(std::string_view id, const xml::const_Node& firstChild, Pending& pending);
-  void merge(Pending& pending);
-  void mergeWithTable(std::vector<Slot>& added, const char* addedBytes);
-  static std::size_t bytesOf(const std::vector<Slot>& slots) noexcept;
-
-  std::vector<Slot> slots_;         // sorted by Id, bytewise
-  std::unique_ptr<char[]> bytes_;   // per entry its Id, then its text, in reading order
+  detail::EntryTable table_;
 };
 
 /// Constructs an orv::xml::File at `storage` with the constructor's default
