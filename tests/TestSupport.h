@@ -6,15 +6,20 @@
 #include "orv/assert/Assert.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace orv::test {
@@ -95,6 +100,36 @@ class ReportRecorder {
   mutable std::mutex mutex_;
   std::vector<Report> reports_;
 };
+
+/// Runs `work` on a thread of its own and waits for it. When it has not
+/// finished within `bound`, the process ends at once with a failure: a
+/// thread caught in a deadlock or a blocking call can be neither joined nor
+/// stopped, and a failing test is better than a hanging one. The bound is
+/// far above what the work needs; it measures nothing.
+template <typename Work>
+void finishesWithin(std::chrono::seconds bound, const char* what, Work work) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+  };
+  const auto shared = std::make_shared<Shared>();
+  std::thread runner([shared, &work] {
+    work();
+    const std::lock_guard lock(shared->mutex);
+    shared->finished = true;
+    shared->done.notify_all();
+  });
+  std::unique_lock lock(shared->mutex);
+  if (!shared->done.wait_for(lock, bound, [&] { return shared->finished; })) {
+    std::fprintf(stderr, "still blocked after %lld s: %s\n",
+                 static_cast<long long>(bound.count()), what);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+  }
+  lock.unlock();
+  runner.join();
+}
 
 /// The shared corpus of real localization files, when it is present.
 inline std::optional<std::filesystem::path> corpusDirectory() {

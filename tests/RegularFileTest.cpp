@@ -1,0 +1,136 @@
+#include "orv/utilities/internal/RegularFile.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <istream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace orv::utilities::detail {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(RegularFileTest, ReadsRegularFilesAndNothingElse) {
+  test::TempDir dir;
+  const std::string bytes("a\0b\r\n\xFF", 6);
+  dir.write("plain", bytes);
+  dir.write("empty", "");
+  fs::create_directories(dir.path() / "folder");
+  struct Case {
+    fs::path path;
+    std::optional<std::string> expected;
+  };
+  std::vector<Case> cases = {
+      {dir.path() / "plain", bytes},
+      {dir.path() / "empty", std::string()},
+      {dir.path() / "missing", std::nullopt},
+      {dir.path() / "folder", std::nullopt},
+      {dir.path() / "plain" / "below", std::nullopt},  // ENOTDIR
+      {dir.path() / std::string(300, 'n'), std::nullopt},  // ENAMETOOLONG
+  };
+#ifndef _WIN32
+  fs::create_symlink(dir.path() / "plain", dir.path() / "link");
+  fs::create_symlink(dir.path() / "gone", dir.path() / "dangling");
+  fs::create_symlink(dir.path() / "loop", dir.path() / "loop");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  cases.push_back({dir.path() / "link", bytes});
+  cases.push_back({dir.path() / "dangling", std::nullopt});
+  cases.push_back({dir.path() / "loop", std::nullopt});  // ELOOP
+  cases.push_back({dir.path() / "fifo", std::nullopt});  // no writer: must not block
+  cases.push_back({"/dev/null", std::nullopt});           // a device
+#endif
+  for (const Case& c : cases) {
+    test::finishesWithin(60s, "reading a special file", [&] {
+      EXPECT_EQ(readRegularFile(c.path), c.expected) << c.path;
+    });
+  }
+}
+
+#ifndef _WIN32
+TEST(RegularFileTest, RefusedPermissionReadsAsNothing) {
+  test::TempDir dir;
+  const fs::path file = dir.write("secret", "text");
+  fs::permissions(file, fs::perms::none);
+  const int probe = ::open(file.c_str(), O_RDONLY);
+  if (probe >= 0) {
+    ::close(probe);
+    GTEST_SKIP() << "this user may read any file";
+  }
+  EXPECT_EQ(readRegularFile(file), std::nullopt);
+}
+
+TEST(RegularFileTest, ReadsNoMoreThanTheSizeAtOpen) {
+  // Files of /proc are regular, report size 0 and still yield text: exactly
+  // a file that has more to give than the size it had when opened.
+  const fs::path grown = "/proc/self/status";
+  struct stat status;
+  if (::stat(grown.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0) {
+    GTEST_SKIP() << "no /proc file of size 0 here";
+  }
+  EXPECT_EQ(readRegularFile(grown), std::string());
+}
+
+TEST(RegularFileTest, ShortageOfDescriptorsThrowsWithTheSystemsCode) {
+  test::TempDir dir;
+  const fs::path file = dir.write("plain", "text");
+  rlimit limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  // Every descriptor below the lowest free one is taken: no open succeeds.
+  rlimit lowered = limit;
+  lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::error_code seen;
+  try {
+    (void)readRegularFile(file);
+  } catch (const std::system_error& error) {
+    seen = error.code();
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_EQ(seen, std::error_code(EMFILE, std::system_category()));
+  EXPECT_EQ(readRegularFile(file), "text");
+}
+#endif
+
+TEST(ByteViewBufferTest, StreamsReadAndSeekTheBytesInPlace) {
+  const std::string bytes = "0123456789";
+  ByteViewBuffer buffer(bytes);
+  std::istream stream(&buffer);
+  char first[4] = {};
+  stream.read(first, 3);
+  EXPECT_EQ(std::string(first), "012");
+  EXPECT_EQ(stream.tellg(), 3);
+  stream.seekg(0, std::ios::end);
+  EXPECT_EQ(stream.tellg(), 10);
+  stream.seekg(-2, std::ios::cur);
+  EXPECT_EQ(stream.get(), '8');
+  stream.seekg(1);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), "123456789");
+  EXPECT_EQ(stream.get(), std::char_traits<char>::eof());
+  stream.clear();
+  stream.seekg(11);
+  EXPECT_TRUE(stream.fail());  // past the end
+  stream.clear();
+  stream.seekg(-1, std::ios::beg);
+  EXPECT_TRUE(stream.fail());
+}
+
+}  // namespace
+}  // namespace orv::utilities::detail
