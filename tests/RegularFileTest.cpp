@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -66,12 +67,22 @@ TEST(RegularFileTest, RefusedPermissionReadsAsNothing) {
   test::TempDir dir;
   const fs::path file = dir.write("secret", "text");
   fs::permissions(file, fs::perms::none);
-  const int probe = ::open(file.c_str(), O_RDONLY);
-  if (probe >= 0) {
-    ::close(probe);
-    GTEST_SKIP() << "this user may read any file";
+  if (::geteuid() != 0) {
+    EXPECT_EQ(readRegularFile(file), std::nullopt);
+    return;
   }
-  EXPECT_EQ(readRegularFile(file), std::nullopt);
+  // Root may read anything: ask as an unprivileged user, in a child.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(readRegularFile(file) == std::nullopt ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot become an unprivileged user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a file without permissions was read";
 }
 
 TEST(RegularFileTest, ReadsNoMoreThanTheSizeAtOpen) {
