@@ -3,13 +3,36 @@
 // The framework holds one provider (an AdminInterface) in its instance slot
 // and one init callback that builds a provider on demand. A provider
 // library puts its init callback into the slot; the first client request
-// that finds no provider runs it.
+// that finds no provider runs it, once: later requests use the provider it
+// installed. `reinitialise` runs it again on purpose, for instance when the
+// host switches language:
 //
-// Threads: `instance`, `getString`, `hasString` and `getInstance(true)` may
-// be called from any thread at once; they share one lock, under which the
-// init callback runs at most once at a time. Writes to either slot through
-// the references below (registration, replacing or clearing the provider)
-// must not overlap one another nor those calls.
+//   hostLanguage.set("lang/fr");  // what the directory callback returns next
+//   l10n::reinitialise();         // lookups from now on answer in French
+//
+// Threads: `instance`, `getString`, `hasString`, `reinitialise` and
+// `getInstance(true)` may be called from any thread at once. A client call
+// finds an installed provider without taking a lock; it takes the
+// framework's one lock only when it must look at the slot (no provider yet,
+// or the slot was handed out by `getInstance` since). The init callback runs
+// under that lock, one run at a time. `reinitialise` swaps the provider for
+// the one its run installs: calls already under way finish with the old
+// provider (their shared owner keeps it alive), calls that start after it
+// returns use the new one, and each call uses one provider from start to end.
+//
+// Writes to either slot through the references below (registration,
+// replacing or clearing the provider) must not overlap one another nor the
+// calls above; each write goes through a reference from a call of
+// `getInstance` or `localizationInitCallback` made for it, not one kept from
+// earlier. To replace the provider while lookups run, use `reinitialise`.
+//
+// Calling back in: a client call made from inside the init callback, on the
+// thread that runs it, answers as if no provider were installed (the
+// fallback, then the key) instead of waiting for its own lock;
+// `getInstance` there hands back the slot without running the callback, and
+// `reinitialise` there raises std::system_error
+// (std::errc::resource_deadlock_would_occur). The init callback must not
+// wait for another thread's client calls: they may be waiting for it.
 #ifndef ORV_RESOURCE_LOCALIZATION_LOCALIZATION_H_
 #define ORV_RESOURCE_LOCALIZATION_LOCALIZATION_H_
 
@@ -31,7 +54,9 @@ ORV_LOCALIZATION_API std::function<void()>& localizationInitCallback();
 /// Returns the instance slot. With `initialise` false, only that. With it
 /// true, first runs the init callback when the slot is empty and a callback
 /// is set; exceptions from the callback reach the caller and leave the slot
-/// as the callback left it.
+/// as the callback left it. The framework's own copy for client calls lets
+/// go of the provider, so that a provider reset here is gone when no one
+/// else shares it.
 ORV_LOCALIZATION_API std::shared_ptr<AdminInterface>& getInstance(
     bool initialise);
 
@@ -41,6 +66,14 @@ ORV_LOCALIZATION_API std::shared_ptr<AdminInterface>& getInstance(
 /// installed; empty when none is installed and no init callback is set.
 /// Holding the owner keeps the provider alive if the slot is replaced.
 ORV_LOCALIZATION_API std::shared_ptr<AdminInterface> instance();
+
+/// Runs the init callback now, whether or not a provider is installed, and
+/// makes what it installed the provider of every client call that starts
+/// after this returns; returns that provider. Without an init callback,
+/// only returns the installed provider. Exceptions from the callback reach
+/// the caller; the slot stays as the callback left it (for the library's
+/// init, the previous provider) and keeps serving.
+ORV_LOCALIZATION_API std::shared_ptr<AdminInterface> reinitialise();
 
 /// Asks the provider for the text of `key` in `file`, as
 /// AdminInterface::getString does. Without a provider the answer is the
