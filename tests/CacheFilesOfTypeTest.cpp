@@ -16,10 +16,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace orv::utilities {
@@ -219,22 +216,9 @@ TEST_F(CacheTest, FifoSwappedInWhileLoadingNeverBlocks) {
 TEST_F(CacheTest, ShortageOfDescriptorsFilesNothingAndALaterRequestReads) {
   dir.write("Dialogs.localize", "dialogs");
   CacheFilesOfType<CountingDocument> cache(dir.path());
-  rlimit limit;
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-  const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(lowestFree, 0);
-  ::close(lowestFree);
-  rlimit lowered = limit;
-  lowered.rlim_cur = static_cast<rlim_t>(lowestFree);  // no descriptor left
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  std::error_code seen;
-  try {
-    (void)cache.get("Dialogs");
-  } catch (const std::system_error& error) {
-    seen = error.code();
-  }
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
-  EXPECT_EQ(seen, std::error_code(EMFILE, std::system_category()));
+  const std::exception_ptr failure =
+      test::failureWithNoDescriptorLeft([&] { (void)cache.get("Dialogs"); });
+  EXPECT_EQ(test::systemErrorCode(failure), std::error_code(EMFILE, std::system_category()));
   EXPECT_EQ(CountingDocument::reads, 0);
   EXPECT_EQ(cache.get("Dialogs").content, "dialogs");  // not filed as empty
   EXPECT_EQ(CountingDocument::reads, 1);

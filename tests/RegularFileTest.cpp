@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,23 +99,9 @@ TEST(RegularFileTest, ReadsNoMoreThanTheSizeAtOpen) {
 TEST(RegularFileTest, ShortageOfDescriptorsThrowsWithTheSystemsCode) {
   test::TempDir dir;
   const fs::path file = dir.write("plain", "text");
-  rlimit limit;
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-  const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(lowestFree, 0);
-  ::close(lowestFree);
-  // Every descriptor below the lowest free one is taken: no open succeeds.
-  rlimit lowered = limit;
-  lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  std::error_code seen;
-  try {
-    (void)readRegularFile(file);
-  } catch (const std::system_error& error) {
-    seen = error.code();
-  }
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
-  EXPECT_EQ(seen, std::error_code(EMFILE, std::system_category()));
+  const std::exception_ptr failure =
+      test::failureWithNoDescriptorLeft([&] { (void)readRegularFile(file); });
+  EXPECT_EQ(test::systemErrorCode(failure), std::error_code(EMFILE, std::system_category()));
   EXPECT_EQ(readRegularFile(file), "text");
 }
 #endif

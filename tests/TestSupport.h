@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,8 +20,15 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace orv::test {
 
@@ -130,6 +138,44 @@ void finishesWithin(std::chrono::seconds bound, const char* what, Work work) {
   lock.unlock();
   runner.join();
 }
+
+#ifndef _WIN32
+/// Runs `work` while the process may open no further descriptor, and
+/// returns what it threw (null when it threw nothing). The exception is
+/// looked at only after the limit is back: sanitizer runtimes need
+/// descriptors to inspect objects.
+template <typename Work>
+std::exception_ptr failureWithNoDescriptorLeft(Work work) {
+  rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) std::abort();
+  const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (lowestFree < 0) std::abort();
+  ::close(lowestFree);
+  // Every descriptor below the lowest free one is taken.
+  rlimit lowered = limit;
+  lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+  if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) std::abort();
+  std::exception_ptr failure;
+  try {
+    work();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::abort();
+  return failure;
+}
+
+/// The error code of `failure` when it is a std::system_error, else none.
+inline std::error_code systemErrorCode(const std::exception_ptr& failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const std::system_error& error) {
+    return error.code();
+  } catch (...) {
+  }
+  return {};
+}
+#endif
 
 /// The shared corpus of real localization files, when it is present.
 inline std::optional<std::filesystem::path> corpusDirectory() {
