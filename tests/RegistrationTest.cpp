@@ -189,8 +189,8 @@ TEST_F(RegistrationTest, InitRunsOnceForAllRequests) {
     EXPECT_TRUE(instance());
   }
   EXPECT_EQ(calls, 1);
-  // Handing out the slot makes the framework look at it again, not rebuild.
-  EXPECT_TRUE(getInstance(false));
+  // Nor does asking for the slot with initialisation.
+  EXPECT_TRUE(getInstance(true));
   EXPECT_EQ(getString("Dialogs", "Ok"), "A");
   EXPECT_EQ(calls, 1);
 }
@@ -201,7 +201,7 @@ TEST_F(RegistrationTest, ResetSlotIsSeenByTheNextRequest) {
   EXPECT_EQ(getString("Dialogs", "Ok"), "A");
   std::weak_ptr<AdminInterface> first = instance();
   getInstance(false).reset();
-  EXPECT_TRUE(first.expired());  // no copy of the framework's keeps it
+  EXPECT_TRUE(first.expired());  // the framework keeps no other owner
   EXPECT_EQ(getString("Dialogs", "Ok"), "B");  // built again, once
   EXPECT_EQ(calls, 2);
   localizationPathCallbackSet({});

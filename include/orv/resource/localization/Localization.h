@@ -11,20 +11,19 @@
 //   l10n::reinitialise();         // lookups from now on answer in French
 //
 // Threads: `instance`, `getString`, `hasString`, `reinitialise` and
-// `getInstance(true)` may be called from any thread at once. A client call
-// finds an installed provider without taking a lock; it takes the
-// framework's one lock only when it must look at the slot (no provider yet,
-// or the slot was handed out by `getInstance` since). The init callback runs
-// under that lock, one run at a time. `reinitialise` swaps the provider for
-// the one its run installs: calls already under way finish with the old
-// provider (their shared owner keeps it alive), calls that start after it
-// returns use the new one, and each call uses one provider from start to end.
+// `getInstance(true)` may be called from any thread at once. They share one
+// lock, taken once per call: a client call holds it only to find the
+// provider (and, when none is installed, to run the init callback) and
+// looks the text up after releasing it. The init callback runs under that
+// lock, one run at a time. `reinitialise` swaps the provider for the one its
+// run installs: calls already under way finish with the old provider (their
+// shared owner keeps it alive), calls that start after it returns use the
+// new one, and each call uses one provider from start to end.
 //
 // Writes to either slot through the references below (registration,
 // replacing or clearing the provider) must not overlap one another nor the
-// calls above; each write goes through a reference from a call of
-// `getInstance` or `localizationInitCallback` made for it, not one kept from
-// earlier. To replace the provider while lookups run, use `reinitialise`.
+// calls above. To replace the provider while lookups run, use
+// `reinitialise`.
 //
 // Calling back in: a client call made from inside the init callback, on the
 // thread that runs it, answers as if no provider were installed (the
@@ -54,9 +53,8 @@ ORV_LOCALIZATION_API std::function<void()>& localizationInitCallback();
 /// Returns the instance slot. With `initialise` false, only that. With it
 /// true, first runs the init callback when the slot is empty and a callback
 /// is set; exceptions from the callback reach the caller and leave the slot
-/// as the callback left it. The framework's own copy for client calls lets
-/// go of the provider, so that a provider reset here is gone when no one
-/// else shares it.
+/// as the callback left it. From inside the init callback, only returns the
+/// slot.
 ORV_LOCALIZATION_API std::shared_ptr<AdminInterface>& getInstance(
     bool initialise);
 
