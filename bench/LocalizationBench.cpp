@@ -198,6 +198,19 @@ void BM_AdminGetString(benchmark::State& state) {
   setItems(state);
 }
 
+// The same lookups through the framework's client call, which finds the
+// installed provider on every call instead of holding it.
+void BM_FrameworkGetString(benchmark::State& state) {
+  const Catalog& c = catalog(state);
+  (void)l10n::getString(c.name, c.ids[0]);  // build the provider and load before timing
+  std::size_t next = static_cast<std::size_t>(state.thread_index()) * 7919 % c.ids.size();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(l10n::getString(c.name, c.shuffled[next]));
+    if (++next == c.shuffled.size()) next = 0;
+  }
+  setItems(state);
+}
+
 // What every provider lookup does under the cache's one mutex, and nothing
 // else: lock, search the file table for a filed name, unlock. Its
 // throughput across threads is the ceiling for lookups through the provider.
@@ -364,6 +377,7 @@ void sizesAndThreads(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_AdminGetString)->Apply(sizesAndThreads);
+BENCHMARK(BM_FrameworkGetString)->Apply(sizesAndThreads);
 BENCHMARK(BM_XmlDocumentGetString)->Apply(sizesAndThreads);
 BENCHMARK(BM_CacheGet)->Apply(sizesAndThreads);
 BENCHMARK(BM_Dgettext)->Apply(sizesAndThreads);

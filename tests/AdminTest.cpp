@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -99,6 +100,11 @@ TEST_F(AdminTest, FallbackMayCallTheAdminAgain) {
 }
 
 TEST_F(AdminTest, ThreadsAskingAtOnceGetOneLoadAndTheSameAnswers) {
+  // Each load of this file reports its repeated Id once: the reports count
+  // the loads.
+  dir.write("Twice.localize",
+            "<L><Entries><S Id=\"Ok\">first</S><S Id=\"Ok\">second</S></Entries></L>");
+  const test::ReportRecorder counting(true);
   const TestAdmin admin(dir.path());
   constexpr int kThreads = 8;
   std::atomic<bool> go{false};
@@ -108,14 +114,42 @@ TEST_F(AdminTest, ThreadsAskingAtOnceGetOneLoadAndTheSameAnswers) {
     threads.emplace_back([&] {
       while (!go) std::this_thread::yield();
       for (int n = 0; n < 200; ++n) {
-        if (admin.getString("Dialogs", "Ok") != "OK") ++wrong;
-        if (admin.getString("Dialogs", "Missing", [] { return std::string("fb"); }) != "fb") ++wrong;
+        if (admin.getString("Twice", "Ok") != "first") ++wrong;
+        if (admin.getString("Twice", "Missing", [] { return std::string("fb"); }) != "fb") ++wrong;
       }
     });
   }
   go = true;
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(counting.reports().size(), 1u);
+}
+
+TEST_F(AdminTest, HandlerLookingUpInTheLoadingAdminRaisesAndFilesNothing) {
+  dir.write("Twice.localize",
+            "<L><Entries><S Id=\"Ok\">first</S><S Id=\"Ok\">second</S></Entries></L>");
+  const TestAdmin admin(dir.path());
+  const TestAdmin other(dir.path());
+  std::string fromOther;
+  std::error_code fromSame;
+  const bool wasEnabled = assert::Assert::isEnabled();
+  assert::Assert::setEnabled(true);
+  const assert::Assert::Handler previous =
+      assert::Assert::setHandler([&](const assert::AssertInfo&) {
+        fromOther = other.getString("Dialogs", "Ok");  // another cache, another lock
+        try {
+          (void)admin.getString("Dialogs", "Ok");
+        } catch (const std::system_error& error) {
+          fromSame = error.code();
+        }
+      });
+  test::finishesWithin(std::chrono::seconds(60), "a handler looking up in the loading Admin",
+                       [&] { EXPECT_EQ(admin.getString("Twice", "Ok"), "first"); });
+  assert::Assert::setHandler(previous);
+  assert::Assert::setEnabled(wasEnabled);
+  EXPECT_EQ(fromOther, "OK");
+  EXPECT_EQ(fromSame, std::errc::resource_deadlock_would_occur);
+  EXPECT_EQ(admin.getString("Dialogs", "Ok"), "OK");  // and afterwards it answers
 }
 
 }  // namespace

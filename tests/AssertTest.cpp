@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace orv::assert {
@@ -30,6 +31,27 @@ TEST(AssertTest, SetHandlerReturnsThePreviousOne) {
   mine(AssertInfo{0, "", "", "", 0});
   EXPECT_EQ(first, 1);
   Assert::setHandler(std::move(original));
+}
+
+TEST(AssertTest, HandlerRunsWithoutTheLibrarysLockAndMayCallBackIn) {
+  int nested = 0;
+  Assert::Handler outer;
+  outer = [&](const AssertInfo& info) {
+    if (info.kind != 1) {
+      ++nested;
+      return;
+    }
+    // Each of these takes the library's lock.
+    const Assert::Handler mine = Assert::setHandler([&](const AssertInfo&) { ++nested; });
+    Assert::addAssert(AssertInfo{2, "inner", "", "", 0});
+    Assert::setHandler(mine);
+  };
+  const Assert::Handler previous = Assert::setHandler(outer);
+  test::finishesWithin(std::chrono::seconds(60), "a handler calling back in", [] {
+    Assert::addAssert(AssertInfo{1, "outer", "", "", 0});
+  });
+  Assert::setHandler(previous);
+  EXPECT_EQ(nested, 1);
 }
 
 TEST(AssertTest, DefaultHandlerWritesOneEscapedLine) {

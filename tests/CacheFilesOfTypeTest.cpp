@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -179,6 +181,99 @@ TEST_F(CacheTest, SpecialFilesAreNotRead) {
   EXPECT_EQ(cache.get("Link").content, "target");
 #endif
   EXPECT_EQ(CountingDocument::reads, 1);
+}
+
+#ifndef _WIN32
+TEST_F(CacheTest, FifoSwappedInWhileLoadingNeverBlocks) {
+  // A FIFO without a writer takes turns with a regular file at the path;
+  // one opened by name would block the load for ever, with the mutex held.
+  const std::filesystem::path path = dir.path() / "Swapped.localize";
+  const std::filesystem::path fifo = dir.path() / "fifo";
+  const std::filesystem::path file = dir.path() / "file";
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      ::mkfifo(fifo.c_str(), 0600);
+      std::filesystem::rename(fifo, path);
+      dir.write("file", "regular");
+      std::filesystem::rename(file, path);
+    }
+  });
+  int regular = 0;
+  test::finishesWithin(std::chrono::seconds(60), "loading a FIFO swapped in", [&] {
+    for (int i = 0; i < 3000; ++i) {
+      CacheFilesOfType<CountingDocument> cache(dir.path());
+      const std::string& content = cache.get("Swapped").content;
+      EXPECT_TRUE(content.empty() || content == "regular") << content;
+      if (!content.empty()) ++regular;
+    }
+  });
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(CountingDocument::reads, regular);  // only regular files are read
+}
+
+TEST_F(CacheTest, ShortageOfDescriptorsFilesNothingAndALaterRequestReads) {
+  dir.write("Dialogs.localize", "dialogs");
+  CacheFilesOfType<CountingDocument> cache(dir.path());
+  const std::exception_ptr failure =
+      test::failureWithNoDescriptorLeft([&] { (void)cache.get("Dialogs"); });
+  EXPECT_EQ(test::systemErrorCode(failure), std::error_code(EMFILE, std::system_category()));
+  EXPECT_EQ(CountingDocument::reads, 0);
+  EXPECT_EQ(cache.get("Dialogs").content, "dialogs");  // not filed as empty
+  EXPECT_EQ(CountingDocument::reads, 1);
+}
+
+TEST_F(CacheTest, FileLongerThanItsSizeAtOpenIsReadToThatSize) {
+  // Files of /proc report size 0 and still yield text, as a file growing
+  // while it is read would: only the size at open is read.
+  struct stat status;
+  if (::stat("/proc/self/status", &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_size != 0) {
+    GTEST_SKIP() << "no /proc file of size 0 here";
+  }
+  std::filesystem::create_symlink("/proc/self/status", dir.path() / "Grown.localize");
+  CacheFilesOfType<CountingDocument> cache(dir.path());
+  EXPECT_EQ(cache.get("Grown").content, "");
+}
+#endif
+
+// A document whose read asks its own cache for another name, as an
+// assertion handler that looks a text up during a load would.
+struct ReenteringDocument {
+  static inline CacheFilesOfType<ReenteringDocument>* cache = nullptr;
+  static inline std::error_code seen;
+
+  bool read(std::istream& stream) {
+    content.assign(std::istreambuf_iterator<char>(stream), {});
+    if (content == "reenter") {
+      try {
+        (void)cache->get("Other");
+      } catch (const std::system_error& error) {
+        seen = error.code();
+        throw;
+      }
+    }
+    return true;
+  }
+
+  std::string content;
+};
+
+TEST_F(CacheTest, GetFromInsideItsOwnLoadRaisesInsteadOfDeadlocking) {
+  dir.write("Reenter.localize", "reenter");
+  dir.write("Other.localize", "other");
+  CacheFilesOfType<ReenteringDocument> cache(dir.path());
+  ReenteringDocument::cache = &cache;
+  test::finishesWithin(std::chrono::seconds(60), "a get from inside a load", [&] {
+    EXPECT_THROW(cache.get("Reenter"), std::system_error);
+  });
+  EXPECT_EQ(ReenteringDocument::seen, std::errc::resource_deadlock_would_occur);
+  // Nothing was filed, the mutex is free and the thread may ask again.
+  EXPECT_EQ(cache.get("Other").content, "other");
+  dir.write("Reenter.localize", "fine now");
+  EXPECT_EQ(cache.get("Reenter").content, "fine now");
+  ReenteringDocument::cache = nullptr;
 }
 
 TEST_F(CacheTest, RejectedNameIsNotFiledAndLeavesTheCacheUsable) {

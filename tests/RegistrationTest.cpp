@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
-#include <atomic>
 
 namespace orv::resource::localization {
 namespace {
@@ -70,20 +73,31 @@ TEST_F(RegistrationTest, StoresACopyOfTheCallback) {
 }
 
 TEST_F(RegistrationTest, FailedCopyChangesNothing) {
-  struct ThrowsOnCopy {
-    ThrowsOnCopy() = default;
-    ThrowsOnCopy(ThrowsOnCopy&&) noexcept = default;
-    ThrowsOnCopy(const ThrowsOnCopy&) { throw std::runtime_error("copy"); }
+  // Copies once into the parameter, then throws on the copy made inside the
+  // setter: the one that must leave everything as it was.
+  struct CopiesOnce {
+    std::shared_ptr<int> copies = std::make_shared<int>(0);
+    CopiesOnce() = default;
+    CopiesOnce(CopiesOnce&&) noexcept = default;
+    CopiesOnce(const CopiesOnce& other) : copies(other.copies) {
+      if (++*copies > 1) throw std::runtime_error("copy");
+    }
     std::filesystem::path operator()() const { return "never"; }
   };
-  localizationPathCallbackSet([this] { return dirA.path(); });
-  const auto* slotTarget = localizationInitCallback().target<void (*)()>();
-  ASSERT_NE(slotTarget, nullptr);
-  const std::function<std::filesystem::path()> throwing = ThrowsOnCopy{};
+  localizationPathCallback() = [this] { return dirA.path(); };
+  int marker = 0;
+  localizationInitCallback() = [&marker] { ++marker; };
+  CopiesOnce callable;
+  const std::shared_ptr<int> copies = callable.copies;
+  const std::function<std::filesystem::path()> throwing(std::move(callable));
+  ASSERT_EQ(*copies, 0);
   EXPECT_THROW(localizationPathCallbackSet(throwing), std::runtime_error);
+  EXPECT_EQ(*copies, 2);  // the copy into the parameter succeeded
+  ASSERT_TRUE(localizationPathCallback());
   EXPECT_EQ(localizationPathCallback()(), dirA.path());
-  ASSERT_NE(localizationInitCallback().target<void (*)()>(), nullptr);
-  EXPECT_EQ(*localizationInitCallback().target<void (*)()>(), *slotTarget);
+  ASSERT_TRUE(localizationInitCallback());
+  localizationInitCallback()();
+  EXPECT_EQ(marker, 1);  // still the callback that was there
 }
 
 TEST_F(RegistrationTest, SettingTwiceLeavesOneInitAndTheSecondCallback) {
@@ -161,6 +175,125 @@ TEST_F(RegistrationTest, FrameworkClientBuildsTheProviderOnDemand) {
   EXPECT_TRUE(hasString("Dialogs", "Ok"));
   EXPECT_FALSE(hasString("Dialogs", "Cancel"));
   EXPECT_EQ(getInstance(false), instance());
+}
+
+TEST_F(RegistrationTest, InitRunsOnceForAllRequests) {
+  int calls = 0;
+  localizationPathCallbackSet([&] {
+    ++calls;
+    return dirA.path();
+  });
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(getString("Dialogs", "Ok"), "A");
+    EXPECT_TRUE(hasString("Dialogs", "Ok"));
+    EXPECT_TRUE(instance());
+  }
+  EXPECT_EQ(calls, 1);
+  // Nor does asking for the slot with initialisation.
+  EXPECT_TRUE(getInstance(true));
+  EXPECT_EQ(getString("Dialogs", "Ok"), "A");
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(RegistrationTest, ResetSlotIsSeenByTheNextRequest) {
+  int calls = 0;
+  localizationPathCallbackSet([&] { return ++calls == 1 ? dirA.path() : dirB.path(); });
+  EXPECT_EQ(getString("Dialogs", "Ok"), "A");
+  std::weak_ptr<AdminInterface> first = instance();
+  getInstance(false).reset();
+  EXPECT_TRUE(first.expired());  // the framework keeps no other owner
+  EXPECT_EQ(getString("Dialogs", "Ok"), "B");  // built again, once
+  EXPECT_EQ(calls, 2);
+  localizationPathCallbackSet({});
+  getInstance(false).reset();
+  EXPECT_EQ(getString("Dialogs", "Ok"), "Ok");
+  EXPECT_FALSE(instance());
+}
+
+TEST_F(RegistrationTest, RequestsFromInsideTheInitAnswerAsWithoutAProvider) {
+  std::vector<std::string> answers;
+  bool had = true;
+  bool instanceInside = true;
+  std::error_code reinitialised;
+  localizationPathCallbackSet([&] {
+    answers.push_back(getString("Dialogs", "Ok"));
+    answers.push_back(getString("Dialogs", "Ok", [] { return std::string("fb"); }));
+    had = hasString("Dialogs", "Ok");
+    instanceInside = static_cast<bool>(instance()) || static_cast<bool>(getInstance(true));
+    try {
+      (void)reinitialise();
+    } catch (const std::system_error& error) {
+      reinitialised = error.code();
+    }
+    return dirA.path();
+  });
+  std::string outside;
+  test::finishesWithin(std::chrono::seconds(60), "a request from inside the init callback",
+                       [&] { outside = getString("Dialogs", "Ok"); });
+  EXPECT_EQ(outside, "A");
+  EXPECT_EQ(answers, (std::vector<std::string>{"Ok", "fb"}));
+  EXPECT_FALSE(had);
+  EXPECT_FALSE(instanceInside);
+  EXPECT_EQ(reinitialised, std::errc::resource_deadlock_would_occur);
+  EXPECT_EQ(getString("Dialogs", "Ok"), "A");  // the thread is itself again
+}
+
+TEST_F(RegistrationTest, ReinitialiseInstallsANewProviderForLaterRequests) {
+  EXPECT_FALSE(reinitialise());  // no callback, no provider
+  std::filesystem::path language = dirA.path();
+  localizationPathCallbackSet([&] { return language; });
+  EXPECT_EQ(getString("Dialogs", "Ok"), "A");
+  const std::shared_ptr<AdminInterface> held = instance();
+  language = dirB.path();
+  EXPECT_EQ(getString("Dialogs", "Ok"), "A");  // nothing rebuilds on its own
+  const std::shared_ptr<AdminInterface> fresh = reinitialise();
+  EXPECT_NE(fresh, held);
+  EXPECT_EQ(instance(), fresh);
+  EXPECT_EQ(getString("Dialogs", "Ok"), "B");
+  EXPECT_EQ(held->getString("Dialogs", "Ok"), "A");  // a held provider keeps its language
+  // A failing run leaves the provider serving.
+  localizationPathCallbackSet([]() -> std::filesystem::path { throw std::runtime_error("no"); });
+  EXPECT_THROW(reinitialise(), std::runtime_error);
+  EXPECT_EQ(instance(), fresh);
+  EXPECT_EQ(getString("Dialogs", "Ok"), "B");
+}
+
+TEST_F(RegistrationTest, SwitchingLanguageWhileLookupsRun) {
+  // The host's own record of its language, read by its directory callback.
+  std::mutex languageMutex;
+  std::filesystem::path language = dirA.path();
+  localizationPathCallbackSet([&] {
+    const std::lock_guard lock(languageMutex);
+    return language;
+  });
+  EXPECT_EQ(getString("Dialogs", "Ok"), "A");
+  std::atomic<bool> stop{false};
+  std::atomic<long> lookups{0};
+  std::atomic<long> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 8; ++t) {
+    readers.emplace_back([&, t] {
+      while (!stop) {
+        const std::string answer = (t % 2 == 0) ? getString("Dialogs", "Ok")
+                                                : (hasString("Dialogs", "Ok") ? "A" : "none");
+        if (answer != "A" && answer != "B") ++wrong;
+        ++lookups;
+      }
+    });
+  }
+  for (int i = 1; i <= 1000; ++i) {
+    const bool toB = i % 2 == 1;
+    {
+      const std::lock_guard lock(languageMutex);
+      language = toB ? dirB.path() : dirA.path();
+    }
+    (void)reinitialise();
+    if (getString("Dialogs", "Ok") != (toB ? "B" : "A")) ++wrong;  // the next request
+  }
+  stop = true;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(lookups, 0);
 }
 
 TEST_F(RegistrationTest, ReinstallingWhileSharedOwnersServeLookups) {

@@ -6,16 +6,29 @@
 #include "orv/assert/Assert.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace orv::test {
 
@@ -95,6 +108,74 @@ class ReportRecorder {
   mutable std::mutex mutex_;
   std::vector<Report> reports_;
 };
+
+/// Runs `work` on a thread of its own and waits for it. When it has not
+/// finished within `bound`, the process ends at once with a failure: a
+/// thread caught in a deadlock or a blocking call can be neither joined nor
+/// stopped, and a failing test is better than a hanging one. The bound is
+/// far above what the work needs; it measures nothing.
+template <typename Work>
+void finishesWithin(std::chrono::seconds bound, const char* what, Work work) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+  };
+  const auto shared = std::make_shared<Shared>();
+  std::thread runner([shared, &work] {
+    work();
+    const std::lock_guard lock(shared->mutex);
+    shared->finished = true;
+    shared->done.notify_all();
+  });
+  std::unique_lock lock(shared->mutex);
+  if (!shared->done.wait_for(lock, bound, [&] { return shared->finished; })) {
+    std::fprintf(stderr, "still blocked after %lld s: %s\n",
+                 static_cast<long long>(bound.count()), what);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+  }
+  lock.unlock();
+  runner.join();
+}
+
+#ifndef _WIN32
+/// Runs `work` while the process may open no further descriptor, and
+/// returns what it threw (null when it threw nothing). The exception is
+/// looked at only after the limit is back: sanitizer runtimes need
+/// descriptors to inspect objects.
+template <typename Work>
+std::exception_ptr failureWithNoDescriptorLeft(Work work) {
+  rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) std::abort();
+  const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (lowestFree < 0) std::abort();
+  ::close(lowestFree);
+  // Every descriptor below the lowest free one is taken.
+  rlimit lowered = limit;
+  lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+  if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) std::abort();
+  std::exception_ptr failure;
+  try {
+    work();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::abort();
+  return failure;
+}
+
+/// The error code of `failure` when it is a std::system_error, else none.
+inline std::error_code systemErrorCode(const std::exception_ptr& failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const std::system_error& error) {
+    return error.code();
+  } catch (...) {
+  }
+  return {};
+}
+#endif
 
 /// The shared corpus of real localization files, when it is present.
 inline std::optional<std::filesystem::path> corpusDirectory() {

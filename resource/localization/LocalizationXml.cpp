@@ -12,11 +12,10 @@ namespace {
 // Run by the framework as its init callback: builds a provider for the
 // directory the host names now and installs it, releasing the previous one.
 void localizationInit() {
+  // An empty directory callback throws std::bad_function_call here, before
+  // anything is built.
   const std::function<std::filesystem::path()>& directory =
       localizationPathCallback();
-  if (!directory) {
-    throw std::bad_function_call();
-  }
   std::shared_ptr<AdminInterface> admin = std::make_shared<Admin>(directory());
   getInstance(false) = std::move(admin);
 }

@@ -11,6 +11,14 @@
 // lock and calls it without holding any lock, so a handler may itself call
 // `setHandler`, `setEnabled` or `addAssert`; a handler replaced while it runs
 // finishes that call.
+//
+// What else a handler may call depends on who reports: it runs on the
+// reporting thread, inside the reporter's call. The localization provider
+// reports repeated Ids while it loads a file, with that provider's cache
+// locked: there a handler may look texts up in other providers and call the
+// framework, but a lookup on the provider that is loading raises
+// std::system_error (std::errc::resource_deadlock_would_occur), and the
+// handler must not wait for another thread that looks a text up in it.
 #ifndef ORV_ASSERT_ASSERT_H_
 #define ORV_ASSERT_ASSERT_H_
 

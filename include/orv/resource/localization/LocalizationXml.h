@@ -7,9 +7,18 @@
 // the framework's instance, replacing any earlier one.
 //
 // Threads: the calls below and writes through the returned reference must
-// not overlap one another. Before this library is unloaded, its init
-// callback and its provider must be gone from the framework's slots: set an
-// empty callback and reset the instance.
+// not overlap one another, nor a client call of the framework that may run
+// the init callback. To switch language while lookups run, keep one
+// directory callback whose answer the host changes (safely for threads),
+// and call the framework's `reinitialise`. Before this library is unloaded,
+// its init callback and its provider must be gone from the framework's
+// slots: set an empty callback and reset the instance.
+//
+// The directory callback runs inside the framework's init callback, under
+// the framework's lock. It may call the framework's client calls, which
+// answer there as if no provider were installed (the fallback, then the
+// key); it must not call `localizationPathCallbackSet`, assign through
+// `localizationPathCallback`, nor wait for another thread's lookups.
 #ifndef ORV_RESOURCE_LOCALIZATION_LOCALIZATIONXML_H_
 #define ORV_RESOURCE_LOCALIZATION_LOCALIZATIONXML_H_
 

@@ -1,0 +1,133 @@
+#include "orv/utilities/internal/RegularFile.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <istream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace orv::utilities::detail {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(RegularFileTest, ReadsRegularFilesAndNothingElse) {
+  test::TempDir dir;
+  const std::string bytes("a\0b\r\n\xFF", 6);
+  dir.write("plain", bytes);
+  dir.write("empty", "");
+  fs::create_directories(dir.path() / "folder");
+  struct Case {
+    fs::path path;
+    std::optional<std::string> expected;
+  };
+  std::vector<Case> cases = {
+      {dir.path() / "plain", bytes},
+      {dir.path() / "empty", std::string()},
+      {dir.path() / "missing", std::nullopt},
+      {dir.path() / "folder", std::nullopt},
+      {dir.path() / "plain" / "below", std::nullopt},  // ENOTDIR
+      {dir.path() / std::string(300, 'n'), std::nullopt},  // ENAMETOOLONG
+  };
+#ifndef _WIN32
+  fs::create_symlink(dir.path() / "plain", dir.path() / "link");
+  fs::create_symlink(dir.path() / "gone", dir.path() / "dangling");
+  fs::create_symlink(dir.path() / "loop", dir.path() / "loop");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  cases.push_back({dir.path() / "link", bytes});
+  cases.push_back({dir.path() / "dangling", std::nullopt});
+  cases.push_back({dir.path() / "loop", std::nullopt});  // ELOOP
+  cases.push_back({dir.path() / "fifo", std::nullopt});  // no writer: must not block
+  cases.push_back({"/dev/null", std::nullopt});           // a device
+#endif
+  for (const Case& c : cases) {
+    test::finishesWithin(60s, "reading a special file", [&] {
+      EXPECT_EQ(readRegularFile(c.path), c.expected) << c.path;
+    });
+  }
+}
+
+#ifndef _WIN32
+TEST(RegularFileTest, RefusedPermissionReadsAsNothing) {
+  test::TempDir dir;
+  const fs::path file = dir.write("secret", "text");
+  fs::permissions(file, fs::perms::none);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(readRegularFile(file), std::nullopt);
+    return;
+  }
+  // Root may read anything: ask as an unprivileged user, in a child.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(readRegularFile(file) == std::nullopt ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot become an unprivileged user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a file without permissions was read";
+}
+
+TEST(RegularFileTest, ReadsNoMoreThanTheSizeAtOpen) {
+  // Files of /proc are regular, report size 0 and still yield text: exactly
+  // a file that has more to give than the size it had when opened.
+  const fs::path grown = "/proc/self/status";
+  struct stat status;
+  if (::stat(grown.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0) {
+    GTEST_SKIP() << "no /proc file of size 0 here";
+  }
+  EXPECT_EQ(readRegularFile(grown), std::string());
+}
+
+TEST(RegularFileTest, ShortageOfDescriptorsThrowsWithTheSystemsCode) {
+  test::TempDir dir;
+  const fs::path file = dir.write("plain", "text");
+  const std::exception_ptr failure =
+      test::failureWithNoDescriptorLeft([&] { (void)readRegularFile(file); });
+  EXPECT_EQ(test::systemErrorCode(failure), std::error_code(EMFILE, std::system_category()));
+  EXPECT_EQ(readRegularFile(file), "text");
+}
+#endif
+
+TEST(ByteViewBufferTest, StreamsReadAndSeekTheBytesInPlace) {
+  const std::string bytes = "0123456789";
+  ByteViewBuffer buffer(bytes);
+  std::istream stream(&buffer);
+  char first[4] = {};
+  stream.read(first, 3);
+  EXPECT_EQ(std::string(first), "012");
+  EXPECT_EQ(stream.tellg(), 3);
+  stream.seekg(0, std::ios::end);
+  EXPECT_EQ(stream.tellg(), 10);
+  stream.seekg(-2, std::ios::cur);
+  EXPECT_EQ(stream.get(), '8');
+  stream.seekg(1);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), "123456789");
+  EXPECT_EQ(stream.get(), std::char_traits<char>::eof());
+  stream.clear();
+  stream.seekg(11);
+  EXPECT_TRUE(stream.fail());  // past the end
+  stream.clear();
+  stream.seekg(-1, std::ios::beg);
+  EXPECT_TRUE(stream.fail());
+}
+
+}  // namespace
+}  // namespace orv::utilities::detail
