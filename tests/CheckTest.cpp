@@ -179,6 +179,23 @@ TEST_F(CheckTest, WhatTheLibraryAnswersAsWrittenStaysQuiet) {
   EXPECT_EQ(file.entries.size(), 3u);
 }
 
+TEST_F(CheckTest, WellFormednessIsCheckedWithoutLoadingAnythingAndPlacedInTheFile) {
+  dir.write("secret.txt", "SECRET");
+  const AnalysedFile file = analyse(
+      "<!DOCTYPE L [<!ENTITY bad \"<a>\">\n<!ENTITY ext SYSTEM \"secret.txt\">]>\n"
+      "<L><Entries>\n<S Id=\"a\">&bad;</S>\n<S Id=\"b\">&ext;</S>\n</Entries></L>\n");
+  // The error is in the entity's text; it is placed where the entity is used.
+  const Places expected = {{"unexpanded-entity", 4, 11},
+                           {"not-well-formed", 4, 16},
+                           {"unexpanded-entity", 5, 11}};
+  EXPECT_EQ(placesOf(file), expected);
+  for (const Problem& p : file.report.problems) {
+    EXPECT_EQ(p.message.find("SECRET"), std::string::npos) << p.message;
+  }
+  ASSERT_EQ(file.entries.size(), 2u);
+  EXPECT_EQ(file.entries[1].text, "&ext;");
+}
+
 TEST_F(CheckTest, NewKindsAreWarningsAndFailOnlyUnderStrict) {
   dir.write("Mixed.localize", "<L><Entries><S Id=\"a\">a<b/></S></Entries></L>");
   CheckOptions options;

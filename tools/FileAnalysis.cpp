@@ -196,6 +196,7 @@ struct FirstXmlError {
   bool found = false;
   std::string message;
   std::ptrdiff_t offset = -1;  // in the text given to libxml2
+  const xmlParserCtxt* context = nullptr;  // the document's parser
 };
 
 thread_local FirstXmlError* currentXmlError = nullptr;
@@ -209,10 +210,14 @@ void recordXmlError(void*, xmlErrorPtr error) {
   std::string message = error->message != nullptr ? error->message : "error";
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
   currentXmlError->message = std::move(message);
-  const auto* context = static_cast<const xmlParserCtxt*>(error->ctxt);
-  if (error->domain != XML_FROM_IO && context != nullptr && context->input != nullptr &&
-      context->input->cur != nullptr && context->input->base != nullptr) {
-    currentXmlError->offset = context->input->cur - context->input->base;
+  // The place in the document itself (its parser's first input), also when
+  // the error is found inside an entity's text, which libxml2 parses apart.
+  const xmlParserCtxt* context = currentXmlError->context;
+  if (context != nullptr && context->inputNr > 0 && context->inputTab != nullptr) {
+    const xmlParserInput* document = context->inputTab[0];
+    if (document != nullptr && document->cur != nullptr && document->base != nullptr) {
+      currentXmlError->offset = document->cur - document->base;
+    }
   }
 }
 
@@ -234,6 +239,7 @@ FirstXmlError firstWellFormednessError(std::string_view text) {
   xmlParserCtxtPtr context = xmlNewParserCtxt();
   if (context == nullptr) throw std::bad_alloc();
   context->sax->serror = recordXmlError;
+  first.context = context;
   currentXmlError = &first;
   const xmlDocPtr document =
       xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
@@ -242,7 +248,8 @@ FirstXmlError firstWellFormednessError(std::string_view text) {
   currentXmlError = nullptr;
   if (document != nullptr) xmlFreeDoc(document);
   if (!first.found && (context->wellFormed == 0)) {
-    first = {true, "not well-formed", -1};
+    first.found = true;
+    first.message = "not well-formed";
   }
   xmlFreeParserCtxt(context);
   if (first.offset >= 0) first.offset += static_cast<std::ptrdiff_t>(bom);
