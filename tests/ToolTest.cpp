@@ -68,7 +68,10 @@ void expectSchema(const json& document) {
       const std::string kind = problem.at("kind");
       EXPECT_TRUE(severity == "error" || severity == "warning");
       const bool error = kind == "unreadable" || kind == "parse" || kind == "no-entries" || kind == "duplicate-id";
-      const bool warning = kind == "missing-id" || kind == "empty-id" || kind == "no-child" || kind == "not-text";
+      const bool warning = kind == "missing-id" || kind == "empty-id" || kind == "no-child" || kind == "not-text" ||
+                           kind == "mixed-content" || kind == "second-entries" || kind == "unexpanded-entity" ||
+                           kind == "nul-reference" || kind == "invalid-utf8" || kind == "replaced-bytes" ||
+                           kind == "not-well-formed";
       EXPECT_TRUE(error || warning) << kind;
       EXPECT_EQ(severity, error ? "error" : "warning") << kind;
       EXPECT_TRUE(problem.at("line").is_number_integer());
@@ -76,7 +79,7 @@ void expectSchema(const json& document) {
       EXPECT_EQ(problem.contains("firstLine"), kind == "duplicate-id");
       for (const auto& [key, value] : problem.items()) {
         EXPECT_TRUE(key == "severity" || key == "kind" || key == "line" || key == "message" || key == "id" ||
-                    key == "firstLine")
+                    key == "firstLine" || (key == "column" && value.is_number_integer() && value > 0))
             << key;
       }
     }
@@ -137,10 +140,10 @@ TEST_F(ToolTest, CheckTextNamesFileAndLine) {
   EXPECT_EQ(runCheck(options, out, err), 1);
   const std::string text = out.str();
   const std::string path = (dir.path() / "Problems.localize").string();
-  EXPECT_NE(text.find(path + ":8: error: Id \"a\" repeats the entry at line 4, which wins\n"),
+  EXPECT_NE(text.find(path + ":8:5: error: Id \"a\" repeats the entry at line 4, which wins\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find(path + ":7: warning: "), std::string::npos) << text;
+  EXPECT_NE(text.find(path + ":7:5: warning: "), std::string::npos) << text;
   EXPECT_NE(text.find("checked 1 file, 2 entries: 2 errors, 4 warnings\n"), std::string::npos) << text;
 }
 

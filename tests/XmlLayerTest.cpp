@@ -164,3 +164,164 @@ TEST(XmlFileTest, AttributesAndWrappers) {
 
 }  // namespace
 }  // namespace orv::xml
+
+namespace orv::xml {
+namespace {
+
+// Records the reports of a File's parse failures.
+struct ReportRecorder : ExceptionInterface {
+  void parseErrorReport(std::string_view, std::string_view description,
+                        std::ptrdiff_t offset) override {
+    descriptions.emplace_back(description);
+    offsets.push_back(offset);
+  }
+  std::vector<std::string> descriptions;
+  std::vector<std::ptrdiff_t> offsets;
+};
+
+// `ascii` in UTF-16 or UTF-32, each character widened, byte-order mark first.
+std::string widened(const std::string& ascii, int width, bool bigEndian) {
+  std::string out;
+  const auto put = [&](char32_t c) {
+    for (int i = 0; i < width; ++i) {
+      const int shift = 8 * (bigEndian ? width - 1 - i : i);
+      out += static_cast<char>((c >> shift) & 0xFF);
+    }
+  };
+  put(0xFEFF);
+  for (const char c : ascii) put(static_cast<unsigned char>(c));
+  return out;
+}
+
+std::string declared(const std::string& encoding, const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<r>" + body + "</r>";
+}
+
+struct EncodingCase {
+  const char* name;
+  std::string bytes;
+  std::string text;      // the root's first text, UTF-8
+  std::string encoding;  // as File::getEncoding names it
+};
+
+TEST(XmlFileEncodingTest, EveryDeclaredEncodingIsDecodedToUtf8) {
+  const EncodingCase cases[] = {
+      {"windows-1252 euro and quotes", declared("windows-1252", "\x80 \x93q\x94"),
+       "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", "windows-1252"},
+      {"cp1252 alias", declared("cp1252", "\x80"), "\xE2\x82\xAC", "cp1252"},
+      {"ISO-8859-15 euro", declared("ISO-8859-15", "\xA4"), "\xE2\x82\xAC", "ISO-8859-15"},
+      {"ISO-8859-1 currency sign", declared("ISO-8859-1", "\xA4\xE9"), "\xC2\xA4\xC3\xA9",
+       "ISO-8859-1"},
+      {"ISO_8859-1 alias", declared("ISO_8859-1", "caf\xE9"), "caf\xC3\xA9", "ISO_8859-1"},
+      {"latin1 alias", declared("latin1", "caf\xE9"), "caf\xC3\xA9", "latin1"},
+      {"Shift_JIS", declared("Shift_JIS", "\x93\xFA\x96\x7B"), "\xE6\x97\xA5\xE6\x9C\xAC",
+       "Shift_JIS"},
+      {"single quotes, blanks", "<?xml version='1.0'  encoding = 'windows-1252' ?><r>\x80</r>",
+       "\xE2\x82\xAC", "windows-1252"},
+      {"UTF-8 declared", declared("UTF-8", "caf\xC3\xA9"), "caf\xC3\xA9", "UTF-8"},
+      {"no declaration", "<r>caf\xC3\xA9</r>", "caf\xC3\xA9", "UTF-8"},
+      // A byte-order mark wins over the declaration.
+      {"UTF-8 BOM over a declaration", "\xEF\xBB\xBF" + declared("windows-1252", "\xE2\x82\xAC"),
+       "\xE2\x82\xAC", "UTF-8"},
+      {"UTF-16LE", widened(declared("ISO-8859-1", "caf&#233;"), 2, false), "caf\xC3\xA9",
+       "UTF-16LE"},
+      {"UTF-16BE", widened("<r>\xE9</r>", 2, true), "\xC3\xA9", "UTF-16BE"},
+      {"UTF-32LE", widened("<r>\xE9</r>", 4, false), "\xC3\xA9", "UTF-32LE"},
+      {"UTF-32BE", widened("<r>\xE9</r>", 4, true), "\xC3\xA9", "UTF-32BE"},
+      // A declaration readable as ASCII cannot be in UTF-16: the text is UTF-8.
+      {"UTF-16 declared in ASCII", declared("UTF-16", "caf\xC3\xA9"), "caf\xC3\xA9", "UTF-8"},
+  };
+  for (const EncodingCase& c : cases) {
+    File file;
+    EXPECT_EQ(firstText(file, c.bytes), c.text) << c.name;
+    EXPECT_EQ(file.getEncoding(), c.encoding) << c.name;
+    EXPECT_EQ(file.getReplacedSequences(), 0u) << c.name;
+  }
+}
+
+TEST(XmlFileEncodingTest, AnUnknownEncodingDoesNotParseAndIsNamed) {
+  for (const std::string name : {"x-no-such-encoding", "", "utf 8", "\xC3\xA9"}) {
+    ReportRecorder recorder;
+    File file(&recorder);
+    EXPECT_FALSE(parse(file, declared(name, "text"))) << name;
+    ASSERT_EQ(recorder.descriptions.size(), 1u) << name;
+    EXPECT_NE(recorder.descriptions[0].find("\"" + name + "\""), std::string::npos)
+        << recorder.descriptions[0];
+    EXPECT_EQ(recorder.offsets[0], 30) << name;  // where the name starts
+  }
+}
+
+TEST(XmlFileEncodingTest, BytesNotValidInTheEncodingReadAsReplacementAndAreCounted) {
+  const EncodingCase cases[] = {
+      {"US-ASCII high byte", declared("US-ASCII", "a\xE9z"), "a\xEF\xBF\xBDz", "US-ASCII"},
+      {"Shift_JIS lead byte at the end of a run", declared("Shift_JIS", "a\x81<b/>z"),
+       "a\xEF\xBF\xBD", "Shift_JIS"},
+      {"UTF-16LE lone surrogate", std::string("\xFF\xFE<\0r\0>\0\x00\xD8z\0<\0/\0r\0>\0", 20),
+       "\xEF\xBF\xBDz", "UTF-16LE"},
+  };
+  for (const EncodingCase& c : cases) {
+    File file;
+    EXPECT_EQ(firstText(file, c.bytes), c.text) << c.name;
+    EXPECT_EQ(file.getReplacedSequences(), 1u) << c.name;
+  }
+  // UTF-8 is parsed as it is: its bytes are neither checked nor replaced.
+  File file;
+  EXPECT_EQ(firstText(file, "<r>a\xFFz</r>"), "a\xFFz");
+  EXPECT_EQ(file.getReplacedSequences(), 0u);
+}
+
+TEST(XmlFileEncodingTest, DecodedFilesKeepTheLayersSafeguards) {
+  // Entities stay unexpanded and nothing outside is loaded, in any encoding.
+  const std::string bytes =
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
+      "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;\x80</r>";
+  File file;
+  EXPECT_EQ(firstText(file, bytes), "&x;\xE2\x82\xAC") << bytes;
+  std::string deep = "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>";
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  EXPECT_FALSE(parse(file, deep));  // never closed; no stack is exhausted
+}
+
+TEST(XmlFileTest, LineEndsReadAsLfInEveryKindOfNode) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"text", "<r>a\r\nb\rc</r>"},
+      {"CDATA", "<r><![CDATA[a\r\nb\rc]]></r>"},
+      {"comment", "<r><!--a\r\nb\rc--></r>"},
+      {"processing instruction", "<r><?pi a\r\nb\rc?></r>"},
+      {"processing instruction, UTF-16", widened("<r><?pi a\r\nb\rc?></r>", 2, false)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    File file;
+    EXPECT_EQ(firstText(file, bytes), "a\nb\nc") << name;
+  }
+}
+
+TEST(XmlFileTest, ParsedTextIsWhatOffsetsIndexInEveryEncoding) {
+  const std::string fixture = "<?xml version=\"1.0\"?>\n<r>\r\n\r<a>\xE9</a>\n<b/></r>";
+  const std::pair<const char*, std::string> cases[] = {
+      {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\r\n\r<a>\xE9</a>\n<b/></r>"},
+      {"UTF-16LE", widened(fixture, 2, false)},
+      {"UTF-16BE", widened(fixture, 2, true)},
+      {"UTF-32LE", widened(fixture, 4, false)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    File file;
+    file.setKeepParsedText(true);
+    const std::optional<Element> root = parse(file, bytes);
+    ASSERT_TRUE(root) << name;
+    const std::string_view text = file.getParsedText();
+    const auto a = root->ElementByTagNameGet("a");
+    const auto b = root->ElementByTagNameGet("b");
+    ASSERT_TRUE(a && b) << name;
+    // Offsets point at the element's name, one past its '<'.
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(a->getSourceOffset()) - 1, 7), "<a>\xC3\xA9</")
+        << name;
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(b->getSourceOffset()) - 1, 4), "<b/>") << name;
+  }
+  File file;
+  ASSERT_TRUE(parse(file, fixture));
+  EXPECT_TRUE(file.getParsedText().empty());  // kept only when asked for
+}
+
+}  // namespace
+}  // namespace orv::xml

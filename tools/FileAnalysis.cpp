@@ -4,10 +4,16 @@
 
 #include "orv/format/localization/internal/EntryRules.h"
 #include "orv/utilities/internal/BytewiseLess.h"
+#include "orv/utilities/internal/Utf8.h"
 #include "orv/xml/File.h"
 
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
 #include <algorithm>
+#include <climits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -17,29 +23,46 @@ namespace {
 
 using format::localization::detail::EntryCandidate;
 using format::localization::detail::EntrySkip;
+using format::localization::detail::kEntriesTag;
 
-// Maps byte offsets of a file to 1-based line and column numbers.
+// A place in the parsed text: 1-based line and column, 0 when unknown.
+struct Place {
+  long line = 0;
+  long column = 0;
+};
+
+// Maps byte offsets of the text the parser read (UTF-8, whatever the file's
+// encoding) to the lines and columns an editor shows: lines end at LF, CR
+// or CRLF; columns count characters.
 class LineIndex {
  public:
-  explicit LineIndex(std::string_view bytes) {
+  explicit LineIndex(std::string_view text) : text_(text) {
     starts_.push_back(0);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
         starts_.push_back(i + 1);
       }
     }
   }
-  long line(std::ptrdiff_t offset) const {
-    if (offset < 0) return 0;
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::size_t>(offset));
-    return static_cast<long>(after - starts_.begin());
-  }
-  long column(std::ptrdiff_t offset) const {
-    if (offset < 0) return 0;
-    return static_cast<long>(static_cast<std::size_t>(offset) - starts_[static_cast<std::size_t>(line(offset) - 1)]) + 1;
+
+  long line(std::ptrdiff_t offset) const { return place(offset).line; }
+
+  Place place(std::ptrdiff_t offset) const {
+    if (offset < 0) return {};
+    const auto at = std::min(static_cast<std::size_t>(offset), text_.size());
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), at);
+    const std::size_t start = *(after - 1);
+    long column = 1;
+    for (std::size_t i = start; i < at; ++i) {
+      column += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80;
+    }
+    // A UTF-8 byte-order mark is no character of the first line.
+    if (start == 0 && text_.substr(0, 3) == "\xEF\xBB\xBF" && at >= 3) --column;
+    return {static_cast<long>(after - starts_.begin()), column};
   }
 
  private:
+  std::string_view text_;
   std::vector<std::size_t> starts_;
 };
 
@@ -51,6 +74,284 @@ struct ParseError : xml::ExceptionInterface {
   std::string description;
   std::ptrdiff_t offset = -1;
 };
+
+// `text` escaped, its quotes too, cut to about `limit` bytes at a character
+// boundary, in double quotes.
+std::string shortText(std::string_view text, std::size_t limit = 40) {
+  std::size_t cut = text.size();
+  if (cut > limit) {
+    cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  }
+  std::string quoted = "\"";
+  for (const char c : escapeField(text.substr(0, cut))) {
+    if (c == '"') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + (cut < text.size() ? "...\"" : "\"");
+}
+
+// --- Names around a parse error, recovered from the text -----------------
+
+struct OpenTag {
+  std::string name;
+  std::size_t offset;  // of its '<'
+};
+
+bool isNameChar(char c) {
+  return c != '>' && c != '/' && c != '=' && c != ' ' && c != '\t' && c != '\r' && c != '\n' &&
+         c != '<' && c != '"' && c != '\'';
+}
+
+std::string nameAt(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && end - at < 200 && isNameChar(text[end])) ++end;
+  return std::string(text.substr(at, end - at));
+}
+
+// The elements open at `end` of `text`, outermost first, as a simple scan
+// of tags sees them (comments, CDATA, processing instructions and the
+// document type skipped).
+std::vector<OpenTag> openTagsBefore(std::string_view text, std::size_t end) {
+  std::vector<OpenTag> open;
+  const auto skipPast = [&](std::size_t from, std::string_view what) {
+    const std::size_t found = text.find(what, from);
+    return found == std::string_view::npos ? text.size() : found + what.size();
+  };
+  std::size_t at = 0;
+  while ((at = text.find('<', at)) != std::string_view::npos && at < end) {
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("<!--")) {
+      at = skipPast(at + 4, "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      at = skipPast(at + 9, "]]>");
+    } else if (rest.starts_with("<?")) {
+      at = skipPast(at + 2, "?>");
+    } else if (rest.starts_with("<!")) {
+      const std::size_t close = text.find('>', at);
+      const std::size_t bracket = text.find('[', at);
+      at = bracket < close ? skipPast(bracket, "]") : skipPast(at, ">");
+    } else if (rest.starts_with("</")) {
+      if (!open.empty()) open.pop_back();
+      at = skipPast(at, ">");
+    } else {
+      OpenTag tag{nameAt(text, at + 1), at};
+      char quote = 0;
+      std::size_t i = at + 1;
+      for (; i < text.size(); ++i) {
+        if (quote != 0) {
+          if (text[i] == quote) quote = 0;
+        } else if (text[i] == '"' || text[i] == '\'') {
+          quote = text[i];
+        } else if (text[i] == '>') {
+          break;
+        }
+      }
+      if (i >= text.size() || text[i - 1] != '/') open.push_back(std::move(tag));
+      at = i + 1;
+    }
+  }
+  return open;
+}
+
+// The parser's description of why the text does not parse, with the names
+// of the tags involved where the text tells them.
+std::string describeParseError(std::string_view text, const std::string& description,
+                               std::ptrdiff_t offset, const LineIndex& lines) {
+  if (offset < 0 || static_cast<std::size_t>(offset) > text.size()) return description;
+  const auto at = static_cast<std::size_t>(offset);
+  const bool atEndTag = at >= 2 && text.substr(at - 2, 2) == "</";
+  const std::vector<OpenTag> open = openTagsBefore(text, atEndTag ? at - 2 : at);
+  const auto opened = [&](const OpenTag& tag) {
+    return "<" + tag.name + "> (line " + std::to_string(lines.line(static_cast<std::ptrdiff_t>(
+                                              tag.offset))) + ")";
+  };
+  if (description == "Start-end tags mismatch") {
+    if (atEndTag) {
+      const std::string closing = nameAt(text, at);
+      return open.empty() ? description + ": </" + closing + "> closes no open element"
+                          : description + ": </" + closing + "> closes " + opened(open.back());
+    }
+    if (!open.empty()) {
+      return description + ": the file ends before " + opened(open.back()) + " is closed";
+    }
+    return description;
+  }
+  std::string message = description;
+  if (description.starts_with("Unknown encoding")) return message;
+  if (!open.empty()) message += " in " + opened(open.back());
+  const std::size_t from = at >= 10 ? at - 10 : 0;
+  message += ", near " + shortText(text.substr(from, 30), 30);
+  return message;
+}
+
+// --- Well-formedness, as a conforming parser sees it ----------------------
+
+// libxml2 never fetches anything: no network, no DTD, no external entity.
+xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
+  return nullptr;
+}
+
+struct FirstXmlError {
+  bool found = false;
+  std::string message;
+  std::ptrdiff_t offset = -1;  // in the text given to libxml2
+  const xmlParserCtxt* context = nullptr;  // the document's parser
+};
+
+thread_local FirstXmlError* currentXmlError = nullptr;
+
+void recordXmlError(void*, xmlErrorPtr error) {
+  if (currentXmlError == nullptr || currentXmlError->found || error == nullptr ||
+      error->level < XML_ERR_ERROR) {
+    return;
+  }
+  currentXmlError->found = true;
+  std::string message = error->message != nullptr ? error->message : "error";
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  currentXmlError->message = std::move(message);
+  // The place in the document itself (its parser's first input), also when
+  // the error is found inside an entity's text, which libxml2 parses apart.
+  const xmlParserCtxt* context = currentXmlError->context;
+  if (context != nullptr && context->inputNr > 0 && context->inputTab != nullptr) {
+    const xmlParserInput* document = context->inputTab[0];
+    if (document != nullptr && document->cur != nullptr && document->base != nullptr) {
+      currentXmlError->offset = document->cur - document->base;
+    }
+  }
+}
+
+// The first error libxml2 finds in `text`, the UTF-8 text the library
+// parsed, read as a conforming parser reads it: entities not substituted,
+// nothing loaded. Its offset indexes `text`, so that its line is counted
+// as every other line is (libxml2's own count misses CR-only line ends).
+FirstXmlError firstWellFormednessError(std::string_view text) {
+  static std::once_flag setup;
+  std::call_once(setup, [] {
+    xmlInitParser();
+    xmlSetExternalEntityLoader(refuseExternalEntity);
+  });
+  FirstXmlError first;
+  // libxml2 steps over a byte-order mark without counting it in offsets.
+  const std::size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  text.remove_prefix(bom);
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) return first;
+  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  if (context == nullptr) throw std::bad_alloc();
+  context->sax->serror = recordXmlError;
+  first.context = context;
+  currentXmlError = &first;
+  const xmlDocPtr document =
+      xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                            XML_PARSE_IGNORE_ENC);
+  currentXmlError = nullptr;
+  if (document != nullptr) xmlFreeDoc(document);
+  if (!first.found && (context->wellFormed == 0)) {
+    first.found = true;
+    first.message = "not well-formed";
+  }
+  xmlFreeParserCtxt(context);
+  if (first.offset >= 0) first.offset += static_cast<std::ptrdiff_t>(bom);
+  return first;
+}
+
+// --- What the library does with an entry's text ---------------------------
+
+std::string describeNode(const xml::const_Node& node) {
+  switch (node.getNodeType()) {
+    case xml::NodeType::Element:
+      return "<" + node.getNodeName() + ">";
+    case xml::NodeType::Text:
+      return "text " + shortText(node.getNodeValueView(), 24);
+    case xml::NodeType::CData:
+      return "CDATA " + shortText(node.getNodeValueView(), 24);
+    case xml::NodeType::Comment:
+      return "a comment";
+    case xml::NodeType::ProcessingInstruction:
+      return "<?" + node.getNodeName() + "?>";
+    default:
+      return "a node";
+  }
+}
+
+// The place of a node's markup: an element's '<', a text's first byte.
+std::ptrdiff_t markupOffset(const xml::const_Node& node) {
+  const std::ptrdiff_t offset = node.getSourceOffset();
+  if (offset <= 0) return offset;
+  switch (node.getNodeType()) {
+    case xml::NodeType::Element:
+    case xml::NodeType::ProcessingInstruction:
+      return offset - 1;
+    case xml::NodeType::Comment:
+      return offset >= 4 ? offset - 4 : offset;
+    case xml::NodeType::CData:
+      return offset >= 9 ? offset - 9 : offset;
+    default:
+      return offset;
+  }
+}
+
+// A reference in the source of a text node that the library answers
+// otherwise than XML means it.
+struct ReferenceFinding {
+  const char* kind;  // "unexpanded-entity" or "nul-reference"
+  std::string reference;
+  std::size_t offset;
+};
+
+bool isPredefinedEntity(std::string_view name) {
+  return name == "lt" || name == "gt" || name == "amp" || name == "apos" || name == "quot";
+}
+
+// Scans the source of a text node, from `start` in `text` to the next '<'.
+std::vector<ReferenceFinding> findReferences(std::string_view text, std::size_t start) {
+  std::vector<ReferenceFinding> found;
+  const std::size_t end = std::min(text.find('<', start), text.size());
+  for (std::size_t at = text.find('&', start); at < end; at = text.find('&', at + 1)) {
+    const std::size_t semicolon = text.find(';', at);
+    if (semicolon >= end || semicolon - at > 64) continue;  // a bare '&': not well-formed
+    const std::string_view body = text.substr(at + 1, semicolon - at - 1);
+    const std::string reference(text.substr(at, semicolon - at + 1));
+    if (body.starts_with('#')) {
+      const bool hex = body.size() > 1 && body[1] == 'x';
+      const std::string_view digits = body.substr(hex ? 2 : 1);
+      if (!digits.empty() && digits.find_first_not_of('0') == std::string_view::npos) {
+        found.push_back({"nul-reference", reference, at});
+      }
+    } else if (!body.empty() && !isPredefinedEntity(body)) {
+      found.push_back({"unexpanded-entity", reference, at});
+    }
+  }
+  return found;
+}
+
+// Visits the elements of the tree under `root` (itself included) in
+// document order, without recursion.
+template <typename Visit>
+void visitElements(const xml::const_Element& root, Visit&& visit) {
+  std::optional<xml::const_Node> current = root;
+  while (current) {
+    if (const auto element = xml::const_Element::toWrapper(*current)) visit(*element);
+    if (auto child = current->FirstChildGet()) {
+      current = child;
+      continue;
+    }
+    while (current && !(*current == root) && !current->NextSiblingGet()) {
+      current = current->ParentGet();
+    }
+    if (!current || *current == root) break;
+    current = current->NextSiblingGet();
+  }
+}
+
+std::size_t countChildElements(const xml::const_Element& element) {
+  std::size_t count = 0;
+  for (auto node = element.FirstChildGet(); node; node = node->NextSiblingGet()) {
+    count += node->getNodeType() == xml::NodeType::Element;
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -67,66 +368,152 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
     return result;
   }
   result.readable = true;
-  const LineIndex lines(*bytes);
   ParseError parseError;
   xml::File file(&parseError);
+  file.setKeepParsedText(true);
   std::istringstream stream(*bytes);
   const std::optional<xml::Element> root = file.parse(stream, report.path.string(), nullptr);
+  const std::string_view text = file.getParsedText();
+  const LineIndex lines(text);
+  const auto problem = [&](Severity severity, const char* kind, Place place, std::string message,
+                           std::optional<std::string> id = std::nullopt) {
+    Problem added{severity, kind, place.line, std::move(message), std::move(id)};
+    added.column = place.column;
+    report.problems.push_back(std::move(added));
+  };
   if (!root) {
-    std::string message = "does not parse: " +
-                          (parseError.description.empty() ? std::string("no element") : parseError.description);
-    if (parseError.offset >= 0) {
-      message += " (column " + std::to_string(lines.column(parseError.offset)) + ")";
-    }
-    report.problems.push_back({Severity::Error, "parse", lines.line(parseError.offset), message, std::nullopt});
+    const std::string description =
+        parseError.description.empty() ? std::string("no element") : parseError.description;
+    problem(Severity::Error, "parse", lines.place(parseError.offset),
+            "does not parse: " + describeParseError(text, description, parseError.offset, lines) +
+                "; the library answers as for an empty file");
     return result;
   }
+  if (file.getReplacedSequences() > 0) {
+    const std::size_t first = text.find("\xEF\xBF\xBD");
+    problem(Severity::Warning, "replaced-bytes",
+            lines.place(first == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(first)),
+            std::to_string(file.getReplacedSequences()) +
+                (file.getReplacedSequences() == 1 ? " byte sequence is" : " byte sequences are") +
+                " not valid " + file.getEncoding() + " and read as U+FFFD; the first is here");
+  }
+  if (const FirstXmlError error = firstWellFormednessError(text); error.found) {
+    problem(Severity::Warning, "not-well-formed", lines.place(error.offset),
+            "not well-formed XML: " + error.message +
+                "; the library reads it, but translation tools and other XML parsers refuse it");
+  }
+
   const std::optional<xml::const_Element> entries = format::localization::detail::findEntries(*root);
   if (!entries) {
-    report.problems.push_back({Severity::Error, "no-entries", lines.line(root->getSourceOffset()),
-                               "has no Entries element; the library finds no entries in it", std::nullopt});
+    const bool rootIsEntries = root->getTagName() == kEntriesTag;
+    problem(Severity::Error, "no-entries", lines.place(markupOffset(*root)),
+            rootIsEntries ? "the root element is Entries, but the library looks for an Entries "
+                            "element below the root; it finds no entries in this file"
+                          : "has no Entries element; the library finds no entries in it");
     return result;
   }
+  const long entriesLine = lines.line(entries->getSourceOffset());
+  visitElements(*root, [&](const xml::const_Element& element) {
+    if (element == *entries || element == *root || element.getTagName() != kEntriesTag) return;
+    const std::size_t count = countChildElements(element);
+    problem(Severity::Warning, "second-entries", lines.place(markupOffset(element)),
+            "another Entries element; the library reads only the one at line " +
+                std::to_string(entriesLine) + ", so its " + std::to_string(count) +
+                (count == 1 ? " entry is" : " entries are") + " never read");
+  });
+
   std::map<std::string, long, utilities::detail::BytewiseLess> firstLines;
   format::localization::detail::visitEntries(*entries, [&](const EntryCandidate& entry) {
     const long line = lines.line(entry.element.getSourceOffset());
+    const Place place{line, lines.place(markupOffset(entry.element)).column};
     const std::string tag = entry.element.getTagName();
     switch (entry.skip) {
       case EntrySkip::MissingId:
-        report.problems.push_back({Severity::Warning, "missing-id", line,
-                                   "<" + tag + "> has no Id attribute and is skipped", std::nullopt});
+        problem(Severity::Warning, "missing-id", place,
+                "<" + tag + "> has no Id attribute and is skipped");
         return;
       case EntrySkip::EmptyId:
-        report.problems.push_back({Severity::Warning, "empty-id", line,
-                                   "<" + tag + "> has an empty Id and is skipped", std::string(entry.id)});
+        problem(Severity::Warning, "empty-id", place, "<" + tag + "> has an empty Id and is skipped",
+                std::string(entry.id));
         return;
       case EntrySkip::NoChild:
-        report.problems.push_back({Severity::Warning, "no-child", line,
-                                   "Id " + quotedId(entry.id) + " has no content and is skipped", std::string(entry.id)});
+        problem(Severity::Warning, "no-child", place,
+                "Id " + quotedId(entry.id) + " has no content and is skipped", std::string(entry.id));
         return;
       case EntrySkip::None:
         break;
     }
-    const auto [first, inserted] = firstLines.try_emplace(std::string(entry.id), line);
+    const std::string id(entry.id);
+    const auto [first, inserted] = firstLines.try_emplace(id, line);
     if (!inserted) {
-      Problem problem{Severity::Error, "duplicate-id", line,
-                      "Id " + quotedId(entry.id) + " repeats the entry at line " + std::to_string(first->second) +
-                          ", which wins",
-                      std::string(entry.id), first->second};
-      report.problems.push_back(std::move(problem));
+      Problem repeated{Severity::Error, "duplicate-id", line,
+                       "Id " + quotedId(entry.id) + " repeats the entry at line " +
+                           std::to_string(first->second) + ", which wins",
+                       id, first->second};
+      repeated.column = place.column;
+      report.problems.push_back(std::move(repeated));
       return;
     }
-    const std::string text = entry.firstChild->getNodeValue();
-    const xml::NodeType kind = entry.firstChild->getNodeType();
+    const xml::const_Node& firstChild = *entry.firstChild;
+    const std::string textValue = firstChild.getNodeValue();
+    const xml::NodeType kind = firstChild.getNodeType();
     if (kind != xml::NodeType::Text && kind != xml::NodeType::CData) {
-      const char* what = kind == xml::NodeType::Element ? "an element" : kind == xml::NodeType::Comment ? "a comment" : "not text";
-      report.problems.push_back({Severity::Warning, "not-text", line,
-                                 "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
-                                     escapeField(text) + "\"",
-                                 std::string(entry.id)});
+      const char* what = kind == xml::NodeType::Element   ? "an element"
+                         : kind == xml::NodeType::Comment ? "a comment"
+                                                          : "not text";
+      problem(Severity::Warning, "not-text", place,
+              "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
+                  escapeField(textValue) + "\"",
+              id);
     }
-    result.entries.push_back({std::string(entry.id), text, line});
+    if (const std::optional<xml::const_Node> next = firstChild.NextSiblingGet()) {
+      std::string leftOut;
+      std::size_t count = 0;
+      for (auto node = next; node; node = node->NextSiblingGet(), ++count) {
+        if (count < 3) leftOut += (count > 0 ? ", " : "") + describeNode(*node);
+      }
+      if (count > 3) leftOut += " and " + std::to_string(count - 3) + " more";
+      problem(Severity::Warning, "mixed-content", lines.place(markupOffset(*next)),
+              "Id " + quotedId(entry.id) + " answers only its first node, " +
+                  (kind == xml::NodeType::Text || kind == xml::NodeType::CData
+                       ? shortText(textValue)
+                       : describeNode(firstChild) + " as " + shortText(textValue)) +
+                  "; left out: " + leftOut,
+              id);
+    }
+    if (kind == xml::NodeType::Text && firstChild.getSourceOffset() >= 0) {
+      for (const ReferenceFinding& found :
+           findReferences(text, static_cast<std::size_t>(firstChild.getSourceOffset()))) {
+        const Place at = lines.place(static_cast<std::ptrdiff_t>(found.offset));
+        if (std::string_view(found.kind) == "nul-reference") {
+          problem(Severity::Warning, found.kind, at,
+                  "Id " + quotedId(entry.id) + ": " + found.reference +
+                      " ends the text early; the library answers " + shortText(textValue),
+                  id);
+          break;  // nothing after it is read
+        }
+        problem(Severity::Warning, found.kind, at,
+                "Id " + quotedId(entry.id) + ": the entity reference " + found.reference +
+                    " is left as it is; the library expands no entity",
+                id);
+      }
+    }
+    const bool idValid = utilities::detail::isValidUtf8(entry.id);
+    const bool textValid = utilities::detail::isValidUtf8(textValue);
+    if (!idValid || !textValid) {
+      problem(Severity::Warning, "invalid-utf8", place,
+              std::string(!idValid && !textValid ? "the Id and text" : !idValid ? "the Id" : "the text") +
+                  " of Id " + quotedId(entry.id) +
+                  (!idValid && !textValid ? " are" : " is") +
+                  " not valid UTF-8; the library hands the bytes on as they are",
+              id);
+    }
+    result.entries.push_back({id, textValue, line});
   });
+  std::stable_sort(report.problems.begin(), report.problems.end(),
+                   [](const Problem& a, const Problem& b) {
+                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                   });
   report.entries = result.entries.size();
   return result;
 }

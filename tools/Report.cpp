@@ -25,6 +25,7 @@ nlohmann::ordered_json toJson(const Problem& problem) {
   item["severity"] = severityName(problem.severity);
   item["kind"] = problem.kind;
   item["line"] = problem.line;
+  if (problem.column > 0) item["column"] = problem.column;
   item["message"] = problem.message;
   if (problem.id) item["id"] = *problem.id;
   if (problem.firstLine) item["firstLine"] = problem.firstLine;
@@ -35,6 +36,7 @@ void writeProblemLine(std::ostream& out, const std::filesystem::path& path,
                       const Problem& problem) {
   out << path.string();
   if (problem.line > 0) out << ':' << problem.line;
+  if (problem.line > 0 && problem.column > 0) out << ':' << problem.column;
   out << ": " << severityName(problem.severity) << ": " << problem.message << '\n';
 }
 

@@ -54,12 +54,13 @@ struct Totals {
   int status(bool strict) const noexcept;
 };
 
-/// One problem as a JSON object: severity, kind, line, message, then id and
-/// firstLine where present.
+/// One problem as a JSON object: severity, kind, line, column where known,
+/// message, then id and firstLine where present.
 nlohmann::ordered_json toJson(const Problem& problem);
 
-/// One problem as a gcc-style line: "PATH:LINE: severity: message\n", the
-/// line left out when the problem has no place.
+/// One problem as a gcc-style line: "PATH:LINE:COLUMN: severity: message\n",
+/// the column left out when it is not known, the line too when the problem
+/// has no place.
 void writeProblemLine(std::ostream& out, const std::filesystem::path& path,
                       const Problem& problem);
 

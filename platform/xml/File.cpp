@@ -1,7 +1,10 @@
 #include "orv/xml/File.h"
 
+#include "Decoding.h"
+
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <istream>
 
 namespace orv::xml {
@@ -57,6 +60,73 @@ const char* findMisplacedTopLevelNode(const pugi::xml_document& document) {
   return nullptr;
 }
 
+// The parser turns CR and CRLF into LF everywhere but in processing
+// instructions; XML asks it of them as well. Only a text that holds a CR
+// and a "<?" (beside the declaration) can need this walk, so most files
+// skip it.
+bool mayHoldPiWithCr(std::string_view text) {
+  if (text.find('\r') == std::string_view::npos) return false;
+  std::size_t from = 0;
+  while ((from = text.find("<?", from)) != std::string_view::npos) {
+    if (text.compare(from, 5, "<?xml") != 0 ||
+        (from + 5 < text.size() && text[from + 5] != ' ' && text[from + 5] != '\t' &&
+         text[from + 5] != '\r' && text[from + 5] != '\n')) {
+      return true;
+    }
+    from += 2;
+  }
+  return false;
+}
+
+void normaliseLineEndsInPis(pugi::xml_document& document) {
+  std::string value;
+  // Preorder walk without recursion.
+  pugi::xml_node current = document.first_child();
+  while (current) {
+    if (current.type() == pugi::node_pi && std::strchr(current.value(), '\r') != nullptr) {
+      value.clear();
+      for (const char* c = current.value(); *c != '\0'; ++c) {
+        if (*c == '\r') {
+          value += '\n';
+          if (c[1] == '\n') ++c;
+        } else {
+          value += *c;
+        }
+      }
+      current.set_value(value.c_str());
+    }
+    if (pugi::xml_node child = current.first_child()) {
+      current = child;
+      continue;
+    }
+    while (current && !current.next_sibling()) current = current.parent();
+    if (current) current = current.next_sibling();
+  }
+}
+
+// Reads the rest of `stream` into `out`: as many bytes as a seekable stream
+// says are left, else everything up to its end. False when it cannot be read.
+bool readRest(std::istream& stream, std::string& out) {
+  out.clear();
+  if (stream.fail()) return false;
+  const std::istream::pos_type start = stream.tellg();
+  if (start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
+    const std::istream::pos_type end = stream.tellg();
+    if (end != std::istream::pos_type(-1) && end >= start && stream.seekg(start)) {
+      out.resize(static_cast<std::size_t>(end - start));
+      stream.read(out.data(), static_cast<std::streamsize>(out.size()));
+      out.resize(static_cast<std::size_t>(stream.gcount()));
+      return !stream.bad();
+    }
+  }
+  stream.clear(stream.rdstate() & ~std::ios::failbit);
+  char chunk[1 << 16];
+  while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
+    out.append(chunk, static_cast<std::size_t>(stream.gcount()));
+  }
+  return !stream.bad();
+}
+
 }  // namespace
 
 std::optional<Element> File::parse(std::istream& stream,
@@ -65,27 +135,51 @@ std::optional<Element> File::parse(std::istream& stream,
   if (!document_) {
     document_ = std::make_unique<pugi::xml_document>();
   }
-  const pugi::xml_parse_result result =
-      document_->load(stream, kParseOptions, pugi::encoding_auto);
-  if (!result) {
+  document_->reset();
+  parsedText_.clear();
+  encoding_.clear();
+  replacedSequences_ = 0;
+  const auto fail = [&](const std::string& description, std::ptrdiff_t offset) {
     document_->reset();
     if (exceptionInterface_ != nullptr) {
-      exceptionInterface_->parseErrorReport(source, result.description(),
-                                            result.offset);
+      exceptionInterface_->parseErrorReport(source, description, offset);
     }
     return std::nullopt;
+  };
+  if (!readRest(stream, text_)) {
+    text_.clear();
+    return fail("Could not read the stream", -1);
+  }
+
+  const detail::DetectedEncoding detected = detail::detectEncoding(text_);
+  encoding_ = detected.name;
+  if (!detected.utf8) {
+    std::string decoded;
+    const std::optional<std::size_t> replaced =
+        detail::decodeToUtf8(detected.name, std::string_view(text_).substr(detected.skip), decoded);
+    if (!replaced) {
+      if (keepParsedText_) parsedText_ = text_;
+      text_.clear();
+      return fail("Unknown encoding \"" + detected.name + "\": the text cannot be decoded",
+                  detected.nameOffset);
+    }
+    replacedSequences_ = *replaced;
+    text_ = std::move(decoded);
+  }
+  if (keepParsedText_) parsedText_ = text_;
+  const bool fixPis = mayHoldPiWithCr(text_);
+
+  const pugi::xml_parse_result result = document_->load_buffer_inplace(
+      text_.data(), text_.size(), kParseOptions, pugi::encoding_utf8);
+  if (!result) {
+    return fail(result.description(), result.offset);
   }
   const pugi::xml_node root = document_->document_element();
   const char* const misplaced = findMisplacedTopLevelNode(*document_);
   if (!root || misplaced != nullptr) {
-    document_->reset();
-    if (exceptionInterface_ != nullptr) {
-      exceptionInterface_->parseErrorReport(
-          source, misplaced != nullptr ? misplaced : "No document element found",
-          -1);
-    }
-    return std::nullopt;
+    return fail(misplaced != nullptr ? misplaced : "No document element found", -1);
   }
+  if (fixPis) normaliseLineEndsInPis(*document_);
   Element element(root.internal_object());
   if (parseInterface != nullptr) {
     parseInterface->documentParsed(element);

@@ -4,9 +4,20 @@
 // destroyed or parses again; the handles it gives out refer into that tree.
 // A File is used by one thread at a time; distinct Files share nothing.
 //
-// Encodings: UTF-8, UTF-16 and UTF-32 (told by byte-order mark or by the
-// first bytes of a declaration) and ISO-8859-1 (told by the declaration);
-// the tree is always UTF-8. A document type declaration is skipped: its
+// Encodings: a byte-order mark tells UTF-8, UTF-16 or UTF-32 and wins over
+// any declaration; without one, the first bytes tell UTF-16 or UTF-32, and
+// an ASCII-readable XML declaration names the encoding (any name or alias
+// ICU's converters know: windows-1252, ISO-8859-15, Shift_JIS, ...). Without
+// a declared encoding the text is UTF-8. The tree is always UTF-8. UTF-8
+// input is parsed as it is, without a copy or a check: bytes that are not
+// valid UTF-8 reach the tree unchanged. In every other encoding a byte
+// sequence that is not valid is read as U+FFFD (XML calls it a fatal error;
+// this layer stays lenient, and counts them in `getReplacedSequences`). An
+// encoding no converter knows makes the stream not parse, and the report to
+// the exception interface names it.
+//
+// Line ends: CR and CRLF read as LF in texts, CDATA sections, comments and
+// processing instructions alike. A document type declaration is skipped: its
 // entities are never expanded and no external resource is ever loaded, so
 // entity bombs and external entities cannot reach the tree. The parser does
 // not recurse, so deeply nested input cannot exhaust the stack.
@@ -41,7 +52,8 @@ class ORV_XML_API ExceptionInterface {
   virtual ~ExceptionInterface();
 
   /// `source` is the name given to `parse`; `offset` is the byte offset in
-  /// the parsed text where parsing stopped.
+  /// the parsed text (see `File::getParsedText`) where parsing stopped, or
+  /// -1 when the failure has no place.
   virtual void parseErrorReport(std::string_view source,
                                 std::string_view description,
                                 std::ptrdiff_t offset) = 0;
@@ -77,11 +89,37 @@ class ORV_XML_API File {
   VerboseLevel getVerboseLevel() const noexcept { return verboseLevel_; }
   ValidateLevel getValidateLevel() const noexcept { return validateLevel_; }
 
+  /// From the next `parse` on, keeps a copy of the text the parser reads,
+  /// for `getParsedText`. Off by default: it costs a copy of the input.
+  void setKeepParsedText(bool keep) noexcept { keepParsedText_ = keep; }
+
+  /// The text the last `parse` handed to the parser, as UTF-8 (a UTF-8
+  /// byte-order mark included): the text that `const_Node::getSourceOffset`
+  /// and the offsets reported to the exception interface index, so lines
+  /// and columns counted on it are the lines of the file in any encoding.
+  /// Empty unless `setKeepParsedText(true)` was called before that parse.
+  /// Valid until the next `parse` or the File's end.
+  std::string_view getParsedText() const noexcept { return parsedText_; }
+
+  /// The encoding the last `parse` read: "UTF-8", "UTF-16LE", "UTF-16BE",
+  /// "UTF-32LE", "UTF-32BE" or the name the declaration gives; empty before
+  /// any parse or when the stream could not be read.
+  const std::string& getEncoding() const noexcept { return encoding_; }
+
+  /// How many byte sequences the last `parse` found not valid in its
+  /// encoding and read as U+FFFD; always 0 for UTF-8.
+  std::size_t getReplacedSequences() const noexcept { return replacedSequences_; }
+
  private:
   ExceptionInterface* exceptionInterface_;
   VerboseLevel verboseLevel_;
   ValidateLevel validateLevel_;
   std::unique_ptr<pugi::xml_document> document_;
+  std::string text_;  // the buffer the tree lives in (parsed in place)
+  std::string parsedText_;
+  std::string encoding_;
+  std::size_t replacedSequences_ = 0;
+  bool keepParsedText_ = false;
 };
 
 }  // namespace orv::xml

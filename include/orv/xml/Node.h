@@ -68,8 +68,10 @@ class ORV_XML_API const_Node {
 
   NodeType getNodeType() const;
 
-  /// Returns the byte offset of the node in the parsed (UTF-8) text, or -1
-  /// when it cannot be told. For a UTF-8 file it is the offset in the file.
+  /// Returns the byte offset of the node in the parsed (UTF-8) text, the
+  /// one `File::getParsedText` gives, or -1 when it cannot be told. For an
+  /// element it is the offset of its name, for a text that of its first
+  /// byte. For a UTF-8 file it is the offset in the file.
   std::ptrdiff_t getSourceOffset() const;
 
   friend bool operator==(const const_Node&, const const_Node&) = default;

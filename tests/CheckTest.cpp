@@ -1,0 +1,213 @@
+// What `check` tells an author about their text: every way the library
+// answers otherwise than the file says, with lines right in every encoding.
+#include "../tools/FileAnalysis.h"
+#include "../tools/FileCheck.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace orv::tools {
+namespace {
+
+// kind, line, column of each problem, in the order reported.
+using Places = std::vector<std::tuple<std::string, long, long>>;
+
+Places placesOf(const AnalysedFile& file) {
+  Places places;
+  for (const Problem& p : file.report.problems) places.emplace_back(p.kind, p.line, p.column);
+  return places;
+}
+
+// One fixture, with lines that differ in byte length between encodings
+// (an 'é' on each), a CRLF and a CR-only line end.
+std::string fixture(const std::string& encoding) {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n"  // 1
+         "<L>\r\n"                                                   // 2
+         "  <Entries>\r"                                              // 3
+         "    <S Id=\"a\">caf\xC3\xA9</S>\n"                         // 4
+         "    <S Id=\"b\">\xC3\xA9t\xC3\xA9 <b>x</b></S>\n"          // 5
+         "    <S Id=\"a\">encore \xC3\xA9</S>\n"                     // 6
+         "    <S Id=\"c\">\xC3\xA9 &nbsp;</S>\n"                     // 7
+         "  </Entries>\n"                                             // 8
+         "  <Entries><S Id=\"d\">\xC3\xA9</S></Entries>\n"           // 9
+         "</L>\n";
+}
+
+// The UTF-8 `text` (ASCII and 'é' only) in a single-byte or wide encoding.
+std::string encoded(const std::string& text, int width, bool bigEndian, bool bom) {
+  std::vector<char32_t> codePoints;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == 0xC3) {
+      codePoints.push_back(0xC0 | (static_cast<unsigned char>(text[++i]) & 0x3F));
+    } else {
+      codePoints.push_back(byte);
+    }
+  }
+  std::string out;
+  const auto put = [&](char32_t c) {
+    for (int i = 0; i < width; ++i) {
+      const int shift = 8 * (bigEndian ? width - 1 - i : i);
+      out += static_cast<char>((c >> shift) & 0xFF);
+    }
+  };
+  if (bom) put(0xFEFF);
+  for (const char32_t c : codePoints) put(c);
+  return out;
+}
+
+class CheckTest : public testing::Test {
+ protected:
+  AnalysedFile analyse(const std::string& bytes) {
+    const std::filesystem::path path = dir.write("F" + std::to_string(++count) + ".localize", bytes);
+    return analyseFile("F", path);
+  }
+
+  test::TempDir dir;
+  int count = 0;
+};
+
+TEST_F(CheckTest, LinesAndColumnsAreTheEditorsInEveryEncoding) {
+  const Places expected = {
+      {"mixed-content", 5, 19},   {"duplicate-id", 6, 5},      {"unexpanded-entity", 7, 17},
+      {"not-well-formed", 7, 23}, {"second-entries", 9, 3},
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"UTF-8", fixture("UTF-8")},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF" + fixture("UTF-8")},
+      {"UTF-16LE", encoded(fixture("UTF-16"), 2, false, true)},
+      {"UTF-16BE", encoded(fixture("UTF-16"), 2, true, true)},
+      {"UTF-32LE", encoded(fixture("UTF-32"), 4, false, true)},
+      {"UTF-32BE", encoded(fixture("UTF-32"), 4, true, true)},
+      {"ISO-8859-1", encoded(fixture("ISO-8859-1"), 1, false, false)},
+      {"windows-1252", encoded(fixture("windows-1252"), 1, false, false)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    const AnalysedFile file = analyse(bytes);
+    EXPECT_EQ(placesOf(file), expected) << name;
+    ASSERT_EQ(file.entries.size(), 3u) << name;
+    EXPECT_EQ(file.entries[0].text, "caf\xC3\xA9") << name;
+    EXPECT_EQ(file.entries[0].line, 4) << name;
+    EXPECT_EQ(file.entries[1].line, 5) << name;
+    EXPECT_EQ(file.entries[2].line, 7) << name;
+    ASSERT_EQ(file.report.problems.size(), expected.size()) << name;
+    EXPECT_EQ(file.report.problems[1].firstLine, 4) << name;
+  }
+}
+
+struct KindCase {
+  const char* name;
+  std::string bytes;
+  std::string kind;
+  long line;
+  long column;
+  std::string message;  // a part of the message
+};
+
+TEST_F(CheckTest, EachWayTheLibraryAnswersOtherwiseIsAKindOfItsOwn) {
+  const std::string head = "<L><Entries>\n";
+  const std::string tail = "\n</Entries></L>";
+  const KindCase cases[] = {
+      {"text then CDATA", head + "<S Id=\"About\">About <![CDATA[<App>]]></S>" + tail,
+       "mixed-content", 2, 21, "Id \"About\" answers only its first node, \"About \"; left out: CDATA \"<App>\""},
+      {"text then markup", head + "<S Id=\"m\">a<b>x</b>c<!--n--><i/></S>" + tail, "mixed-content",
+       2, 12, "\"a\"; left out: <b>, text \"c\", a comment and 1 more"},
+      {"markup then text", head + "<S Id=\"q\"><b>\"x\"</b>\"y\"</S>" + tail, "mixed-content", 2, 21,
+       "answers only its first node, <b> as \"\"; left out: text \"\\\"y\\\"\""},
+      {"a second Entries", "<L><Entries/>\n<x>\n  <Entries><S Id=\"a\">1</S><S Id=\"b\">2</S></Entries></x></L>",
+       "second-entries", 3, 3, "reads only the one at line 1, so its 2 entries are never read"},
+      {"a declared entity", "<!DOCTYPE L [<!ENTITY app \"App\">]>\n" + head + "<S Id=\"e\">Use &app;</S>" + tail,
+       "unexpanded-entity", 3, 15, "Id \"e\": the entity reference &app; is left as it is"},
+      {"an HTML entity", head + "<S Id=\"n\">a&amp;b &nbsp;</S>" + tail, "unexpanded-entity", 2, 19,
+       "&nbsp;"},
+      {"a NUL reference", head + "<S Id=\"z\">ab&#0;cd</S>" + tail, "nul-reference", 2, 13,
+       "&#0; ends the text early; the library answers \"ab\""},
+      {"a hex NUL reference", head + "<S Id=\"z\">&#x00;</S>" + tail, "nul-reference", 2, 11,
+       "&#x00; ends the text early; the library answers \"\""},
+      {"text not UTF-8", head + "<S Id=\"u\">a\xFF</S>" + tail, "invalid-utf8", 2, 1,
+       "the text of Id \"u\" is not valid UTF-8"},
+      {"Id not UTF-8", head + "<S Id=\"\xC3\">a</S>" + tail, "invalid-utf8", 2, 1,
+       "the Id of Id \"\xC3\" is not valid UTF-8"},
+      {"a bare ampersand", head + "<S Id=\"a\">Tom & Jerry</S>" + tail, "not-well-formed", 2, 16,
+       "not well-formed XML: xmlParseEntityRef: no name; the library reads it"},
+      {"a repeated attribute", head + "<S Id=\"a\" Id=\"b\">1</S>" + tail, "not-well-formed", 2, 17,
+       "Attribute Id redefined"},
+      {"bytes not in the encoding",
+       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n" + head + "<S Id=\"a\">\xE9\xE9</S>" + tail,
+       "replaced-bytes", 3, 11, "2 byte sequences are not valid US-ASCII and read as U+FFFD"},
+      {"tags that do not match", "<L>\n<Entries>\n<S Id=\"x\">1</T>\n</Entries></L>", "parse", 3, 14,
+       "does not parse: Start-end tags mismatch: </T> closes <S> (line 3)"},
+      {"a file that ends early", "<L>\n<Entries>\n<S Id=\"x\">1</S>\n", "parse", 3, 16,
+       "the file ends before <Entries> (line 2) is closed"},
+      {"an attribute", "<L>\n  <Entries a=>\n", "parse", 2, 14,
+       "Error parsing element attribute in <Entries> (line 2), near \"Entries a=>\\n\""},
+      {"an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-unheard-of\"?>\n<L/>", "parse", 1, 31,
+       "Unknown encoding \"x-unheard-of\""},
+      {"the root is Entries", "<Entries><S Id=\"a\">1</S></Entries>", "no-entries", 1, 1,
+       "the root element is Entries, but the library looks for an Entries element below the root"},
+  };
+  for (const KindCase& c : cases) {
+    const AnalysedFile file = analyse(c.bytes);
+    const Problem* found = nullptr;
+    for (const Problem& p : file.report.problems) {
+      if (p.kind == c.kind && found == nullptr) found = &p;
+    }
+    ASSERT_NE(found, nullptr) << c.name;
+    EXPECT_EQ(found->line, c.line) << c.name;
+    EXPECT_EQ(found->column, c.column) << c.name;
+    EXPECT_NE(found->message.find(c.message), std::string::npos) << c.name << ": " << found->message;
+    const bool error = c.kind == "parse" || c.kind == "no-entries";
+    EXPECT_EQ(found->severity, error ? Severity::Error : Severity::Warning) << c.name;
+  }
+}
+
+TEST_F(CheckTest, WhatTheLibraryAnswersAsWrittenStaysQuiet) {
+  const std::string clean =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE L>\n<L><!--c--><Entries>\n"
+      "<S Id=\"a\">AT&amp;T &amp;app; &lt;&#233;&#x1F600;</S>\n"
+      "<S Id=\"b\"><![CDATA[&app; & <b>]]></S>\n"
+      "<S Id=\"c\">multi\nline</S><!-- between --><?pi x?>\n"
+      "</Entries></L>\n";
+  const AnalysedFile file = analyse(clean);
+  EXPECT_EQ(placesOf(file), Places{});
+  EXPECT_EQ(file.entries.size(), 3u);
+}
+
+TEST_F(CheckTest, WellFormednessIsCheckedWithoutLoadingAnythingAndPlacedInTheFile) {
+  dir.write("secret.txt", "SECRET");
+  const AnalysedFile file = analyse(
+      "<!DOCTYPE L [<!ENTITY bad \"<a>\">\n<!ENTITY ext SYSTEM \"secret.txt\">]>\n"
+      "<L><Entries>\n<S Id=\"a\">&bad;</S>\n<S Id=\"b\">&ext;</S>\n</Entries></L>\n");
+  // The error is in the entity's text; it is placed where the entity is used.
+  const Places expected = {{"unexpanded-entity", 4, 11},
+                           {"not-well-formed", 4, 16},
+                           {"unexpanded-entity", 5, 11}};
+  EXPECT_EQ(placesOf(file), expected);
+  for (const Problem& p : file.report.problems) {
+    EXPECT_EQ(p.message.find("SECRET"), std::string::npos) << p.message;
+  }
+  ASSERT_EQ(file.entries.size(), 2u);
+  EXPECT_EQ(file.entries[1].text, "&ext;");
+}
+
+TEST_F(CheckTest, NewKindsAreWarningsAndFailOnlyUnderStrict) {
+  dir.write("Mixed.localize", "<L><Entries><S Id=\"a\">a<b/></S></Entries></L>");
+  CheckOptions options;
+  options.directory = dir.path();
+  options.files = {"Mixed"};
+  std::ostringstream out, err;
+  EXPECT_EQ(runCheck(options, out, err), 0);
+  EXPECT_NE(out.str().find("Mixed.localize:1:24: warning: Id \"a\" answers only"), std::string::npos)
+      << out.str();
+  options.strict = true;
+  EXPECT_EQ(runCheck(options, out, err), 1);
+}
+
+}  // namespace
+}  // namespace orv::tools
