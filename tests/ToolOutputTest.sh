@@ -56,7 +56,8 @@ awk 'BEGIN { print "<L><Entries>"
 status=$(cat "$work/status")
 expect "dump into a closed pipe" 141 ""
 ( trap '' PIPE
-  { "$tool" dump --dir "$work" Big 2>"$work/err"; echo $? >"$work/status"; } | head -c 1 >/dev/null )
+  { "$tool" dump --dir "$work" Big 2>"$work/err"; echo $? >"$work/status"; } |
+    head -c 1 >/dev/null )
 status=$(cat "$work/status")
 expect "dump into a closed pipe with SIGPIPE ignored" 141 ""
 

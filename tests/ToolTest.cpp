@@ -76,7 +76,8 @@ void expectSchema(const json& document) {
       const std::string kind = problem.at("kind");
       EXPECT_TRUE(severity == "error" || severity == "warning");
       const bool error = kind == "unreadable" || kind == "parse" || kind == "no-entries" || kind == "duplicate-id" ||
-                         kind == "not-regular" || kind == "bad-name" || kind == "unreadable-folder";
+                         kind == "not-regular" || kind == "bad-name" ||
+                         kind == "unreadable-folder";
       const bool warning = kind == "missing-id" || kind == "empty-id" || kind == "no-child" || kind == "not-text";
       EXPECT_TRUE(error || warning) << kind;
       EXPECT_EQ(severity, error ? "error" : "warning") << kind;
@@ -300,7 +301,8 @@ TEST_F(ToolTest, CheckReportsEntriesTheLibraryCannotRead) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   EXPECT_EQ(localizationFilesBelow(dir.path()),
-            (std::vector<std::string>{"Broken", "Good", "Linked", "NoEntries", "Problems", "sub/Nested"}));
+            (std::vector<std::string>{"Broken", "Good", "Linked", "NoEntries", "Problems",
+                                      "sub/Nested"}));
 #endif
 }
 
@@ -384,7 +386,8 @@ TEST_F(ToolTest, DumpJsonNeverRepeatsAKey) {
   EXPECT_EQ(runDump(dir.path(), "Lossy", "json", out, err), 2);
   EXPECT_EQ(out.str(), "");
   const std::string message = err.str();
-  EXPECT_NE(message.find(": \"a\xEF\xBF\xBD\" \"a\\xfe\" \"a\\xff\"\n"), std::string::npos) << message;
+  EXPECT_NE(message.find(": \"a\xEF\xBF\xBD\" \"a\\xfe\" \"a\\xff\"\n"), std::string::npos)
+      << message;
   EXPECT_EQ(message.find("b\\xff"), std::string::npos) << message;  // no partner: no collision
   EXPECT_NE(message.find("--format tsv"), std::string::npos) << message;
 

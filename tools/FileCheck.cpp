@@ -83,7 +83,8 @@ FileReport problemReport(const FoundFile& file) {
     case FoundFile::Kind::NotRegular:
       report.path = file.path;
       kind = "not-regular";
-      message = "is " + file.what + ", not a regular file; the library answers as for an empty file";
+      message = "is " + file.what +
+                ", not a regular file; the library answers as for an empty file";
       break;
     case FoundFile::Kind::BadName:
       // Shown escaped: the bytes themselves are not text.
@@ -99,7 +100,8 @@ FileReport problemReport(const FoundFile& file) {
     case FoundFile::Kind::File:
       break;
   }
-  report.problems.push_back({Severity::Error, std::move(kind), 0, std::move(message), std::nullopt});
+  report.problems.push_back(
+      {Severity::Error, std::move(kind), 0, std::move(message), std::nullopt});
   return report;
 }
 
@@ -195,7 +197,9 @@ int runDump(const fs::path& directory, const std::string& file, const std::strin
     for (const auto& [id, text] : document.entries()) {
       const bool validId = utilities::detail::isValidUtf8(id);
       invalid += !validId + !utilities::detail::isValidUtf8(text);
-      if (!validId || id.find("\xEF\xBF\xBD") != std::string::npos) lossy[jsonKey(id)].emplace_back(id);
+      if (!validId || id.find("\xEF\xBF\xBD") != std::string::npos) {
+        lossy[jsonKey(id)].emplace_back(id);
+      }
       table[id] = text;
     }
     std::size_t collisions = 0;
@@ -207,7 +211,8 @@ int runDump(const fs::path& directory, const std::string& file, const std::strin
       err << '\n';
     }
     if (collisions > 0) {
-      err << "orv-localize: JSON cannot tell them apart; nothing written (--format tsv keeps every byte)\n";
+      err << "orv-localize: JSON cannot tell them apart; nothing written"
+             " (--format tsv keeps every byte)\n";
       return 2;
     }
     if (invalid > 0) {

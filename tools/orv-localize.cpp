@@ -36,6 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace localization = orv::resource::localization;
+namespace tools = orv::tools;
 
 constexpr int kError = 2;
 constexpr const char* kDirectoryVariable = "ORV_LOCALIZATION_DIR";
@@ -118,10 +119,11 @@ Command addGet(CLI::App& app, DirectoryChoice& directory) {
   command->add_flag("-n,--no-newline", options->noNewline, "Print no line end after the text");
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
             const fs::path folder = directory.require();
-            orv::tools::noteUnlessRegularFile(orv::tools::localizationPath(folder, options->file), err);
+            tools::noteUnlessRegularFile(tools::localizationPath(folder, options->file), err);
             std::function<std::string()> orElse;
             if (options->fallback) orElse = [&] { return *options->fallback; };
-            const std::string text = provider(folder)->getString(options->file, options->key, orElse);
+            const std::string text =
+                provider(folder)->getString(options->file, options->key, orElse);
             out.write(text.data(), static_cast<std::streamsize>(text.size()));
             if (!options->noNewline) out << '\n';
             return 0;
@@ -139,13 +141,13 @@ Command addHas(CLI::App& app, DirectoryChoice& directory) {
   command->add_option("KEY", options->key, "The entry's Id")->required();
   return {command, [options, &directory](std::ostream&, std::ostream& err) {
             const fs::path folder = directory.require();
-            orv::tools::noteUnlessRegularFile(orv::tools::localizationPath(folder, options->file), err);
+            tools::noteUnlessRegularFile(tools::localizationPath(folder, options->file), err);
             return provider(folder)->hasString(options->file, options->key) ? 0 : 1;
           }};
 }
 
 Command addCheck(CLI::App& app, DirectoryChoice& directory) {
-  auto options = std::make_shared<orv::tools::CheckOptions>();
+  auto options = std::make_shared<tools::CheckOptions>();
   CLI::App* command = app.add_subcommand(
       "check", "Report what the library would pass over or resolve unexpectedly");
   directory.addTo(command);
@@ -161,12 +163,12 @@ Command addCheck(CLI::App& app, DirectoryChoice& directory) {
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
             bool namesOnly = options->files.empty();
             for (const std::string& file : options->files) {
-              namesOnly = namesOnly || !orv::tools::isPathArgument(file);
+              namesOnly = namesOnly || !tools::isPathArgument(file);
             }
             // Paths alone need no folder.
             if (namesOnly) options->directory = directory.require();
-            options->progress = orv::tools::isTerminal(2);
-            return orv::tools::runCheck(*options, out, err);
+            options->progress = tools::isTerminal(2);
+            return tools::runCheck(*options, out, err);
           }};
 }
 
@@ -184,7 +186,7 @@ Command addDump(CLI::App& app, DirectoryChoice& directory) {
       ->check(CLI::IsMember({"tsv", "json"}))
       ->default_str("tsv");
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
-            return orv::tools::runDump(directory.require(), options->file, options->format, out, err);
+            return tools::runDump(directory.require(), options->file, options->format, out, err);
           }};
 }
 
@@ -238,8 +240,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  orv::tools::DescriptorBuffer outBuffer(1);
-  orv::tools::DescriptorBuffer errBuffer(2);
+  tools::DescriptorBuffer outBuffer(1);
+  tools::DescriptorBuffer errBuffer(2);
   std::ostream out(&outBuffer);
   std::ostream err(&errBuffer);
   err.setf(std::ios::unitbuf);
@@ -248,8 +250,8 @@ int main(int argc, char** argv) {
   out.flush();
   if (const int error = outBuffer.error(); error != 0) {
     // As with the default SIGPIPE: a reader that stopped reading is no news.
-    if (error == orv::tools::brokenPipeError()) {
-      orv::tools::endAsBrokenPipe();
+    if (error == tools::brokenPipeError()) {
+      tools::endAsBrokenPipe();
     } else {
       err << "orv-localize: cannot write standard output: "
           << std::system_category().message(error) << '\n';
