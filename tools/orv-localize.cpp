@@ -60,20 +60,24 @@ class DirectoryChoice {
   void addTo(CLI::App* command) { addOption(command, afterCommand_); }
   void addToTop(CLI::App* app) { addOption(app, beforeCommand_); }
 
+  /// The chosen folder, unchecked; `from` names where it came from.
+  fs::path chosen(std::string* from = nullptr) const {
+    if (from != nullptr) *from = "--dir";
+    if (afterCommand_) return *afterCommand_;
+    if (beforeCommand_) return *beforeCommand_;
+    if (const char* variable = std::getenv(kDirectoryVariable);
+        variable != nullptr && *variable != '\0') {
+      if (from != nullptr) *from = "$" + std::string(kDirectoryVariable);
+      return variable;
+    }
+    return ".";
+  }
+
   /// The chosen folder; throws CLI::ValidationError naming where it came
   /// from when it is not a folder.
   fs::path require() const {
-    std::string from = "--dir";
-    fs::path directory = ".";
-    if (afterCommand_) {
-      directory = *afterCommand_;
-    } else if (beforeCommand_) {
-      directory = *beforeCommand_;
-    } else if (const char* variable = std::getenv(kDirectoryVariable);
-               variable != nullptr && *variable != '\0') {
-      from = "$" + std::string(kDirectoryVariable);
-      directory = variable;
-    }
+    std::string from;
+    const fs::path directory = chosen(&from);
     std::error_code error;
     if (!fs::is_directory(directory, error)) {
       throw CLI::ValidationError(from, "not a folder: " + directory.string());
@@ -166,7 +170,7 @@ Command addCheck(CLI::App& app, DirectoryChoice& directory) {
               namesOnly = namesOnly || !tools::isPathArgument(file);
             }
             // Paths alone need no folder.
-            if (namesOnly) options->directory = directory.require();
+            options->directory = namesOnly ? directory.require() : directory.chosen();
             options->progress = tools::isTerminal(2);
             return tools::runCheck(*options, out, err);
           }};
