@@ -215,6 +215,11 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   // over at the top is an unknown command or option, said so below.
   app.allow_extras();
 
+  std::string names;
+  for (const Command& command : commands) {
+    names += (names.empty() ? "" : ", ") + command.app->get_name();
+  }
+
   const Unregister unregister;
   try {
     app.parse(argc, argv);
@@ -223,15 +228,13 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       if (first.starts_with('-')) {
         throw CLI::ExtrasError("unknown option: " + first, CLI::ExitCodes::ExtrasError);
       }
-      std::string names;
-      for (const Command& command : commands) names += " " + command.app->get_name();
-      throw CLI::ExtrasError("unknown command: " + first + " (commands:" + names + ")",
+      throw CLI::ExtrasError("unknown command: " + first + " (commands: " + names + ")",
                              CLI::ExitCodes::ExtrasError);
     }
     for (const Command& command : commands) {
       if (command.app->parsed()) return command.run(out, err);
     }
-    throw CLI::RequiredError("a command (get, has, check or dump)");
+    throw CLI::RequiredError("a command (" + names + ")");
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error, out, err);
     return status == 0 ? 0 : kError;
