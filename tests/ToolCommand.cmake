@@ -1,8 +1,16 @@
 # Runs TOOL with ARGS and checks its exit status against STATUS; an
 # "EXPECT <text>" pair at the end of ARGS also checks that standard output
-# starts with <text>. A "\xff" argument stands for a byte 0xFF.
+# starts with <text>, and an "ERR <text>" pair after it that standard error
+# holds <text>. A "\xff" argument stands for a byte 0xFF.
 set(args ${ARGS})
 set(expect "")
+set(expect_err "")
+list(FIND args ERR at)
+if(NOT at EQUAL -1)
+  math(EXPR value_at "${at} + 1")
+  list(GET args ${value_at} expect_err)
+  list(SUBLIST args 0 ${at} args)
+endif()
 list(FIND args EXPECT at)
 if(NOT at EQUAL -1)
   math(EXPR value_at "${at} + 1")
@@ -21,5 +29,11 @@ if(NOT expect STREQUAL "")
   string(FIND "${out}" "${expect}" found)
   if(NOT found EQUAL 0)
     message(FATAL_ERROR "stdout does not start with the expected text\nstdout: ${out}\nexpected: ${expect}")
+  endif()
+endif()
+if(NOT expect_err STREQUAL "")
+  string(FIND "${err}" "${expect_err}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "stderr does not hold the expected text\nstderr: ${err}\nexpected: ${expect_err}")
   endif()
 endif()

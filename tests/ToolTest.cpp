@@ -1,18 +1,26 @@
 // orv-localize's check and dump, on small fixtures.
 #include "../tools/FileCheck.h"
+#include "../tools/LocalizationFiles.h"
 #include "../tools/OutputFile.h"
+#include "../tools/Progress.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <string>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace orv::tools {
 namespace {
@@ -67,10 +75,13 @@ void expectSchema(const json& document) {
       const std::string severity = problem.at("severity");
       const std::string kind = problem.at("kind");
       EXPECT_TRUE(severity == "error" || severity == "warning");
-      const bool error = kind == "unreadable" || kind == "parse" || kind == "no-entries" || kind == "duplicate-id";
-      const bool warning = kind == "missing-id" || kind == "empty-id" || kind == "no-child" || kind == "not-text" ||
-                           kind == "mixed-content" || kind == "second-entries" || kind == "unexpanded-entity" ||
-                           kind == "nul-reference" || kind == "invalid-utf8" || kind == "replaced-bytes" ||
+      const bool error = kind == "unreadable" || kind == "parse" || kind == "no-entries" ||
+                         kind == "duplicate-id" || kind == "not-regular" || kind == "bad-name" ||
+                         kind == "unreadable-folder";
+      const bool warning = kind == "missing-id" || kind == "empty-id" || kind == "no-child" ||
+                           kind == "not-text" || kind == "mixed-content" || kind == "second-entries" ||
+                           kind == "unexpanded-entity" || kind == "nul-reference" ||
+                           kind == "invalid-utf8" || kind == "replaced-bytes" ||
                            kind == "not-well-formed";
       EXPECT_TRUE(error || warning) << kind;
       EXPECT_EQ(severity, error ? "error" : "warning") << kind;
@@ -250,6 +261,167 @@ TEST(OutputFileTest, AFailedWriteNamesTheFile) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.txt"));
   EXPECT_EQ(contentOf(target), "new");
 #endif
+}
+
+// What a walk finds that the library cannot read: each is a problem of its
+// own, and the walk goes on past it.
+TEST_F(ToolTest, CheckReportsEntriesTheLibraryCannotRead) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.path() / "Folder.localize");
+#ifndef _WIN32
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "Dangling.localize");
+  fs::create_symlink(dir.path() / "Loop.localize", dir.path() / "Loop.localize");
+  fs::create_symlink(dir.path() / "Good.localize", dir.path() / "Linked.localize");
+  ASSERT_EQ(mkfifo((dir.path() / "Fifo.localize").c_str(), 0600), 0);
+  dir.write("sub/b\xFF" "d.localize", "<L><Entries><S Id=\"x\">1</S></Entries></L>");
+#endif
+  const json document = checkJson({}, 1);
+  expectSchema(document);
+  std::map<std::string, std::string> kinds;  // name -> first problem's kind, or ""
+  for (const json& file : document["files"]) {
+    kinds[file["name"]] = file["problems"].empty() ? "" : file["problems"][0]["kind"];
+  }
+  EXPECT_EQ(kinds["Folder"], "not-regular");
+  EXPECT_EQ(kinds["Good"], "");
+  EXPECT_EQ(kinds["Problems"], "missing-id");
+#ifndef _WIN32
+  EXPECT_EQ(kinds["Dangling"], "not-regular");
+  EXPECT_EQ(kinds["Loop"], "not-regular");
+  EXPECT_EQ(kinds["Fifo"], "not-regular");
+  EXPECT_EQ(kinds["Linked"], "");  // a link to a regular file is read
+  EXPECT_EQ(kinds["sub/b\\xffd"], "bad-name");
+  EXPECT_EQ(kinds.size(), 11u);
+
+  CheckOptions options;
+  options.directory = dir.path();
+  std::ostringstream out, err;
+  EXPECT_EQ(runCheck(options, out, err), 1);
+  const std::string text = out.str();
+  for (const char* line : {"Dangling.localize: error: is a link to nothing, not a regular file",
+                           "Loop.localize: error: is a link loop, not a regular file",
+                           "Fifo.localize: error: is a FIFO, not a regular file",
+                           "Folder.localize: error: is a folder, not a regular file",
+                           "sub/b\\xffd.localize: error: has a name that is not valid UTF-8"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(localizationFilesBelow(dir.path()),
+            (std::vector<std::string>{"Broken", "Good", "Linked", "NoEntries", "Problems",
+                                      "sub/Nested"}));
+#endif
+}
+
+#ifndef _WIN32
+TEST_F(ToolTest, CheckReportsAFolderItCannotList) {
+  const auto locked = dir.path() / "locked";
+  dir.write("locked/Hidden.localize", "<L><Entries><S Id=\"x\">1</S></Entries></L>");
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  std::error_code error;
+  std::filesystem::directory_iterator probe(locked, error);
+  if (!error) {
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    GTEST_SKIP() << "this user lists a folder without permissions (root?)";
+  }
+  const json document = checkJson({}, 1);
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  bool found = false;
+  for (const json& file : document["files"]) {
+    if (file["name"] != "locked") continue;
+    found = true;
+    EXPECT_EQ(file["problems"][0]["kind"], "unreadable-folder");
+  }
+  EXPECT_TRUE(found) << document.dump(2);
+}
+#endif
+
+TEST(ToolFolderTest, CheckOfAFolderWithoutFilesSaysSoAndFailsWhenStrict) {
+  test::TempDir dir;
+  for (const bool withOtherFile : {false, true}) {
+    if (withOtherFile) dir.write("notes.txt", "not a localization file");
+    CheckOptions options;
+    options.directory = dir.path();
+    std::ostringstream out, err;
+    EXPECT_EQ(runCheck(options, out, err), 0);
+    EXPECT_NE(err.str().find("no .localize file below"), std::string::npos) << err.str();
+    options.strict = true;
+    EXPECT_EQ(runCheck(options, out, err), 1);
+  }
+  CheckOptions missing;
+  missing.directory = dir.path() / "none";
+  std::ostringstream out, err;
+  EXPECT_THROW(runCheck(missing, out, err), std::filesystem::filesystem_error);
+}
+
+TEST_F(ToolTest, CheckTakesPathsAndNamesAndGoesOnPastABadName) {
+  CheckOptions options;
+  options.files = {(dir.path() / "Good.localize").string(), "Problems", "\xFF", "sub/Nested"};
+  const json document = checkJson(options, 1);
+  ASSERT_EQ(document["files"].size(), 4u);
+  EXPECT_EQ(document["files"][0]["name"], (dir.path() / "Good").string());
+  EXPECT_EQ(document["files"][0]["entries"], 1);
+  EXPECT_TRUE(document["files"][0]["problems"].empty());
+  EXPECT_EQ(document["files"][1]["entries"], 2);
+  EXPECT_EQ(document["files"][2]["name"], "\\xff");
+  EXPECT_EQ(document["files"][2]["problems"][0]["kind"], "bad-name");
+  EXPECT_EQ(document["files"][3]["problems"][0]["kind"], "duplicate-id");
+
+  EXPECT_TRUE(isPathArgument("anything.localize"));
+  EXPECT_TRUE(isPathArgument((dir.path() / "notes.txt").string()));
+  EXPECT_FALSE(isPathArgument("Dialogs"));
+  EXPECT_FALSE(isPathArgument(dir.path().string()));  // a folder is not a file
+}
+
+TEST_F(ToolTest, DumpLeavesReportingAsItWas) {
+  for (const bool enabled : {true, false}) {
+    const test::ReportRecorder recorder(enabled);
+    std::ostringstream out, err;
+    EXPECT_EQ(runDump(dir.path(), "Problems", "tsv", out, err), 0);
+    EXPECT_EQ(out.str(), "a\tfirst\nc\tnote\n");
+    EXPECT_EQ(assert::Assert::isEnabled(), enabled);
+    EXPECT_TRUE(recorder.reports().empty());  // the table alone, no repeats reported
+  }
+}
+
+TEST_F(ToolTest, DumpJsonNeverRepeatsAKey) {
+  // Both Ids become "a\uFFFD" in JSON; so does a real U+FFFD.
+  dir.write("Lossy.localize",
+            "<L><Entries><S Id=\"a\xFF\">1</S><S Id=\"a\xFE\">2</S>"
+            "<S Id=\"a\xEF\xBF\xBD\">3</S><S Id=\"b\xFF\">4</S><S Id=\"c\">5</S></Entries></L>");
+  std::ostringstream out, err;
+  EXPECT_EQ(runDump(dir.path(), "Lossy", "json", out, err), 2);
+  EXPECT_EQ(out.str(), "");
+  const std::string message = err.str();
+  EXPECT_NE(message.find(": \"a\xEF\xBF\xBD\" \"a\\xfe\" \"a\\xff\"\n"), std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("b\\xff"), std::string::npos) << message;  // no partner: no collision
+  EXPECT_NE(message.find("--format tsv"), std::string::npos) << message;
+
+  // The TSV form keeps every byte.
+  std::ostringstream tsv;
+  EXPECT_EQ(runDump(dir.path(), "Lossy", "tsv", tsv, err), 0);
+  EXPECT_NE(tsv.str().find("a\xFE\t2\na\xFF\t1\n"), std::string::npos);
+}
+
+TEST(EscapeInvalidUtf8Test, ShowsOnlyBytesThatAreNotUtf8) {
+  EXPECT_EQ(escapeInvalidUtf8("ok \xC3\xA9 \xFF \xC3 \xED\xA0\x80 \\"),
+            "ok \xC3\xA9 \\xff \\xc3 \\xed\\xa0\\x80 \\");
+}
+
+TEST(ProgressLineTest, WritesAFewTimesASecondAndAlwaysTheEnd) {
+  using namespace std::chrono_literals;
+  ProgressLine::Clock::time_point now{};
+  std::ostringstream out;
+  ProgressLine progress(out, 5, [&] { return now; }, 200ms);
+  progress.update(1);  // the first state
+  now += 100ms;
+  progress.update(2);  // too soon
+  now += 150ms;
+  progress.update(3);  // 250 ms after the last one written
+  now += 10ms;
+  progress.update(4);
+  progress.update(5);  // the end, however soon
+  progress.clear();
+  EXPECT_EQ(out.str(),
+            "\rchecking 1/5 files\rchecking 3/5 files\rchecking 5/5 files\r\x1b[K");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "FileAnalysis.h"
 #include "LocalizationFiles.h"
+#include "Progress.h"
 #include "Report.h"
 
 #include "orv/assert/Assert.h"
@@ -11,18 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <ostream>
 #include <system_error>
-
-#ifdef _WIN32
-#include <io.h>
-#define ORV_ISATTY(fd) _isatty(fd)
-#define ORV_STDERR_FD 2
-#else
-#include <unistd.h>
-#define ORV_ISATTY(fd) isatty(fd)
-#define ORV_STDERR_FD STDERR_FILENO
-#endif
+#include <utility>
 
 namespace orv::tools {
 namespace {
@@ -30,35 +23,142 @@ namespace {
 namespace fs = std::filesystem;
 using format::localization::XmlDocument;
 using Cache = utilities::CacheFilesOfType<XmlDocument>;
+using Json = nlohmann::ordered_json;
+
+// Sets assertion reporting for as long as it lives, then puts it back as it
+// was, also when an exception passes.
+class ReportingSwitch {
+ public:
+  explicit ReportingSwitch(bool enabled) : previous_(assert::Assert::isEnabled()) {
+    assert::Assert::setEnabled(enabled);
+  }
+  ~ReportingSwitch() { assert::Assert::setEnabled(previous_); }
+  ReportingSwitch(const ReportingSwitch&) = delete;
+  ReportingSwitch& operator=(const ReportingSwitch&) = delete;
+
+ private:
+  bool previous_;
+};
+
+// What the arguments of `check` name, or what the walk of the folder found.
+std::vector<FoundFile> filesToCheck(const CheckOptions& options) {
+  if (options.files.empty()) return scanLocalizationFolder(options.directory);
+  const std::string& extension = localizationExtension();
+  std::vector<FoundFile> found;
+  for (const std::string& argument : options.files) {
+    FoundFile file;
+    if (isPathArgument(argument)) {
+      file.name = argument;
+      if (file.name.ends_with(extension)) file.name.resize(file.name.size() - extension.size());
+      file.path = fs::path(argument);
+      if (!utilities::detail::isValidUtf8(argument)) {
+        file.kind = FoundFile::Kind::BadName;
+        file.name = escapeInvalidUtf8(file.name);
+        file.what = "a name that is not valid UTF-8";
+      }
+    } else {
+      try {
+        file.name = argument;
+        file.path = localizationPath(options.directory, argument);
+      } catch (const std::system_error& error) {
+        file.kind = FoundFile::Kind::BadName;
+        file.name = escapeInvalidUtf8(argument);
+        file.what = error.code() == std::errc::illegal_byte_sequence
+                        ? "a name that is not valid UTF-8"
+                        : "a name that cannot be a path (" + error.code().message() + ")";
+      }
+    }
+    found.push_back(std::move(file));
+  }
+  return found;
+}
+
+// The report for something the library cannot read as a file.
+FileReport problemReport(const FoundFile& file) {
+  FileReport report;
+  report.name = file.name;
+  std::string kind;
+  std::string message;
+  switch (file.kind) {
+    case FoundFile::Kind::NotRegular:
+      report.path = file.path;
+      kind = "not-regular";
+      message = "is " + file.what +
+                ", not a regular file; the library answers as for an empty file";
+      break;
+    case FoundFile::Kind::BadName:
+      // Shown escaped: the bytes themselves are not text.
+      report.path = fs::path(escapeInvalidUtf8(file.path.string()));
+      kind = "bad-name";
+      message = "has " + file.what + "; the library cannot be asked for this file";
+      break;
+    case FoundFile::Kind::UnreadableFolder:
+      report.path = file.path;
+      kind = "unreadable-folder";
+      message = "is " + file.what + "; the files in it are not checked";
+      break;
+    case FoundFile::Kind::File:
+      break;
+  }
+  report.problems.push_back(
+      {Severity::Error, std::move(kind), 0, std::move(message), std::nullopt});
+  return report;
+}
+
+// The key that `id` becomes in the JSON output.
+std::string jsonKey(std::string_view id) {
+  return Json(std::string(id)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 }  // namespace
 
-int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
-  const Cache paths(options.directory);
-  const std::vector<std::string> names =
-      options.files.empty() ? localizationFilesBelow(options.directory) : options.files;
-  const bool progress = names.size() > 20 && ORV_ISATTY(ORV_STDERR_FD);
+bool isPathArgument(const std::string& argument) {
+  if (argument.ends_with(localizationExtension())) return true;
+  std::error_code error;
+  const fs::file_status status = fs::status(fs::path(argument), error);
+  return !error && fs::exists(status) && !fs::is_directory(status);
+}
 
+bool noteUnlessRegularFile(const fs::path& path, std::ostream& err) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::is_regular_file(status)) return false;
+  err << "orv-localize: no regular file " << path.string()
+      << (fs::exists(status) ? " (something else is there)" : " (no such file)")
+      << "; the library answers as for an empty file\n";
+  return true;
+}
+
+int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+  const std::vector<FoundFile> files = filesToCheck(options);
   std::vector<FileReport> reports;
-  reports.reserve(names.size());
+  reports.reserve(files.size());
   Totals totals;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (progress) err << "\rchecking " << (i + 1) << "/" << names.size() << " files" << std::flush;
-    reports.push_back(analyseFile(names[i], paths.makePath(names[i])).report);
+  ProgressLine progress(err, files.size());
+  const bool showProgress = options.progress && files.size() > 20;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FoundFile& file = files[i];
+    reports.push_back(file.kind == FoundFile::Kind::File ? analyseFile(file.name, file.path).report
+                                                         : problemReport(file));
     totals.add(reports.back());
+    if (showProgress) progress.update(i + 1);
   }
-  if (progress) err << "\r\x1b[K" << std::flush;
+  if (showProgress) progress.clear();
+  if (files.empty()) {
+    err << "orv-localize: no " << localizationExtension() << " file below "
+        << options.directory.string() << '\n';
+  }
 
   if (options.format == "json") {
-    nlohmann::ordered_json document;
+    Json document;
     document["directory"] = utf8Path(options.directory);
-    document["files"] = nlohmann::ordered_json::array();
+    document["files"] = Json::array();
     for (const FileReport& report : reports) {
-      nlohmann::ordered_json file;
+      Json file;
       file["name"] = report.name;
       file["path"] = utf8Path(report.path);
       file["entries"] = report.entries;
-      file["problems"] = nlohmann::ordered_json::array();
+      file["problems"] = Json::array();
       for (const Problem& problem : report.problems) file["problems"].push_back(toJson(problem));
       document["files"].push_back(std::move(file));
     }
@@ -66,7 +166,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
                            {"entries", totals.entries},
                            {"errors", totals.errors},
                            {"warnings", totals.warnings}};
-    out << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
   } else {
     for (const FileReport& report : reports) {
       for (const Problem& problem : report.problems) writeProblemLine(out, report.path, problem);
@@ -76,31 +176,49 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         << (totals.errors == 1 ? " error, " : " errors, ") << totals.warnings
         << (totals.warnings == 1 ? " warning" : " warnings") << '\n';
   }
+  if (files.empty() && options.strict) return 1;
   return totals.status(options.strict);
 }
 
 int runDump(const fs::path& directory, const std::string& file, const std::string& format,
             std::ostream& out, std::ostream& err) {
-  // The check reports repeated Ids; the dump shows only the answers.
-  assert::Assert::setEnabled(false);
   Cache cache(directory);
-  const fs::path path = cache.makePath(file);
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) {
-    err << "orv-localize: no regular file " << path.string() << "; the library answers as for an empty file\n";
-  }
-  const XmlDocument& document = cache.get(file);
+  noteUnlessRegularFile(cache.makePath(file), err);
+  const XmlDocument& document = [&]() -> const XmlDocument& {
+    // The check reports repeated Ids; the dump shows only the answers.
+    const ReportingSwitch quiet(false);
+    return cache.get(file);
+  }();
   if (format == "json") {
-    nlohmann::ordered_json table = nlohmann::ordered_json::object();
+    Json table = Json::object();
     std::size_t invalid = 0;
+    // Ids that are not UTF-8 may become one key; JSON must not repeat one.
+    std::map<std::string, std::vector<std::string>> lossy;
     for (const auto& [id, text] : document.entries()) {
-      invalid += !utilities::detail::isValidUtf8(id) + !utilities::detail::isValidUtf8(text);
+      const bool validId = utilities::detail::isValidUtf8(id);
+      invalid += !validId + !utilities::detail::isValidUtf8(text);
+      if (!validId || id.find("\xEF\xBF\xBD") != std::string::npos) {
+        lossy[jsonKey(id)].emplace_back(id);
+      }
       table[id] = text;
+    }
+    std::size_t collisions = 0;
+    for (const auto& [key, ids] : lossy) {
+      if (ids.size() < 2) continue;
+      ++collisions;
+      err << "orv-localize: these Ids all become the JSON key " << key << ":";
+      for (const std::string& id : ids) err << " \"" << escapeInvalidUtf8(escapeField(id)) << '"';
+      err << '\n';
+    }
+    if (collisions > 0) {
+      err << "orv-localize: JSON cannot tell them apart; nothing written"
+             " (--format tsv keeps every byte)\n";
+      return 2;
     }
     if (invalid > 0) {
       err << "orv-localize: " << invalid << " Ids or texts hold bytes that are not UTF-8; shown as U+FFFD\n";
     }
-    out << table.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    out << table.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
   } else {
     for (const auto& [id, text] : document.entries()) {
       out << escapeField(id) << '\t' << escapeField(text) << '\n';

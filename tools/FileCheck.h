@@ -13,19 +13,37 @@ namespace orv::tools {
 
 struct CheckOptions {
   std::filesystem::path directory;
-  std::vector<std::string> files;  // names as the library takes them; empty: all
-  std::string format = "text";     // "text" or "json"
-  bool strict = false;             // warnings count as problems
+  /// What to check; empty: every *.localize below `directory`. An argument
+  /// that ends in the extension or names an existing file (not a folder) is
+  /// a path, so that a shell glob works; any other is a name as the library
+  /// takes it, read from `directory`.
+  std::vector<std::string> files;
+  std::string format = "text";  // "text" or "json"
+  bool strict = false;          // warnings count as problems, and so does finding no file
+  bool progress = false;        // show a progress line on `err` for many files
 };
 
+/// True when `argument` of `check` is a path rather than a name.
+bool isPathArgument(const std::string& argument);
+
 /// Checks the files and writes the findings to `out`; returns the exit
-/// status: 0 nothing wrong, 1 problems found.
+/// status: 0 nothing wrong, 1 problems found. Throws
+/// std::filesystem::filesystem_error when the folder cannot be listed.
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 
 /// Writes the table the library holds for `file` in `directory`, in the
-/// table's order, as "tsv" or "json"; returns the exit status.
+/// table's order (bytewise by Id), as "tsv" or "json"; returns the exit
+/// status. JSON cannot hold bytes that are not UTF-8: they are shown as
+/// U+FFFD, and when two Ids become the same key that way nothing is
+/// written, the Ids are named on `err` and the status is 2.
+/// Reporting of repeated Ids is off while the file is read, and as it was
+/// afterwards.
 int runDump(const std::filesystem::path& directory, const std::string& file,
             const std::string& format, std::ostream& out, std::ostream& err);
+
+/// Says on `err` that the library finds no regular file at `path` and
+/// answers as for an empty file; returns whether it said so.
+bool noteUnlessRegularFile(const std::filesystem::path& path, std::ostream& err);
 
 }  // namespace orv::tools
 

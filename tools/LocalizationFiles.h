@@ -11,17 +11,44 @@
 namespace orv::tools {
 
 /// What follows a file name on disk: a request for "Dialogs" reads
-/// "Dialogs.localize".
-inline constexpr std::string_view kExtension = ".localize";
+/// "Dialogs.localize". Taken from the library's own path rule, so that the
+/// tool and the library cannot disagree.
+const std::string& localizationExtension();
 
 /// The path the library reads for `name` in `directory`; throws
 /// std::system_error for a name that cannot be a path, as the library does.
 std::filesystem::path localizationPath(const std::filesystem::path& directory,
                                        std::string_view name);
 
-/// The names of every `*.localize` file below `directory` (subfolders
-/// included, separated by '/'), sorted bytewise; each name is what the
-/// library is asked for.
+/// What a walk of a folder found under one `*.localize` name, or a
+/// subfolder it could not read.
+struct FoundFile {
+  enum class Kind {
+    File,            // a regular file (links followed): the library reads it
+    NotRegular,      // a dangling link, a link loop, a FIFO, a device, a folder
+    BadName,         // the name is not valid UTF-8: the library cannot be asked for it
+    UnreadableFolder // a subfolder that could not be listed
+  };
+  Kind kind = Kind::File;
+  /// Relative to the walked folder, '/'-separated, without the extension;
+  /// bytes that are not UTF-8 are shown as \xHH (see escapeInvalidUtf8).
+  std::string name;
+  /// Where it is; for a BadName entry the path as found on disk.
+  std::filesystem::path path;
+  /// For anything but File: what is there, for people ("a FIFO", ...).
+  std::string what;
+};
+
+/// Everything below `directory` (subfolders included, links to folders not
+/// followed) whose name ends in the extension, and every subfolder that
+/// could not be listed, sorted bytewise by name. Throws
+/// std::filesystem::filesystem_error when `directory` itself cannot be
+/// listed.
+std::vector<FoundFile> scanLocalizationFolder(const std::filesystem::path& directory);
+
+/// The names of the regular `*.localize` files below `directory` with valid
+/// UTF-8 names, sorted bytewise; each name is what the library is asked
+/// for. Leaves out what scanLocalizationFolder reports as a problem.
 std::vector<std::string> localizationFilesBelow(const std::filesystem::path& directory);
 
 /// The bytes of the regular file at `path`, or nothing when there is no

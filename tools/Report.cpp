@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include "orv/utilities/internal/Utf8.h"
+
 #include <ostream>
 
 namespace orv::tools {
@@ -65,6 +67,24 @@ std::string escapeField(std::string_view text) {
           out += c;
         }
     }
+  }
+  return out;
+}
+
+std::string escapeInvalidUtf8(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (const std::size_t length = utilities::detail::utf8SequenceLength(bytes, i); length > 0) {
+      out.append(bytes, i, length);
+      i += length;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(bytes[i++]);
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xf];
   }
   return out;
 }

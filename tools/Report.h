@@ -71,6 +71,10 @@ std::string utf8Path(const std::filesystem::path& path);
 /// \\ and \xHH, so that a text fits on one line or one TSV field.
 std::string escapeField(std::string_view text);
 
+/// `bytes` with each byte that is not part of well-formed UTF-8 shown as
+/// \xHH, so that a name or an Id can be shown in text and JSON.
+std::string escapeInvalidUtf8(std::string_view bytes);
+
 /// `id` escaped and in double quotes, for messages.
 std::string quotedId(std::string_view id);
 

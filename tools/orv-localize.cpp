@@ -2,39 +2,93 @@
 // host application does, and checks and shows those files.
 //
 // Exit status: 0 success, 1 "no" (has: key absent; check: problems found),
-// 2 bad use or an error.
+// 2 bad use or an error, a failed write of the output included.
+//
+// Each command is set up by one add* function, which declares its options
+// and returns what runs it. A command writes to the streams it is given and
+// returns its status; main alone checks that everything written went out.
 #include "FileCheck.h"
+#include "LocalizationFiles.h"
+#include "StandardStreams.h"
 
 #include "orv/resource/localization/Localization.h"
 #include "orv/resource/localization/LocalizationXml.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <iostream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
+
+#ifndef ORV_VERSION
+#error "ORV_VERSION must name the project's version"
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace localization = orv::resource::localization;
+namespace tools = orv::tools;
 
-constexpr int kUsageError = 2;
+constexpr int kError = 2;
+constexpr const char* kDirectoryVariable = "ORV_LOCALIZATION_DIR";
 
-fs::path defaultDirectory() {
-  if (const char* fromEnvironment = std::getenv("ORV_LOCALIZATION_DIR");
-      fromEnvironment != nullptr && *fromEnvironment != '\0') {
-    return fromEnvironment;
+// Runs a parsed command: writes to out and err, returns the exit status.
+using Runner = std::function<int(std::ostream& out, std::ostream& err)>;
+
+struct Command {
+  CLI::App* app;
+  Runner run;
+};
+
+// The folder of the localization files: from --dir after the command, else
+// --dir before it, else $ORV_LOCALIZATION_DIR, else the current directory.
+class DirectoryChoice {
+ public:
+  void addOption(CLI::App* app, std::optional<std::string>& into) {
+    app->add_option("-d,--dir", into, "Folder of the localization files (default: $" +
+                                          std::string(kDirectoryVariable) + ", else .)");
   }
-  return ".";
-}
+  void addTo(CLI::App* command) { addOption(command, afterCommand_); }
+  void addToTop(CLI::App* app) { addOption(app, beforeCommand_); }
+
+  /// The chosen folder, unchecked; `from` names where it came from.
+  fs::path chosen(std::string* from = nullptr) const {
+    if (from != nullptr) *from = "--dir";
+    if (afterCommand_) return *afterCommand_;
+    if (beforeCommand_) return *beforeCommand_;
+    if (const char* variable = std::getenv(kDirectoryVariable);
+        variable != nullptr && *variable != '\0') {
+      if (from != nullptr) *from = "$" + std::string(kDirectoryVariable);
+      return variable;
+    }
+    return ".";
+  }
+
+  /// The chosen folder; throws CLI::ValidationError naming where it came
+  /// from when it is not a folder.
+  fs::path require() const {
+    std::string from;
+    const fs::path directory = chosen(&from);
+    std::error_code error;
+    if (!fs::is_directory(directory, error)) {
+      throw CLI::ValidationError(from, "not a folder: " + directory.string());
+    }
+    return directory;
+  }
+
+ private:
+  std::optional<std::string> beforeCommand_;
+  std::optional<std::string> afterCommand_;
+};
 
 // Registers `directory` with the framework and returns its provider, as a
 // host would obtain it.
@@ -44,108 +98,174 @@ std::shared_ptr<localization::AdminInterface> provider(const fs::path& directory
 }
 
 // Unhooks the library from the framework before the process ends.
-void unregister() {
-  localization::details::localizationPathCallbackSet({});
-  localization::details::getInstance(false).reset();
+struct Unregister {
+  ~Unregister() {
+    localization::details::localizationPathCallbackSet({});
+    localization::details::getInstance(false).reset();
+  }
+};
+
+constexpr const char* kFileHelp = "File name without folder and .localize";
+
+Command addGet(CLI::App& app, DirectoryChoice& directory) {
+  struct Options {
+    std::string file, key;
+    std::optional<std::string> fallback;
+    bool noNewline = false;
+  };
+  auto options = std::make_shared<Options>();
+  CLI::App* command = app.add_subcommand("get", "Print the text of KEY in FILE (FILE.localize)");
+  directory.addTo(command);
+  command->add_option("FILE", options->file, kFileHelp)->required();
+  command->add_option("KEY", options->key, "The entry's Id")->required();
+  command->add_option("-f,--fallback", options->fallback,
+                      "Text to print when the key is absent (default: the key)");
+  command->add_flag("-n,--no-newline", options->noNewline, "Print no line end after the text");
+  return {command, [options, &directory](std::ostream& out, std::ostream& err) {
+            const fs::path folder = directory.require();
+            tools::noteUnlessRegularFile(tools::localizationPath(folder, options->file), err);
+            std::function<std::string()> orElse;
+            if (options->fallback) orElse = [&] { return *options->fallback; };
+            const std::string text =
+                provider(folder)->getString(options->file, options->key, orElse);
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            if (!options->noNewline) out << '\n';
+            return 0;
+          }};
 }
 
-void requireDirectory(const fs::path& directory) {
-  std::error_code error;
-  if (!fs::is_directory(directory, error)) {
-    throw CLI::ValidationError("--dir", "not a directory: " + directory.string());
+Command addHas(CLI::App& app, DirectoryChoice& directory) {
+  struct Options {
+    std::string file, key;
+  };
+  auto options = std::make_shared<Options>();
+  CLI::App* command = app.add_subcommand("has", "Exit with 0 when FILE has KEY, 1 when not");
+  directory.addTo(command);
+  command->add_option("FILE", options->file, kFileHelp)->required();
+  command->add_option("KEY", options->key, "The entry's Id")->required();
+  return {command, [options, &directory](std::ostream&, std::ostream& err) {
+            const fs::path folder = directory.require();
+            tools::noteUnlessRegularFile(tools::localizationPath(folder, options->file), err);
+            return provider(folder)->hasString(options->file, options->key) ? 0 : 1;
+          }};
+}
+
+Command addCheck(CLI::App& app, DirectoryChoice& directory) {
+  auto options = std::make_shared<tools::CheckOptions>();
+  CLI::App* command = app.add_subcommand(
+      "check", "Report what the library would pass over or resolve unexpectedly");
+  directory.addTo(command);
+  command->add_option("FILE", options->files,
+                      "File names (read from the folder) or paths (an argument that ends in\n"
+                      ".localize or names an existing file), so that a shell glob works;\n"
+                      "default: every *.localize below the folder");
+  command->add_option("--format", options->format, "Output format")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->default_str("text");
+  command->add_flag("--strict", options->strict,
+                    "Count warnings as problems, and finding no file at all");
+  return {command, [options, &directory](std::ostream& out, std::ostream& err) {
+            bool namesOnly = options->files.empty();
+            for (const std::string& file : options->files) {
+              namesOnly = namesOnly || !tools::isPathArgument(file);
+            }
+            // Paths alone need no folder.
+            options->directory = namesOnly ? directory.require() : directory.chosen();
+            options->progress = tools::isTerminal(2);
+            return tools::runCheck(*options, out, err);
+          }};
+}
+
+Command addDump(CLI::App& app, DirectoryChoice& directory) {
+  struct Options {
+    std::string file;
+    std::string format = "tsv";
+  };
+  auto options = std::make_shared<Options>();
+  CLI::App* command = app.add_subcommand(
+      "dump", "Print the table the library holds for FILE, bytewise by Id");
+  directory.addTo(command);
+  command->add_option("FILE", options->file, kFileHelp)->required();
+  command->add_option("--format", options->format, "Output format")
+      ->check(CLI::IsMember({"tsv", "json"}))
+      ->default_str("tsv");
+  return {command, [options, &directory](std::ostream& out, std::ostream& err) {
+            return tools::runDump(directory.require(), options->file, options->format, out, err);
+          }};
+}
+
+// Parses the command line and runs the command; returns the exit status.
+int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  CLI::App app{
+      "Looks up, checks and shows the texts of localization files (NAME.localize)\n"
+      "in one folder, exactly as the OrvLocalizationXml library answers them."};
+  app.set_version_flag("--version", ORV_VERSION);
+  app.require_subcommand(0, 1);
+  app.footer(
+      "The folder defaults to $ORV_LOCALIZATION_DIR, else the current directory;\n"
+      "--dir may stand before or after the command.\n"
+      "Exit status: 0 success; 1 key absent (has) or problems found (check);\n"
+      "2 bad use or an error (also when the output cannot be written).");
+
+  DirectoryChoice directory;
+  directory.addToTop(&app);
+  const std::vector<Command> commands = {addGet(app, directory), addHas(app, directory),
+                                         addCheck(app, directory), addDump(app, directory)};
+  // Set after the commands, so that they do not inherit it: what is left
+  // over at the top is an unknown command or option, said so below.
+  app.allow_extras();
+
+  std::string names;
+  for (const Command& command : commands) {
+    names += (names.empty() ? "" : ", ") + command.app->get_name();
+  }
+
+  const Unregister unregister;
+  try {
+    app.parse(argc, argv);
+    if (const std::vector<std::string> rest = app.remaining(); !rest.empty()) {
+      const std::string& first = rest.front();
+      if (first.starts_with('-')) {
+        throw CLI::ExtrasError("unknown option: " + first, CLI::ExitCodes::ExtrasError);
+      }
+      throw CLI::ExtrasError("unknown command: " + first + " (commands: " + names + ")",
+                             CLI::ExitCodes::ExtrasError);
+    }
+    for (const Command& command : commands) {
+      if (command.app->parsed()) return command.run(out, err);
+    }
+    throw CLI::RequiredError("a command (" + names + ")");
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error, out, err);
+    return status == 0 ? 0 : kError;
+  } catch (const std::exception& error) {
+    err << "orv-localize: " << error.what() << '\n';
+    return kError;
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{
-      "Looks up, checks and shows the texts of localization files (NAME.localize)\n"
-      "in one folder, exactly as the OrvLocalizationXml library answers them."};
-  app.require_subcommand(1);
-  app.footer(
-      "The folder defaults to $ORV_LOCALIZATION_DIR, else the current directory.\n"
-      "Exit status: 0 success; 1 key absent (has) or problems found (check); 2 bad use or error.");
+  tools::DescriptorBuffer outBuffer(1);
+  tools::DescriptorBuffer errBuffer(2);
+  std::ostream out(&outBuffer);
+  std::ostream err(&errBuffer);
+  err.setf(std::ios::unitbuf);
 
-  fs::path directory = defaultDirectory();
-  std::string file;
-  std::string key;
-  std::optional<std::string> fallback;
-  bool noNewline = false;
-
-  const auto addDirectory = [&](CLI::App* command) {
-    command->add_option("-d,--dir", directory, "Folder of the localization files")
-        ->default_str(directory.string());
-  };
-
-  CLI::App* get = app.add_subcommand("get", "Print the text of KEY in FILE (FILE.localize)");
-  addDirectory(get);
-  get->add_option("FILE", file, "File name without folder and .localize")->required();
-  get->add_option("KEY", key, "The entry's Id")->required();
-  get->add_option("-f,--fallback", fallback, "Text to print when the key is absent (default: the key)");
-  get->add_flag("-n,--no-newline", noNewline, "Print no line end after the text");
-
-  CLI::App* has = app.add_subcommand("has", "Exit with 0 when FILE has KEY, 1 when not");
-  addDirectory(has);
-  has->add_option("FILE", file, "File name without folder and .localize")->required();
-  has->add_option("KEY", key, "The entry's Id")->required();
-
-  orv::tools::CheckOptions checkOptions;
-  CLI::App* check = app.add_subcommand(
-      "check", "Report what the library would pass over or resolve unexpectedly");
-  addDirectory(check);
-  check->add_option("FILE", checkOptions.files,
-                    "File names to check (default: every *.localize below the folder)");
-  check->add_option("--format", checkOptions.format, "Output format")
-      ->check(CLI::IsMember({"text", "json"}))
-      ->default_str("text");
-  check->add_flag("--strict", checkOptions.strict, "Count warnings as problems");
-
-  std::string dumpFormat = "tsv";
-  CLI::App* dump = app.add_subcommand("dump", "Print the table the library holds for FILE");
-  addDirectory(dump);
-  dump->add_option("FILE", file, "File name without folder and .localize")->required();
-  dump->add_option("--format", dumpFormat, "Output format")
-      ->check(CLI::IsMember({"tsv", "json"}))
-      ->default_str("tsv");
-
-  try {
-    app.parse(argc, argv);
-    requireDirectory(directory);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::CallForAllHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::ParseError& error) {
-    app.exit(error);
-    return kUsageError;
-  }
-
-  int status = 0;
-  try {
-    if (*get) {
-      const auto admin = provider(directory);
-      std::function<std::string()> orElse;
-      if (fallback) orElse = [&] { return *fallback; };
-      const std::string text = admin->getString(file, key, orElse);
-      std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-      if (!noNewline) std::cout << '\n';
-    } else if (*has) {
-      status = provider(directory)->hasString(file, key) ? 0 : 1;
-    } else if (*check) {
-      checkOptions.directory = directory;
-      status = orv::tools::runCheck(checkOptions, std::cout, std::cerr);
-    } else if (*dump) {
-      status = orv::tools::runDump(directory, file, dumpFormat, std::cout, std::cerr);
+  int status = run(argc, argv, out, err);
+  out.flush();
+  if (const int error = outBuffer.error(); error != 0) {
+    // As with the default SIGPIPE: a reader that stopped reading is no news.
+    if (error == tools::brokenPipeError()) {
+      tools::endAsBrokenPipe();
+    } else {
+      err << "orv-localize: cannot write standard output: "
+          << std::system_category().message(error) << '\n';
     }
-    std::cout.flush();
-  } catch (const std::system_error& error) {
-    std::cerr << "orv-localize: " << error.what() << '\n';
-    status = kUsageError;
-  } catch (const std::exception& error) {
-    std::cerr << "orv-localize: " << error.what() << '\n';
-    status = kUsageError;
+    status = kError;
   }
-  unregister();
+  err.flush();
+  if (errBuffer.error() != 0) status = kError;
   return status;
 }

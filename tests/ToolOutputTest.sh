@@ -1,0 +1,84 @@
+#!/bin/sh
+# orv-localize where a redirection or the environment matters: output that
+# cannot be written, a reader that goes away, a bad $ORV_LOCALIZATION_DIR,
+# a folder without files.
+# Usage: ToolOutputTest.sh TOOL EXAMPLES_DIR
+tool=$1
+examples=$2
+work=$(mktemp -d) || exit 2
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  echo "  stderr: $(cat "$work/err")"
+  failures=$((failures + 1))
+}
+
+# expect NAME STATUS STDERR_TEXT: checks the status of the last run and that
+# its standard error holds STDERR_TEXT (or is empty when that is "").
+expect() {
+  if [ "$status" != "$2" ]; then fail "$1: exit status $status, expected $2"; return; fi
+  if [ -z "$3" ]; then
+    if [ -s "$work/err" ]; then fail "$1: standard error is not empty"; fi
+  elif ! grep -qF -- "$3" "$work/err"; then
+    fail "$1: standard error does not hold: $3"
+  fi
+}
+
+# Output that cannot be written: a full device, a closed descriptor.
+full="cannot write standard output: No space left on device"
+"$tool" dump --dir "$examples/en" Menu >/dev/full 2>"$work/err"; status=$?
+expect "dump to a full device" 2 "$full"
+"$tool" dump --dir "$examples/en" Menu --format json >/dev/full 2>"$work/err"; status=$?
+expect "dump json to a full device" 2 "$full"
+"$tool" check --dir "$examples" >/dev/full 2>"$work/err"; status=$?
+expect "check to a full device" 2 "$full"
+"$tool" check --dir "$examples" --format json >/dev/full 2>"$work/err"; status=$?
+expect "check json to a full device" 2 "$full"
+"$tool" get --dir "$examples/en" Menu About >/dev/full 2>"$work/err"; status=$?
+expect "get to a full device" 2 "$full"
+"$tool" --help >/dev/full 2>"$work/err"; status=$?
+expect "help to a full device" 2 "$full"
+for command in "get --dir $examples/en Menu About" "dump --dir $examples/en Menu" \
+               "check --dir $examples"; do
+  # shellcheck disable=SC2086  # the words of the command are meant to split
+  "$tool" $command >&- 2>"$work/err"; status=$?
+  expect "$command with standard output closed" 2 "cannot write standard output"
+done
+
+# A reader that stops early: as quiet as a default SIGPIPE, also when the
+# signal is ignored (the write then fails with EPIPE instead).
+awk 'BEGIN { print "<L><Entries>"
+             for (i = 0; i < 100000; i++) printf "<S Id=\"k%d\">text %d</S>\n", i, i
+             print "</Entries></L>" }' >"$work/Big.localize"
+{ "$tool" dump --dir "$work" Big 2>"$work/err"; echo $? >"$work/status"; } | head -c 1 >/dev/null
+status=$(cat "$work/status")
+expect "dump into a closed pipe" 141 ""
+( trap '' PIPE
+  { "$tool" dump --dir "$work" Big 2>"$work/err"; echo $? >"$work/status"; } |
+    head -c 1 >/dev/null )
+status=$(cat "$work/status")
+expect "dump into a closed pipe with SIGPIPE ignored" 141 ""
+
+# The folder from the environment is named as such when it is wrong.
+ORV_LOCALIZATION_DIR="$work/none" "$tool" get Dialogs Ok >/dev/null 2>"$work/err"; status=$?
+expect "a bad \$ORV_LOCALIZATION_DIR" 2 "\$ORV_LOCALIZATION_DIR: not a folder: $work/none"
+ORV_LOCALIZATION_DIR="$work/none" "$tool" --dir "$examples/de" get Dialogs Cancel \
+  >"$work/out" 2>"$work/err"; status=$?
+expect "--dir before the command wins over the environment" 0 ""
+[ "$(cat "$work/out")" = "Abbrechen" ] || fail "--dir before the command: $(cat "$work/out")"
+
+# A folder without any localization file: said, and a failure under --strict.
+mkdir "$work/empty"
+echo "not a localization file" >"$work/empty/notes.txt"
+"$tool" check --dir "$work/empty" >/dev/null 2>"$work/err"; status=$?
+expect "check of a folder without files" 0 "no .localize file below"
+"$tool" check --strict --dir "$work/empty" >/dev/null 2>"$work/err"; status=$?
+expect "check --strict of a folder without files" 1 "no .localize file below"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failed"
+  exit 1
+fi
+echo "all passed"
