@@ -3,6 +3,7 @@
 //
 // Exit status: 0 success, 1 "no" (has: key absent; check: problems found),
 // 2 bad use or an error.
+#include "CompareCommand.h"
 #include "FileCheck.h"
 
 #include "orv/resource/localization/Localization.h"
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"tsv", "json"}))
       ->default_str("tsv");
 
+  orv::tools::CompareOptions compareOptions;
+  CLI::App* compare = orv::tools::addCompareCommand(app, compareOptions, directory);
+
   try {
     app.parse(argc, argv);
     requireDirectory(directory);
@@ -137,6 +141,8 @@ int main(int argc, char** argv) {
       status = orv::tools::runCheck(checkOptions, std::cout, std::cerr);
     } else if (*dump) {
       status = orv::tools::runDump(directory, file, dumpFormat, std::cout, std::cerr);
+    } else if (*compare) {
+      status = orv::tools::runCompare(compareOptions, directory, std::cout, std::cerr);
     }
     std::cout.flush();
   } catch (const std::system_error& error) {
