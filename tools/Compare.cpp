@@ -460,7 +460,7 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
       } else {
         file.presence = FilePresence::OnlyReference;
         Problem problem{Severity::Error, "missing-file", 0,
-                        "is missing in " + language + "; the reference has " +
+                        "the file is missing in " + language + "; the reference has " +
                             utf8Path(file.referencePath),
                         std::nullopt};
         file.counts.count(problem);

@@ -1,6 +1,7 @@
 #include "CompareReport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <string_view>
@@ -19,10 +20,19 @@ const char* presenceName(FilePresence presence) {
   return "compared";
 }
 
+// Completeness to one decimal, halves rounded up, as the page's script
+// rounds it too.
+double rounded(double completeness) { return std::round(completeness * 10) / 10; }
+
 std::string percent(double value) {
   char text[16];
-  std::snprintf(text, sizeof text, "%.1f%%", value);
+  std::snprintf(text, sizeof text, "%.1f%%", rounded(value));
   return text;
+}
+
+std::string fileLabel(const FileComparison& file) {
+  if (file.presence == FilePresence::Both) return file.name;
+  return file.name + " (" + presenceName(file.presence) + ")";
 }
 
 ordered_json countsJson(const CompareCounts& counts) {
@@ -33,7 +43,7 @@ ordered_json countsJson(const CompareCounts& counts) {
   json["missing"] = counts.missing;
   json["extra"] = counts.extra;
   json["faulty"] = counts.faulty;
-  json["completeness"] = static_cast<double>(static_cast<long long>(counts.completeness() * 10 + 0.5)) / 10;
+  json["completeness"] = rounded(counts.completeness());
   json["errors"] = counts.errors;
   json["warnings"] = counts.warnings;
   return json;
@@ -186,6 +196,7 @@ window.onerror = function (message, source, line) {
   }
   function share(part, whole) { return whole === 0 ? 0 : 100 * part / whole; }
   function complete(s) { return s.needed === 0 ? 100 : 100 * s.translated / s.needed; }
+  function percent(value) { return (Math.round(value * 10) / 10).toFixed(1) + "%"; }
   function bar(s) {
     var cell = el("td", {"class": "bar"}), box = el("div");
     var ok = s.translated - s.faulty;
@@ -202,7 +213,7 @@ window.onerror = function (message, source, line) {
     ["needed", "translated", "missing", "faulty", "extra"].forEach(function (key) {
       row.appendChild(el("td", {"class": key}, String(s[key])));
     });
-    row.appendChild(el("td", {"class": "completeness"}, complete(s).toFixed(1) + "%"));
+    row.appendChild(el("td", {"class": "completeness"}, percent(complete(s))));
     row.appendChild(el("td", {"class": "errors"}, String(s.errors)));
     row.appendChild(el("td", {"class": "warnings"}, String(s.warnings)));
   }
@@ -301,7 +312,7 @@ window.onerror = function (message, source, line) {
   });
   document.getElementById("summary").textContent = data.languages.length + " languages against " +
       data.reference.language + " (" + data.reference.files + " files, " + data.reference.entries +
-      " entries); " + complete(total).toFixed(1) + "% translated; " + data.summary.errors + " errors, " +
+      " entries); " + percent(complete(total)) + " translated; " + data.summary.errors + " errors, " +
       data.summary.warnings + " warnings";
   var status = document.getElementById("status");
   status.textContent = "Rendered " + data.languages.length + " languages.";
@@ -322,7 +333,7 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
   for (const LanguageComparison& language : comparison.languages) {
     for (const ComparedProblem& problem : language.problems) writeProblemLine(out, problem.path, problem.problem);
     for (const FileComparison& file : language.files) {
-      fileWidth = std::max(fileWidth, file.name.size());
+      fileWidth = std::max(fileWidth, fileLabel(file).size());
       for (const ComparedProblem& problem : file.problems) writeProblemLine(out, problem.path, problem.problem);
     }
   }
@@ -335,10 +346,7 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
   for (const LanguageComparison& language : comparison.languages) {
     writeRow(out, language.language, "(all)", fileWidth, language.counts);
     for (const FileComparison& file : language.files) {
-      writeRow(out, "", file.name + (file.presence == FilePresence::Both
-                                         ? ""
-                                         : std::string(" (") + presenceName(file.presence) + ")"),
-               fileWidth, file.counts);
+      writeRow(out, "", fileLabel(file), fileWidth, file.counts);
     }
   }
   out << "compared " << comparison.languages.size()

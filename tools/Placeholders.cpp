@@ -156,7 +156,7 @@ void scanMessageFormat(std::string_view text, std::vector<Found>& found) {
           break;
         }
       }
-      if (end >= text.size()) continue;  // never closed: not an argument
+      if (end >= text.size()) break;  // never closed: the rest is inside it, no argument
     }
     found.push_back({i, {"{" + std::string(name) + "}", std::string(text.substr(i, end + 1 - i))}});
     i = end;
