@@ -140,6 +140,8 @@ td.bar { width: 40%; }
   border-radius: 2px; vertical-align: -1px; }
 td.language button { font: inherit; color: var(--link); background: none; border: 0; cursor: pointer;
   padding: 0; }
+td.language button::before { content: "\25B8\00A0"; }
+td.language button[aria-expanded="true"]::before { content: "\25BE\00A0"; }
 tr.details > td { background: var(--row); text-align: left; white-space: normal; }
 tr.details table { margin-bottom: .5rem; }
 ul.problems { margin: .25rem 0; padding-left: 1.2rem; font: 12px/1.4 ui-monospace, monospace; }
@@ -217,8 +219,10 @@ window.onerror = function (message, source, line) {
     row.appendChild(el("td", {"class": "errors"}, String(s.errors)));
     row.appendChild(el("td", {"class": "warnings"}, String(s.warnings)));
   }
+  var rootPrefix = data.root.replace(/\/*$/, "/");
+  function shortPath(path) { return path.indexOf(rootPrefix) === 0 ? path.slice(rootPrefix.length) : path; }
   function problemLine(p) {
-    return p.path + (p.line > 0 ? ":" + p.line : "") + ": " + p.severity + ": " + p.message;
+    return shortPath(p.path) + (p.line > 0 ? ":" + p.line : "") + ": " + p.severity + ": " + p.message;
   }
   function showProblems(container, problems) {
     var list = el("ul", {"class": "problems"}), shown = 0;
