@@ -2,6 +2,7 @@
 
 #include "FileAnalysis.h"
 #include "LocalizationFiles.h"
+#include "Parallel.h"
 #include "Placeholders.h"
 #include "PluralRules.h"
 
@@ -332,6 +333,86 @@ std::vector<std::string> languageFolders(const fs::path& root, const std::string
   return languages;
 }
 
+// Holds one language against the prepared reference files.
+LanguageComparison compareLanguage(const Comparison& comparison, const std::string& language,
+                                   const std::vector<ReferenceFile>& referenceFiles, bool identical) {
+  const fs::path& root = comparison.root;
+  const std::string& reference = comparison.reference;
+  LanguageComparison result;
+  result.language = language;
+  result.directory = root / language;
+  const PluralRules rules(language);
+  result.locale = rules.locale();
+  result.knownLocale = rules.known();
+  for (std::size_t c = 0; c < kPluralCategories.size(); ++c) {
+    if (rules.has(c)) result.pluralForms.emplace_back(kPluralCategories[c]);
+  }
+  if (!rules.known()) {
+    Problem problem{Severity::Warning, "unknown-locale", 0,
+                    "ICU has no plural rules for the language \"" + language +
+                        "\"; the root locale's rules apply (every number is \"other\")",
+                    std::nullopt};
+    result.counts.count(problem);
+    result.problems.push_back({std::move(problem), result.directory});
+  }
+  const std::vector<std::string> names = localizationFilesBelow(result.directory);
+  std::size_t next = 0;  // both lists are sorted bytewise: merge them
+  for (std::size_t r = 0; r <= referenceFiles.size(); ++r) {
+    const bool end = r == referenceFiles.size();
+    const std::string* referenceName = end ? nullptr : &referenceFiles[r].file.report.name;
+    while (next < names.size() && (end || names[next] < *referenceName)) {
+      FileComparison& file = result.files.emplace_back();
+      file.name = names[next];
+      file.path = localizationPath(result.directory, names[next]);
+      file.referencePath = localizationPath(comparison.referenceDirectory, names[next]);
+      file.presence = FilePresence::OnlyLanguage;
+      const AnalysedFile translation = analyseFile(file.name, file.path);
+      file.counts.extra = translation.entries.size();
+      Problem problem{Severity::Warning, "extra-file", 0,
+                      "only " + language + " has this file; the reference " + reference + " has none",
+                      std::nullopt};
+      file.counts.count(problem);
+      file.problems.push_back({std::move(problem), file.path});
+      ++next;
+    }
+    if (end) break;
+    const ReferenceFile& referenceFile = referenceFiles[r];
+    FileComparison& file = result.files.emplace_back();
+    file.name = *referenceName;
+    file.path = localizationPath(result.directory, file.name);
+    file.referencePath = referenceFile.file.report.path;
+    file.counts.reference = referenceFile.file.entries.size();
+    if (next < names.size() && names[next] == *referenceName) {
+      ++next;
+      const AnalysedFile translation = analyseFile(file.name, file.path);
+      for (const Problem& problem : translation.report.problems) {
+        if (!makesFileEmpty(problem)) continue;
+        file.counts.count(problem);
+        file.problems.push_back({problem, file.path});
+      }
+      FileComparer(referenceFile, translation, rules, language, identical, file).run();
+    } else {
+      file.presence = FilePresence::OnlyReference;
+      Problem problem{Severity::Error, "missing-file", 0,
+                      "the file is missing in " + language + "; the reference has " +
+                          utf8Path(file.referencePath),
+                      std::nullopt};
+      file.counts.count(problem);
+      file.problems.push_back({std::move(problem), file.path});
+      // Every entry the language needs is missing.
+      AnalysedFile empty;
+      FileComparison scratch;
+      scratch.path = file.path;
+      scratch.referencePath = file.referencePath;
+      FileComparer(referenceFile, empty, rules, language, false, scratch).run();
+      file.counts.needed = scratch.counts.needed;
+      file.counts.missing = scratch.counts.missing;
+    }
+  }
+  for (const FileComparison& file : result.files) result.counts.add(file.counts);
+  return result;
+}
+
 }  // namespace
 
 void CompareCounts::add(const CompareCounts& other) {
@@ -402,80 +483,13 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
   }
   comparison.referenceFiles = referenceFiles.size();
 
-  for (const std::string& language : languages) {
-    LanguageComparison& result = comparison.languages.emplace_back();
-    result.language = language;
-    result.directory = root / language;
-    const PluralRules rules(language);
-    result.locale = rules.locale();
-    result.knownLocale = rules.known();
-    for (std::size_t c = 0; c < kPluralCategories.size(); ++c) {
-      if (rules.has(c)) result.pluralForms.emplace_back(kPluralCategories[c]);
-    }
-    if (!rules.known()) {
-      Problem problem{Severity::Warning, "unknown-locale", 0,
-                      "ICU has no plural rules for the language \"" + language +
-                          "\"; the root locale's rules apply (every number is \"other\")",
-                      std::nullopt};
-      result.counts.count(problem);
-      result.problems.push_back({std::move(problem), result.directory});
-    }
-
-    const std::vector<std::string> names = localizationFilesBelow(result.directory);
-    std::size_t next = 0;  // both lists are sorted bytewise: merge them
-    for (std::size_t r = 0; r <= referenceFiles.size(); ++r) {
-      const bool end = r == referenceFiles.size();
-      const std::string* referenceName = end ? nullptr : &referenceFiles[r].file.report.name;
-      while (next < names.size() && (end || names[next] < *referenceName)) {
-        FileComparison& file = result.files.emplace_back();
-        file.name = names[next];
-        file.path = localizationPath(result.directory, names[next]);
-        file.referencePath = localizationPath(comparison.referenceDirectory, names[next]);
-        file.presence = FilePresence::OnlyLanguage;
-        const AnalysedFile translation = analyseFile(file.name, file.path);
-        file.counts.extra = translation.entries.size();
-        Problem problem{Severity::Warning, "extra-file", 0,
-                        "only " + language + " has this file; the reference " + reference + " has none",
-                        std::nullopt};
-        file.counts.count(problem);
-        file.problems.push_back({std::move(problem), file.path});
-        ++next;
-      }
-      if (end) break;
-      const ReferenceFile& referenceFile = referenceFiles[r];
-      FileComparison& file = result.files.emplace_back();
-      file.name = *referenceName;
-      file.path = localizationPath(result.directory, file.name);
-      file.referencePath = referenceFile.file.report.path;
-      file.counts.reference = referenceFile.file.entries.size();
-      if (next < names.size() && names[next] == *referenceName) {
-        ++next;
-        const AnalysedFile translation = analyseFile(file.name, file.path);
-        for (const Problem& problem : translation.report.problems) {
-          if (!makesFileEmpty(problem)) continue;
-          file.counts.count(problem);
-          file.problems.push_back({problem, file.path});
-        }
-        FileComparer(referenceFile, translation, rules, language, identical, file).run();
-      } else {
-        file.presence = FilePresence::OnlyReference;
-        Problem problem{Severity::Error, "missing-file", 0,
-                        "the file is missing in " + language + "; the reference has " +
-                            utf8Path(file.referencePath),
-                        std::nullopt};
-        file.counts.count(problem);
-        file.problems.push_back({std::move(problem), file.path});
-        // Every entry the language needs is missing.
-        AnalysedFile empty;
-        FileComparison scratch;
-        scratch.path = file.path;
-        scratch.referencePath = file.referencePath;
-        FileComparer(referenceFile, empty, rules, language, false, scratch).run();
-        file.counts.needed = scratch.counts.needed;
-        file.counts.missing = scratch.counts.missing;
-      }
-    }
-    for (const FileComparison& file : result.files) result.counts.add(file.counts);
+  // Languages are independent of each other: they are compared on a few
+  // threads, each result in its own place, so the output keeps the order.
+  comparison.languages.resize(languages.size());
+  forEachIndex(languages.size(), [&](std::size_t i) {
+    comparison.languages[i] = compareLanguage(comparison, languages[i], referenceFiles, identical);
+  });
+  for (const LanguageComparison& result : comparison.languages) {
     comparison.errors += result.counts.errors;
     comparison.warnings += result.counts.warnings;
   }

@@ -45,8 +45,7 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
   }
   std::ostringstream buffer;
   if (options.format == "json") {
-    buffer << compareJson(comparison).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-           << '\n';
+    buffer << compareJson(comparison);
   } else if (options.format == "html") {
     buffer << compareHtml(comparison);
   } else {

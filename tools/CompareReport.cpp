@@ -1,5 +1,7 @@
 #include "CompareReport.h"
 
+#include "Parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -35,28 +37,73 @@ std::string fileLabel(const FileComparison& file) {
   return file.name + " (" + presenceName(file.presence) + ")";
 }
 
-ordered_json countsJson(const CompareCounts& counts) {
-  ordered_json json;
-  json["reference"] = counts.reference;
-  json["needed"] = counts.needed;
-  json["translated"] = counts.translated;
-  json["missing"] = counts.missing;
-  json["extra"] = counts.extra;
-  json["faulty"] = counts.faulty;
-  json["completeness"] = rounded(counts.completeness());
-  json["errors"] = counts.errors;
-  json["warnings"] = counts.warnings;
-  return json;
+// JSON text, written piece by piece so that each language's part can be
+// made on its own thread; each problem keeps the shared record's form.
+std::string jsonValue(const ordered_json& value) {
+  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+std::string jsonString(std::string_view text) { return jsonValue(std::string(text)); }
+
+void appendCounts(std::string& out, const CompareCounts& counts) {
+  out += "{\"reference\": " + std::to_string(counts.reference);
+  out += ", \"needed\": " + std::to_string(counts.needed);
+  out += ", \"translated\": " + std::to_string(counts.translated);
+  out += ", \"missing\": " + std::to_string(counts.missing);
+  out += ", \"extra\": " + std::to_string(counts.extra);
+  out += ", \"faulty\": " + std::to_string(counts.faulty);
+  out += ", \"completeness\": " + jsonValue(rounded(counts.completeness()));
+  out += ", \"errors\": " + std::to_string(counts.errors);
+  out += ", \"warnings\": " + std::to_string(counts.warnings) + "}";
 }
 
-ordered_json problemsJson(const std::vector<ComparedProblem>& problems) {
-  ordered_json list = ordered_json::array();
-  for (const ComparedProblem& problem : problems) {
-    ordered_json item = toJson(problem.problem);
-    item["path"] = utf8Path(problem.path);
-    list.push_back(std::move(item));
+void appendProblems(std::string& out, const std::vector<ComparedProblem>& problems,
+                    std::string_view indent) {
+  if (problems.empty()) {
+    out += "[]";
+    return;
   }
-  return list;
+  out += "[";
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    ordered_json item = toJson(problems[i].problem);
+    item["path"] = utf8Path(problems[i].path);
+    out += i == 0 ? "\n" : ",\n";
+    out += indent;
+    out += "  ";
+    out += jsonValue(item);
+  }
+  out += "\n";
+  out += indent;
+  out += "]";
+}
+
+std::string languageJson(const LanguageComparison& language) {
+  std::string out = "    {\n";
+  out += "      \"language\": " + jsonString(language.language) + ",\n";
+  out += "      \"path\": " + jsonString(utf8Path(language.directory)) + ",\n";
+  out += "      \"locale\": " + jsonString(language.locale) + ",\n";
+  out += std::string("      \"knownLocale\": ") + (language.knownLocale ? "true" : "false") + ",\n";
+  out += "      \"pluralForms\": " + jsonValue(language.pluralForms) + ",\n";
+  out += "      \"summary\": ";
+  appendCounts(out, language.counts);
+  out += ",\n      \"problems\": ";
+  appendProblems(out, language.problems, "      ");
+  out += ",\n      \"files\": [";
+  for (std::size_t i = 0; i < language.files.size(); ++i) {
+    const FileComparison& file = language.files[i];
+    out += i == 0 ? "\n" : ",\n";
+    out += "        {\n";
+    out += "          \"name\": " + jsonString(file.name) + ",\n";
+    out += std::string("          \"status\": \"") + presenceName(file.presence) + "\",\n";
+    out += "          \"path\": " + jsonString(utf8Path(file.path)) + ",\n";
+    out += "          \"referencePath\": " + jsonString(utf8Path(file.referencePath)) + ",\n";
+    out += "          \"summary\": ";
+    appendCounts(out, file.counts);
+    out += ",\n          \"problems\": ";
+    appendProblems(out, file.problems, "          ");
+    out += "\n        }";
+  }
+  out += language.files.empty() ? "]\n    }" : "\n      ]\n    }";
+  return out;
 }
 
 void writeRow(std::ostream& out, std::string_view language, std::string_view file, std::size_t fileWidth,
@@ -88,8 +135,7 @@ std::string escapeHtml(std::string_view text) {
 }
 
 // JSON that may stand inside a <script> element: no "</script>", no "<!--".
-std::string scriptSafeJson(const ordered_json& json) {
-  const std::string text = json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+std::string scriptSafeJson(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
@@ -360,41 +406,28 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
       << (comparison.warnings == 1 ? " warning" : " warnings") << '\n';
 }
 
-ordered_json compareJson(const Comparison& comparison) {
-  ordered_json document;
-  document["root"] = utf8Path(comparison.root);
-  document["reference"] = {{"language", comparison.reference},
-                           {"path", utf8Path(comparison.referenceDirectory)},
-                           {"files", comparison.referenceFiles},
-                           {"entries", comparison.referenceEntries},
-                           {"problems", problemsJson(comparison.referenceProblems)}};
-  document["languages"] = ordered_json::array();
-  for (const LanguageComparison& language : comparison.languages) {
-    ordered_json item;
-    item["language"] = language.language;
-    item["path"] = utf8Path(language.directory);
-    item["locale"] = language.locale;
-    item["knownLocale"] = language.knownLocale;
-    item["pluralForms"] = language.pluralForms;
-    item["summary"] = countsJson(language.counts);
-    item["problems"] = problemsJson(language.problems);
-    item["files"] = ordered_json::array();
-    for (const FileComparison& file : language.files) {
-      ordered_json entry;
-      entry["name"] = file.name;
-      entry["status"] = presenceName(file.presence);
-      entry["path"] = utf8Path(file.path);
-      entry["referencePath"] = utf8Path(file.referencePath);
-      entry["summary"] = countsJson(file.counts);
-      entry["problems"] = problemsJson(file.problems);
-      item["files"].push_back(std::move(entry));
-    }
-    document["languages"].push_back(std::move(item));
+std::string compareJson(const Comparison& comparison) {
+  std::vector<std::string> languages(comparison.languages.size());
+  forEachIndex(languages.size(), [&](std::size_t i) { languages[i] = languageJson(comparison.languages[i]); });
+  std::string out = "{\n";
+  out += "  \"root\": " + jsonString(utf8Path(comparison.root)) + ",\n";
+  out += "  \"reference\": {\n";
+  out += "    \"language\": " + jsonString(comparison.reference) + ",\n";
+  out += "    \"path\": " + jsonString(utf8Path(comparison.referenceDirectory)) + ",\n";
+  out += "    \"files\": " + std::to_string(comparison.referenceFiles) + ",\n";
+  out += "    \"entries\": " + std::to_string(comparison.referenceEntries) + ",\n";
+  out += "    \"problems\": ";
+  appendProblems(out, comparison.referenceProblems, "    ");
+  out += "\n  },\n  \"languages\": [";
+  for (std::size_t i = 0; i < languages.size(); ++i) {
+    out += i == 0 ? "\n" : ",\n";
+    out += languages[i];
   }
-  document["summary"] = {{"languages", comparison.languages.size()},
-                         {"errors", comparison.errors},
-                         {"warnings", comparison.warnings}};
-  return document;
+  out += languages.empty() ? "],\n" : "\n  ],\n";
+  out += "  \"summary\": {\"languages\": " + std::to_string(comparison.languages.size()) +
+         ", \"errors\": " + std::to_string(comparison.errors) +
+         ", \"warnings\": " + std::to_string(comparison.warnings) + "}\n}\n";
+  return out;
 }
 
 std::string compareHtml(const Comparison& comparison) {

@@ -5,8 +5,6 @@
 
 #include "Compare.h"
 
-#include <nlohmann/json.hpp>
-
 #include <iosfwd>
 #include <string>
 
@@ -15,8 +13,9 @@ namespace orv::tools {
 /// The problem lines, then a table per language and file.
 void writeCompareText(const Comparison& comparison, std::ostream& out);
 
-/// The document README.md describes under `compare --format json`.
-nlohmann::ordered_json compareJson(const Comparison& comparison);
+/// The document README.md describes under `compare --format json`, as
+/// text (invalid UTF-8 shown as U+FFFD).
+std::string compareJson(const Comparison& comparison);
 
 /// One HTML page with everything inline (no network, no other files): a bar
 /// per language, sortable, with each language's problems under it.

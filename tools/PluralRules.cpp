@@ -15,7 +15,7 @@ namespace {
 // The highest integer tried when telling whether a category stands for one
 // number or several: every CLDR rule that gives a category to a second
 // integer does so below it (the "one" of Russian at 21, of Latvian at 21, ...).
-constexpr int kLargestTried = 1000;
+constexpr int kLargestTried = 200;
 
 // The languages ICU has plural rules for ("de", "pt", "sr", ...).
 const std::set<std::string>& languagesWithRules() {
