@@ -41,54 +41,11 @@ struct ReferencePlural {
 // One reference file, read once and prepared for every language.
 struct ReferenceFile {
   AnalysedFile file;
-  std::unordered_map<std::string_view, std::size_t> index;  // Id -> entry
-  std::vector<std::vector<Placeholder>> placeholders;       // per entry
+  std::vector<std::vector<Placeholder>> placeholders;  // per entry
   // Plural messages by name.
   std::unordered_map<std::string_view, ReferencePlural> plurals;
   std::vector<bool> isPluralForm;  // per entry
 };
-
-std::size_t fullestForm(const ReferenceFile& reference, const std::array<std::size_t, 6>& forms);
-const Placeholder* countPlaceholder(const std::vector<Placeholder>& placeholders);
-
-ReferenceFile prepareReference(AnalysedFile file, const PluralRules& rules) {
-  ReferenceFile reference;
-  reference.file = std::move(file);
-  const std::vector<AnalysedEntry>& entries = reference.file.entries;
-  reference.index.reserve(entries.size());
-  reference.placeholders.reserve(entries.size());
-  reference.isPluralForm.assign(entries.size(), false);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    reference.index.emplace(entries[i].id, i);
-    reference.placeholders.push_back(scanPlaceholders(entries[i].text));
-    if (const std::optional<PluralForm> form = pluralFormOf(entries[i].id)) {
-      auto [it, inserted] = reference.plurals.try_emplace(form->message);
-      if (inserted) it->second.forms.fill(kNone);
-      it->second.forms[form->category] = i;
-      reference.isPluralForm[i] = true;
-    }
-  }
-  for (auto& [message, plural] : reference.plurals) {
-    plural.fullest = fullestForm(reference, plural.forms);
-    const std::vector<Placeholder>& expected = reference.placeholders[plural.fullest];
-    // What the reference's own forms for one number leave out is the count
-    // ("%1$d of 1 article" drops the total %2$d); without such a form, the
-    // first integer placeholder, or the only one.
-    for (std::size_t c = 0; c < plural.forms.size(); ++c) {
-      if (plural.forms[c] == kNone || plural.forms[c] == plural.fullest || rules.coversSeveral(c)) continue;
-      for (const Placeholder& p :
-           comparePlaceholders(expected, reference.placeholders[plural.forms[c]]).missing) {
-        if (std::find(plural.countKeys.begin(), plural.countKeys.end(), p.key) == plural.countKeys.end()) {
-          plural.countKeys.push_back(p.key);
-        }
-      }
-    }
-    if (plural.countKeys.empty()) {
-      if (const Placeholder* count = countPlaceholder(expected)) plural.countKeys.push_back(count->key);
-    }
-  }
-  return reference;
-}
 
 std::size_t neededForms(const PluralRules& rules) {
   std::size_t count = 0;
@@ -117,6 +74,43 @@ const Placeholder* countPlaceholder(const std::vector<Placeholder>& placeholders
     if (p.integer) return &p;
   }
   return placeholders.size() == 1 ? &placeholders.front() : nullptr;
+}
+
+ReferenceFile prepareReference(AnalysedFile file, const PluralRules& rules) {
+  ReferenceFile reference;
+  reference.file = std::move(file);
+  const std::vector<AnalysedEntry>& entries = reference.file.entries;
+  reference.placeholders.reserve(entries.size());
+  reference.isPluralForm.assign(entries.size(), false);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    reference.placeholders.push_back(scanPlaceholders(entries[i].text));
+    if (const std::optional<PluralForm> form = pluralFormOf(entries[i].id)) {
+      auto [it, inserted] = reference.plurals.try_emplace(form->message);
+      if (inserted) it->second.forms.fill(kNone);
+      it->second.forms[form->category] = i;
+      reference.isPluralForm[i] = true;
+    }
+  }
+  for (auto& [message, plural] : reference.plurals) {
+    plural.fullest = fullestForm(reference, plural.forms);
+    const std::vector<Placeholder>& expected = reference.placeholders[plural.fullest];
+    // What the reference's own forms for one number leave out is the count
+    // ("%1$d of 1 article" drops the total %2$d); without such a form, the
+    // first integer placeholder, or the only one.
+    for (std::size_t c = 0; c < plural.forms.size(); ++c) {
+      if (plural.forms[c] == kNone || plural.forms[c] == plural.fullest || rules.coversSeveral(c)) continue;
+      for (const Placeholder& p :
+           comparePlaceholders(expected, reference.placeholders[plural.forms[c]]).missing) {
+        if (std::find(plural.countKeys.begin(), plural.countKeys.end(), p.key) == plural.countKeys.end()) {
+          plural.countKeys.push_back(p.key);
+        }
+      }
+    }
+    if (plural.countKeys.empty()) {
+      if (const Placeholder* count = countPlaceholder(expected)) plural.countKeys.push_back(count->key);
+    }
+  }
+  return reference;
 }
 
 class FileComparer {
