@@ -7,6 +7,7 @@
 // Each command is set up by one add* function, which declares its options
 // and returns what runs it. A command writes to the streams it is given and
 // returns its status; main alone checks that everything written went out.
+#include "CompareCommand.h"
 #include "FileCheck.h"
 #include "LocalizationFiles.h"
 #include "StandardStreams.h"
@@ -194,6 +195,15 @@ Command addDump(CLI::App& app, DirectoryChoice& directory) {
           }};
 }
 
+Command addCompare(CLI::App& app, DirectoryChoice& directory) {
+  auto options = std::make_shared<tools::CompareOptions>();
+  CLI::App* command = tools::addCompareCommand(app, *options);
+  directory.addTo(command);
+  return {command, [options, &directory](std::ostream& out, std::ostream& err) {
+            return tools::runCompare(*options, directory.require(), out, err);
+          }};
+}
+
 // Parses the command line and runs the command; returns the exit status.
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CLI::App app{
@@ -204,13 +214,14 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   app.footer(
       "The folder defaults to $ORV_LOCALIZATION_DIR, else the current directory;\n"
       "--dir may stand before or after the command.\n"
-      "Exit status: 0 success; 1 key absent (has) or problems found (check);\n"
+      "Exit status: 0 success; 1 key absent (has) or problems found (check, compare);\n"
       "2 bad use or an error (also when the output cannot be written).");
 
   DirectoryChoice directory;
   directory.addToTop(&app);
   const std::vector<Command> commands = {addGet(app, directory), addHas(app, directory),
-                                         addCheck(app, directory), addDump(app, directory)};
+                                         addCheck(app, directory), addDump(app, directory),
+                                         addCompare(app, directory)};
   // Set after the commands, so that they do not inherit it: what is left
   // over at the top is an unknown command or option, said so below.
   app.allow_extras();

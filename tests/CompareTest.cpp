@@ -1,0 +1,592 @@
+// orv-localize compare: a fixture tree of three languages (English, the
+// reference; Japanese, one plural form; Russian, four), bad input, the JSON
+// schema, the status page in a real browser, and the shared corpus.
+#include "../tools/Compare.h"
+#include "../tools/CompareCommand.h"
+#include "../tools/CompareReport.h"
+
+#include "TestSupport.h"
+
+#include "orv/format/localization/XmlDocument.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+#include <unicode/strenum.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace orv::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kFixtures = ORV_COMPARE_FIXTURES;
+
+// One report as the tests name it: language, kind, file (relative to the
+// root), line, Id.
+using Row = std::tuple<std::string, std::string, std::string, long, std::string>;
+
+std::vector<Row> rowsOf(const Comparison& comparison) {
+  std::vector<Row> rows;
+  const auto add = [&](const std::string& language, const ComparedProblem& p) {
+    rows.emplace_back(language, p.problem.kind, p.path.lexically_relative(comparison.root).generic_string(),
+                      p.problem.line, p.problem.id.value_or(""));
+  };
+  for (const LanguageComparison& language : comparison.languages) {
+    for (const ComparedProblem& p : language.problems) add(language.language, p);
+    for (const FileComparison& file : language.files) {
+      for (const ComparedProblem& p : file.problems) add(language.language, p);
+    }
+  }
+  return rows;
+}
+
+const std::vector<Row> kFixtureRows = {
+    {"ja", "extra-plural-form", "ja/Dialogs.localize", 9, "Articles#one"},
+    {"ja", "placeholder", "ja/Dialogs.localize", 11, "Edits#other"},
+    {"ja", "extra-entry", "ja/Dialogs.localize", 12, "Stale"},
+    {"ja", "extra-file", "ja/Extra.localize", 0, ""},
+    {"ja", "missing-file", "ja/Menu.localize", 0, ""},
+    // A missing Id points at the reference's line.
+    {"ru", "missing-entry", "en/Dialogs.localize", 5, "Cancel"},
+    {"ru", "placeholder", "ru/Dialogs.localize", 5, "Greeting"},
+    {"ru", "placeholder", "ru/Dialogs.localize", 6, "Saved"},
+    {"ru", "plural-count", "ru/Dialogs.localize", 8, "Articles#one"},
+    {"ru", "missing-plural-form", "ru/Dialogs.localize", 8, "Articles#one"},
+    {"ru", "missing-entry", "en/Dialogs.localize", 11, "Edits#one"},
+    {"ru", "missing-file", "ru/sub/Help.localize", 0, ""},
+};
+
+const std::set<std::string> kErrorKinds = {"missing-file", "missing-entry", "placeholder",
+                                           "missing-plural-form", "plural-count",
+                                           "unreadable", "parse", "no-entries"};
+const std::set<std::string> kWarningKinds = {"extra-file", "extra-entry", "extra-plural-form",
+                                             "identical", "unknown-locale"};
+
+TEST(CompareFixture, ReportsEveryKindWithItsLine) {
+  const Comparison comparison = compareLanguages(kFixtures, "en", {});
+  EXPECT_EQ(rowsOf(comparison), kFixtureRows);
+  for (const LanguageComparison& language : comparison.languages) {
+    for (const FileComparison& file : language.files) {
+      for (const ComparedProblem& p : file.problems) {
+        EXPECT_EQ(p.problem.severity == Severity::Error, kErrorKinds.count(p.problem.kind) > 0) << p.problem.kind;
+      }
+    }
+  }
+  EXPECT_EQ(comparison.errors, 9u);
+  EXPECT_EQ(comparison.warnings, 3u);
+  EXPECT_EQ(comparison.status(false), 1);
+}
+
+TEST(CompareFixture, MessagesSayWhatIsWrong) {
+  std::ostringstream text;
+  writeCompareText(compareLanguages(kFixtures, "en", {}), text);
+  const std::string out = text.str();
+  for (const char* expected : {
+           "ru/Dialogs.localize:5: error: Id \"Greeting\": placeholders differ from the reference's: "
+           "missing %2$d; extra %2$s\n",
+           "ru/Dialogs.localize:6: error: Id \"Saved\": placeholders differ from the reference's: extra {folder}\n",
+           "ru/Dialogs.localize:8: error: Id \"Articles#one\" drops the count %d, but in ru the form \"one\" "
+           "stands for 1, 21, 31, 41, ...\n",
+           "ru/Dialogs.localize:8: error: plural \"Articles\" lacks the form many that ru needs\n",
+           "en/Dialogs.localize:11: error: plural \"Edits\" is missing in ru, which needs the forms one, few, "
+           "many, other\n",
+           "en/Dialogs.localize:5: error: Id \"Cancel\" is missing in ru\n",
+           "ja/Dialogs.localize:9: warning: Id \"Articles#one\": ja has no plural form \"one\" (its forms: other)\n",
+           "ja/Dialogs.localize:11: error: Id \"Edits#other\": placeholders differ from the reference's: "
+           "missing %2$s\n",
+           "reference en: 3 files, 12 entries\n",
+           "compared 2 languages with en: 9 errors, 3 warnings\n"}) {
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\nin:\n" << out;
+  }
+  // English "one" is 1 alone: "One article" is no fault there, and the
+  // Japanese reordered and retyped-free texts are in step.
+  EXPECT_EQ(out.find("\"Greeting\" drops"), std::string::npos);
+  EXPECT_EQ(out.find("ja/Dialogs.localize:6:"), std::string::npos);
+  EXPECT_EQ(out.find("ja/Dialogs.localize:7:"), std::string::npos);
+}
+
+struct Figures {
+  std::string language, file;  // file empty: the language's totals
+  std::size_t reference, needed, translated, missing, extra, faulty, errors, warnings;
+};
+
+TEST(CompareFixture, CountsPerLanguageAndFile) {
+  const std::vector<Figures> expected = {
+      {"ja", "", 12, 10, 8, 2, 3, 1, 2, 3},
+      {"ja", "Dialogs", 9, 7, 7, 0, 2, 1, 1, 2},
+      {"ja", "Extra", 0, 0, 0, 0, 1, 0, 0, 1},
+      {"ja", "Menu", 2, 2, 0, 2, 0, 0, 1, 0},
+      {"ja", "sub/Help", 1, 1, 1, 0, 0, 0, 0, 0},
+      {"ru", "", 12, 16, 9, 7, 0, 3, 7, 0},
+      {"ru", "Dialogs", 9, 13, 7, 6, 0, 3, 6, 0},
+      {"ru", "Menu", 2, 2, 2, 0, 0, 0, 0, 0},
+      {"ru", "sub/Help", 1, 1, 0, 1, 0, 0, 1, 0},
+  };
+  const Comparison comparison = compareLanguages(kFixtures, "en", {});
+  EXPECT_EQ(comparison.referenceFiles, 3u);
+  EXPECT_EQ(comparison.referenceEntries, 12u);
+  std::vector<Figures> actual;
+  for (const LanguageComparison& language : comparison.languages) {
+    const auto add = [&](const std::string& file, const CompareCounts& c) {
+      actual.push_back({language.language, file, c.reference, c.needed, c.translated, c.missing, c.extra,
+                        c.faulty, c.errors, c.warnings});
+    };
+    add("", language.counts);
+    for (const FileComparison& file : language.files) add(file.name, file.counts);
+  }
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const Figures& e = expected[i];
+    const Figures& a = actual[i];
+    EXPECT_EQ(std::tie(a.language, a.file, a.reference, a.needed, a.translated, a.missing, a.extra, a.faulty,
+                       a.errors, a.warnings),
+              std::tie(e.language, e.file, e.reference, e.needed, e.translated, e.missing, e.extra, e.faulty,
+                       e.errors, e.warnings))
+        << e.language << " " << e.file;
+  }
+  EXPECT_DOUBLE_EQ(comparison.languages[0].counts.completeness(), 80.0);
+  EXPECT_DOUBLE_EQ(comparison.languages[1].counts.completeness(), 56.25);
+}
+
+TEST(CompareFixture, IdenticalTextsOnRequest) {
+  const Comparison comparison = compareLanguages(kFixtures, "en", {"ja"}, true);
+  std::vector<Row> expected = {{"ja", "identical", "ja/Dialogs.localize", 4, "Ok"}};
+  expected.insert(expected.end(), kFixtureRows.begin(), kFixtureRows.begin() + 5);
+  EXPECT_EQ(rowsOf(comparison), expected);
+}
+
+TEST(CompareFixture, TableIsAligned) {
+  std::ostringstream text;
+  writeCompareText(compareLanguages(kFixtures, "en", {}), text);
+  std::istringstream lines(text.str());
+  std::string line;
+  std::size_t width = 0, rows = 0;
+  bool inTable = false;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("language ")) inTable = true;
+    if (!inTable || line.starts_with("compared ")) continue;
+    if (width == 0) width = line.size();
+    EXPECT_EQ(line.size(), width) << line;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 1u + 9u);
+}
+
+// The schema README.md gives for `compare --format json`.
+void expectCountsSchema(const json& counts) {
+  for (const char* key : {"reference", "needed", "translated", "missing", "extra", "faulty", "errors",
+                          "warnings"}) {
+    EXPECT_TRUE(counts.at(key).is_number_unsigned()) << key;
+  }
+  EXPECT_TRUE(counts.at("completeness").is_number());
+  EXPECT_EQ(counts.size(), 9u);
+  EXPECT_EQ(counts.at("translated").get<std::size_t>() + counts.at("missing").get<std::size_t>(),
+            counts.at("needed").get<std::size_t>());
+}
+
+void expectProblemsSchema(const json& problems) {
+  ASSERT_TRUE(problems.is_array());
+  for (const json& problem : problems) {
+    const std::string kind = problem.at("kind");
+    const std::string severity = problem.at("severity");
+    EXPECT_TRUE(kErrorKinds.count(kind) || kWarningKinds.count(kind)) << kind;
+    EXPECT_EQ(severity, kErrorKinds.count(kind) ? "error" : "warning") << kind;
+    EXPECT_TRUE(problem.at("line").is_number_integer());
+    EXPECT_TRUE(problem.at("message").is_string());
+    EXPECT_TRUE(problem.at("path").is_string());
+    for (const auto& [key, value] : problem.items()) {
+      EXPECT_TRUE(key == "severity" || key == "kind" || key == "line" || key == "message" || key == "id" ||
+                  key == "path")
+          << key;
+    }
+  }
+}
+
+void expectSchema(const json& document) {
+  ASSERT_TRUE(document.is_object());
+  EXPECT_TRUE(document.at("root").is_string());
+  const json& reference = document.at("reference");
+  EXPECT_TRUE(reference.at("language").is_string());
+  EXPECT_TRUE(reference.at("path").is_string());
+  EXPECT_TRUE(reference.at("files").is_number_unsigned());
+  EXPECT_TRUE(reference.at("entries").is_number_unsigned());
+  expectProblemsSchema(reference.at("problems"));
+  for (const json& language : document.at("languages")) {
+    EXPECT_TRUE(language.at("language").is_string());
+    EXPECT_TRUE(language.at("path").is_string());
+    EXPECT_TRUE(language.at("locale").is_string());
+    EXPECT_TRUE(language.at("knownLocale").is_boolean());
+    EXPECT_TRUE(language.at("pluralForms").is_array());
+    expectCountsSchema(language.at("summary"));
+    expectProblemsSchema(language.at("problems"));
+    for (const json& file : language.at("files")) {
+      EXPECT_TRUE(file.at("name").is_string());
+      const std::string status = file.at("status");
+      EXPECT_TRUE(status == "compared" || status == "missing" || status == "extra") << status;
+      EXPECT_TRUE(file.at("path").is_string());
+      EXPECT_TRUE(file.at("referencePath").is_string());
+      expectCountsSchema(file.at("summary"));
+      expectProblemsSchema(file.at("problems"));
+      EXPECT_EQ(file.size(), 6u);
+    }
+  }
+  const json& summary = document.at("summary");
+  for (const char* key : {"languages", "errors", "warnings"}) EXPECT_TRUE(summary.at(key).is_number_unsigned());
+}
+
+int run(CompareOptions options, const fs::path& root, std::string* out = nullptr, std::string* err = nullptr) {
+  std::ostringstream output, errors;
+  const int status = runCompare(options, root, output, errors);
+  if (out) *out = output.str();
+  if (err) *err = errors.str();
+  return status;
+}
+
+TEST(CompareJson, FollowsTheSchemaWithTheFixturesFigures) {
+  CompareOptions options;
+  options.reference = "en";
+  options.format = "json";
+  std::string out;
+  ASSERT_EQ(run(options, kFixtures, &out), 1);
+  const json document = json::parse(out);
+  expectSchema(document);
+  EXPECT_EQ(document.at("reference").at("entries"), 12);
+  ASSERT_EQ(document.at("languages").size(), 2u);
+  const json& ja = document.at("languages").at(0);
+  EXPECT_EQ(ja.at("language"), "ja");
+  EXPECT_EQ(ja.at("pluralForms"), json::array({"other"}));
+  EXPECT_EQ(ja.at("summary").at("completeness"), 80.0);
+  EXPECT_EQ(ja.at("files").at(2).at("status"), "missing");
+  const json& ru = document.at("languages").at(1);
+  EXPECT_EQ(ru.at("summary").at("completeness"), 56.3);
+  EXPECT_EQ(ru.at("summary").at("faulty"), 3);
+  const json& cancel = ru.at("files").at(0).at("problems").at(0);
+  EXPECT_EQ(cancel.at("kind"), "missing-entry");
+  EXPECT_EQ(cancel.at("id"), "Cancel");
+  EXPECT_EQ(cancel.at("line"), 5);
+  EXPECT_EQ(fs::path(cancel.at("path").get<std::string>()), kFixtures / "en" / "Dialogs.localize");
+  EXPECT_EQ(document.at("summary"), json({{"languages", 2}, {"errors", 9}, {"warnings", 3}}));
+}
+
+class CompareTree : public testing::Test {
+ protected:
+  static constexpr const char* kEnglish =
+      "<L><Entries>\n<S Id=\"Ok\">OK</S>\n<S Id=\"Files#one\">One file</S>\n"
+      "<S Id=\"Files#other\">%d files</S>\n</Entries></L>\n";
+  static constexpr const char* kGerman =
+      "<L><Entries>\n<S Id=\"Ok\">Gut</S>\n<S Id=\"Files#one\">Eine Datei</S>\n"
+      "<S Id=\"Files#other\">%d Dateien</S>\n</Entries></L>\n";
+
+  CompareOptions options(std::vector<std::string> languages = {}) {
+    CompareOptions result;
+    result.reference = "en";
+    result.languages = std::move(languages);
+    return result;
+  }
+  test::TempDir dir;
+};
+
+TEST_F(CompareTree, InStepIsZeroAndWarningsFailOnlyWhenStrict) {
+  dir.write("en/A.localize", kEnglish);
+  dir.write("de/A.localize", kGerman);
+  std::string out;
+  EXPECT_EQ(run(options(), dir.path(), &out), 0) << out;
+  EXPECT_NE(out.find("compared 1 language with en: 0 errors, 0 warnings\n"), std::string::npos) << out;
+
+  dir.write("de/B.localize", "<L><Entries><S Id=\"x\">y</S></Entries></L>");  // a file only de has
+  CompareOptions strict = options();
+  EXPECT_EQ(run(strict, dir.path()), 0);
+  strict.strict = true;
+  EXPECT_EQ(run(strict, dir.path()), 1);
+}
+
+TEST_F(CompareTree, UnknownLanguageTagFallsBackToTheRootRules) {
+  dir.write("en/A.localize", kEnglish);
+  dir.write("zgh/A.localize", kGerman);
+  const Comparison comparison = compareLanguages(dir.path(), "en", {});
+  ASSERT_EQ(comparison.languages.size(), 1u);
+  const LanguageComparison& language = comparison.languages[0];
+  EXPECT_FALSE(language.knownLocale);
+  EXPECT_EQ(language.pluralForms, std::vector<std::string>{"other"});
+  const std::vector<Row> expected = {{"zgh", "unknown-locale", "zgh", 0, ""},
+                                     {"zgh", "extra-plural-form", "zgh/A.localize", 3, "Files#one"}};
+  EXPECT_EQ(rowsOf(comparison), expected);
+  EXPECT_EQ(comparison.status(false), 0);
+  EXPECT_EQ(comparison.status(true), 1);
+}
+
+// What the reference's own form for one number leaves out is the count:
+// "%1$d of 1 article" drops the total %2$d, not the %1$d it keeps.
+TEST_F(CompareTree, CountIsWhatTheReferencesSingleNumberFormDrops) {
+  dir.write("en/A.localize",
+            "<L><Entries>\n<S Id=\"Got#one\">%1$d of 1 article</S>\n"
+            "<S Id=\"Got#other\">%1$d of %2$d articles</S>\n</Entries></L>\n");
+  dir.write("de/A.localize",
+            "<L><Entries>\n<S Id=\"Got#one\">%1$d von 1 Artikel</S>\n"
+            "<S Id=\"Got#other\">%1$d von %2$d Artikeln</S>\n</Entries></L>\n");
+  dir.write("fr/A.localize",
+            "<L><Entries>\n<S Id=\"Got#one\">%1$d sur 1 article</S>\n<S Id=\"Got#many\">%1$d sur %2$d</S>\n"
+            "<S Id=\"Got#other\">%1$d sur %2$d articles</S>\n</Entries></L>\n");
+  dir.write("ru/A.localize",
+            "<L><Entries>\n<S Id=\"Got#one\">%2$d статья</S>\n<S Id=\"Got#few\">%1$d из %2$d</S>\n"
+            "<S Id=\"Got#many\">%1$d из %2$d</S>\n<S Id=\"Got#other\">%1$d из %2$d</S>\n</Entries></L>\n");
+  const Comparison comparison = compareLanguages(dir.path(), "en", {});
+  // French "one" is 0 and 1; the Russian one keeps the count but drops %1$d.
+  const std::vector<Row> expected = {{"fr", "plural-count", "fr/A.localize", 2, "Got#one"},
+                                     {"ru", "placeholder", "ru/A.localize", 2, "Got#one"}};
+  EXPECT_EQ(rowsOf(comparison), expected);
+}
+
+TEST_F(CompareTree, FilesThatDoNotParseAreErrors) {
+  dir.write("en/A.localize", kEnglish);
+  dir.write("en/B.localize", "<L><Entries><S Id=\"x\">1</T></Entries></L>");
+  dir.write("de/A.localize", "<L><Entries>\n<S Id=\"Ok\">1</T></Entries></L>");
+  dir.write("de/B.localize", "<L><Entries><S Id=\"x\">1</S></Entries></L>");
+  const Comparison comparison = compareLanguages(dir.path(), "en", {});
+  ASSERT_EQ(comparison.referenceProblems.size(), 1u);
+  EXPECT_EQ(comparison.referenceProblems[0].problem.kind, "parse");
+  const std::vector<Row> rows = rowsOf(comparison);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(std::get<1>(rows[0]), "parse");
+  EXPECT_EQ(std::get<2>(rows[0]), "de/A.localize");
+  EXPECT_EQ(std::get<3>(rows[0]), 2);
+  // What the library reads of the broken file is empty: every entry is missing.
+  EXPECT_EQ(comparison.languages[0].files[0].counts.missing, 3u);
+  EXPECT_EQ(comparison.status(false), 1);
+}
+
+TEST_F(CompareTree, BadUseIsStatusTwoWithAMessage) {
+  dir.write("en/A.localize", kEnglish);
+  dir.write("de/A.localize", kGerman);
+  dir.write("empty/notes.txt", "no localization files");
+  dir.write("plain.localize", "<L/>");
+  struct Case {
+    const char* what;
+    fs::path root;
+    std::string reference;
+    std::vector<std::string> languages;
+  };
+  const std::vector<Case> cases = {
+      {"root is not there", dir.path() / "none", "en", {}},
+      {"root is a file", dir.path() / "plain.localize", "en", {}},
+      {"no reference folder", dir.path(), "fr", {}},
+      {"reference without files", dir.path(), "empty", {}},
+      {"unknown language folder", dir.path(), "en", {"fr"}},
+      {"language is the reference", dir.path(), "en", {"en"}},
+      {"language is not a folder name", dir.path(), "en", {"../" + dir.path().filename().string() + "/de"}},
+      {"reference is not a folder name", dir.path(), "..", {}},
+  };
+  for (const Case& c : cases) {
+    CompareOptions o = options(c.languages);
+    o.reference = c.reference;
+    std::string out, err;
+    EXPECT_EQ(run(o, c.root, &out, &err), 2) << c.what;
+    EXPECT_TRUE(out.empty()) << c.what;
+    EXPECT_TRUE(err.starts_with("orv-localize compare: ")) << c.what << ": " << err;
+  }
+  test::TempDir alone;
+  alone.write("en/A.localize", kEnglish);
+  std::string err;
+  EXPECT_EQ(run(options(), alone.path(), nullptr, &err), 2);
+  EXPECT_NE(err.find("no language folder besides the reference"), std::string::npos) << err;
+}
+
+TEST_F(CompareTree, OutputFileIsWrittenWholeAndFailuresAreStatusTwo) {
+  dir.write("en/A.localize", kEnglish);
+  dir.write("de/A.localize", kGerman);
+  std::string printed;
+  ASSERT_EQ(run(options(), dir.path(), &printed), 0);
+  CompareOptions toFile = options();
+  toFile.output = dir.path() / "status.txt";
+  std::string out;
+  EXPECT_EQ(run(toFile, dir.path(), &out), 0);
+  EXPECT_TRUE(out.empty());
+  std::ifstream written(toFile.output, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), printed);
+
+  toFile.output = dir.path() / "no-such-folder" / "status.txt";
+  std::string err;
+  EXPECT_EQ(run(toFile, dir.path(), nullptr, &err), 2);
+  EXPECT_NE(err.find("no-such-folder"), std::string::npos) << err;
+
+  std::ostringstream broken, errors;
+  broken.setstate(std::ios::badbit);
+  EXPECT_EQ(runCompare(options(), dir.path(), broken, errors), 2);
+  EXPECT_FALSE(errors.str().empty());
+}
+
+TEST_F(CompareTree, PageEscapesEveryText) {
+  dir.write("en/A.localize", "<L><Entries><S Id=\"a&lt;/script&gt;&lt;b&gt;\">x</S></Entries></L>");
+  dir.write("de/A.localize", "<L><Entries><S Id=\"z\">y</S></Entries></L>");
+  const std::string page = compareHtml(compareLanguages(dir.path(), "en", {}));
+  EXPECT_EQ(page.find("</script><b>"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_NE(page.find("a\\u003c/script\\u003e\\u003cb\\u003e"), std::string::npos);
+  for (const char* outside : {"http://", "https://", "src=", "href=", "url("}) {
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;  // nothing from elsewhere
+  }
+}
+
+// The status page in Debian's headless Chromium: the script fills in the
+// figures, and any script error shows in the page.
+std::string dumpDom(const fs::path& page, const fs::path& profile) {
+  const std::string chromium = ORV_CHROMIUM;
+  if (chromium.empty()) {
+    ADD_FAILURE() << "no chromium found when configuring; scripts/setup.sh installs it";
+    return {};
+  }
+  std::string command = "'" + chromium + "' --headless --disable-gpu --disable-quic --no-first-run "
+                        "--disable-background-networking --disable-component-update --disable-sync "
+                        "--user-data-dir='" + profile.string() + "' ";
+#ifndef _WIN32
+  if (geteuid() == 0) command += "--no-sandbox ";
+#endif
+  command += "--dump-dom 'file://" + page.string() + "' 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run " << command;
+    return {};
+  }
+  std::string dom;
+  char buffer[4096];
+  while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe)) dom.append(buffer, read);
+  const int status = pclose(pipe);
+  EXPECT_EQ(status, 0) << command;
+  return dom;
+}
+
+// The text of the first element `<tag class="cls"...>` after `from`.
+std::string cell(const std::string& dom, std::size_t from, const std::string& cls) {
+  const std::string open = "class=\"" + cls + "\">";
+  const std::size_t at = dom.find(open, from);
+  if (at == std::string::npos) return "(none)";
+  const std::size_t start = at + open.size();
+  return dom.substr(start, dom.find('<', start) - start);
+}
+
+TEST(ComparePage, RendersTheFiguresInABrowser) {
+  test::TempDir dir;
+  CompareOptions options;
+  options.reference = "en";
+  options.format = "html";
+  options.output = dir.path() / "status.html";
+  ASSERT_EQ(run(options, kFixtures), 1);
+  const std::string dom = dumpDom(options.output, dir.path() / "profile");
+  ASSERT_FALSE(dom.empty());
+  EXPECT_NE(dom.find("data-rendered=\"yes\""), std::string::npos) << dom;
+  EXPECT_NE(dom.find("<pre id=\"errors\" hidden=\"\"></pre>"), std::string::npos) << dom;
+
+  struct Row {
+    const char* language;
+    const char* needed;
+    const char* translated;
+    const char* missing;
+    const char* faulty;
+    const char* extra;
+    const char* completeness;
+  };
+  for (const Row& row : {Row{"ja", "10", "8", "2", "1", "3", "80.0%"},
+                         Row{"ru", "16", "9", "7", "3", "0", "56.3%"}}) {
+    const std::size_t at = dom.find(std::string("<tbody data-lang=\"") + row.language + "\">");
+    ASSERT_NE(at, std::string::npos) << row.language;
+    EXPECT_EQ(cell(dom, at, "needed"), row.needed) << row.language;
+    EXPECT_EQ(cell(dom, at, "translated"), row.translated) << row.language;
+    EXPECT_EQ(cell(dom, at, "missing"), row.missing) << row.language;
+    EXPECT_EQ(cell(dom, at, "faulty"), row.faulty) << row.language;
+    EXPECT_EQ(cell(dom, at, "extra"), row.extra) << row.language;
+    EXPECT_EQ(cell(dom, at, "completeness"), row.completeness) << row.language;
+  }
+  EXPECT_NE(dom.find("2 languages against en (3 files, 12 entries); 65.4% translated; 9 errors, 3 warnings"),
+            std::string::npos);
+}
+
+// The corpus's Wikipedia folder against an independent count by the
+// library's own table and ICU's categories.
+TEST(CompareCorpus, FiguresMatchACountByTheLibrarysTable) {
+  const auto corpus = test::corpusDirectory();
+  if (!corpus || !fs::is_directory(*corpus / "real/wikipedia/en")) {
+    GTEST_SKIP() << "the shared corpus is absent; set ORV_CORPUS_DIR to run this test";
+  }
+  const fs::path root = *corpus / "real/wikipedia";
+  const auto table = [](const fs::path& path) {
+    std::map<std::string, std::string> entries;
+    std::ifstream stream(path, std::ios::binary);
+    format::localization::XmlDocument document;
+    if (stream && document.read(stream)) {
+      for (const auto& [id, text] : document.entries()) entries.emplace(id, text);
+    }
+    return entries;
+  };
+  const std::vector<std::string> files = {"strings", "strings_topics"};
+  const std::set<std::string> categories = {"zero", "one", "two", "few", "many", "other"};
+  const auto pluralOf = [&](const std::string& id) -> std::pair<std::string, std::string> {
+    const std::size_t hash = id.rfind('#');
+    if (hash == std::string::npos || !categories.count(id.substr(hash + 1))) return {};
+    return {id.substr(0, hash), id.substr(hash + 1)};
+  };
+
+  const Comparison comparison = compareLanguages(root, "en", {});
+  EXPECT_EQ(comparison.languages.size(), 38u);
+  std::size_t allMissing = 0;
+  for (const LanguageComparison& language : comparison.languages) {
+    std::string tag = language.language;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::PluralRules> rules(
+        icu::PluralRules::forLocale(icu::Locale::forLanguageTag(tag, status), status));
+    ASSERT_TRUE(U_SUCCESS(status)) << tag;
+    std::set<std::string> forms;
+    std::unique_ptr<icu::StringEnumeration> keywords(rules->getKeywords(status));
+    while (const char* keyword = keywords->next(nullptr, status)) forms.insert(keyword);
+    if (!language.knownLocale) forms = {"other"};
+
+    std::size_t needed = 0, translated = 0, extra = 0;
+    for (const std::string& file : files) {
+      const auto reference = table(root / "en" / (file + ".localize"));
+      const auto translation = table(root / tag / (file + ".localize"));
+      std::set<std::string> plurals;
+      for (const auto& [id, text] : reference) {
+        const auto [message, category] = pluralOf(id);
+        if (message.empty()) {
+          ++needed;
+          translated += translation.count(id);
+        } else if (plurals.insert(message).second) {
+          needed += forms.size();
+          for (const std::string& form : forms) translated += translation.count(message + "#" + form);
+        }
+      }
+      for (const auto& [id, text] : translation) {
+        const auto [message, category] = pluralOf(id);
+        const bool asked = message.empty() || !plurals.count(message) ? reference.count(id) > 0
+                                                                       : forms.count(category) > 0;
+        extra += !asked;
+      }
+    }
+    EXPECT_EQ(language.counts.needed, needed) << tag;
+    EXPECT_EQ(language.counts.translated, translated) << tag;
+    EXPECT_EQ(language.counts.missing, needed - translated) << tag;
+    EXPECT_EQ(language.counts.extra, extra) << tag;
+    allMissing += needed - translated;
+  }
+  EXPECT_GT(allMissing, 10000u);  // the corpus is far from complete
+}
+
+}  // namespace
+}  // namespace orv::tools

@@ -1,0 +1,26 @@
+// The forms of a comparison: gcc-style lines and a table, one JSON
+// document, and a self-contained status page.
+#ifndef ORV_TOOLS_COMPAREREPORT_H_
+#define ORV_TOOLS_COMPAREREPORT_H_
+
+#include "Compare.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace orv::tools {
+
+/// The problem lines, then a table per language and file.
+void writeCompareText(const Comparison& comparison, std::ostream& out);
+
+/// The document README.md describes under `compare --format json`, as
+/// text (invalid UTF-8 shown as U+FFFD).
+std::string compareJson(const Comparison& comparison);
+
+/// One HTML page with everything inline (no network, no other files): a bar
+/// per language, sortable, with each language's problems under it.
+std::string compareHtml(const Comparison& comparison);
+
+}  // namespace orv::tools
+
+#endif  // ORV_TOOLS_COMPAREREPORT_H_

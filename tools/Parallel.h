@@ -1,0 +1,43 @@
+// Runs independent pieces of work on a few threads.
+#ifndef ORV_TOOLS_PARALLEL_H_
+#define ORV_TOOLS_PARALLEL_H_
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace orv::tools {
+
+/// Calls `work(i)` for every i below `count`, on up to `maxThreads` threads
+/// (the caller's among them). Each call must touch only what belongs to its
+/// index. The first exception (by index) is thrown again once all are done.
+template <typename Work>
+void forEachIndex(std::size_t count, Work work, std::size_t maxThreads = 8) {
+  std::vector<std::exception_ptr> failures(count);
+  std::atomic<std::size_t> next{0};
+  const auto run = [&] {
+    for (std::size_t i = next++; i < count; i = next++) {
+      try {
+        work(i);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  };
+  const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min({count, hardware, maxThreads});
+  std::vector<std::thread> workers;
+  for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(run);
+  run();
+  for (std::thread& worker : workers) worker.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+}  // namespace orv::tools
+
+#endif  // ORV_TOOLS_PARALLEL_H_

@@ -1,0 +1,65 @@
+// A language's plural categories, from CLDR's rules as ICU ships them.
+//
+// Entries whose Id ends in "#zero", "#one", "#two", "#few", "#many" or
+// "#other" are the forms of one message; which of them a language needs,
+// and whether a form stands for one number only (English "one" is 1 alone,
+// Russian "one" is also 21, 31, ...), is what this unit answers.
+#ifndef ORV_TOOLS_PLURALRULES_H_
+#define ORV_TOOLS_PLURALRULES_H_
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::tools {
+
+/// The six categories, in CLDR's order.
+inline constexpr std::array<std::string_view, 6> kPluralCategories = {"zero", "one", "two",
+                                                                       "few", "many", "other"};
+
+/// The index in kPluralCategories of `name`, if it is one.
+std::optional<std::size_t> pluralCategoryIndex(std::string_view name);
+
+/// "K#one" -> {"K", 1}; nothing for an Id that is not a plural form.
+struct PluralForm {
+  std::string_view message;
+  std::size_t category;
+};
+std::optional<PluralForm> pluralFormOf(std::string_view id);
+
+class PluralRules {
+ public:
+  /// The rules for a language folder's name ("de", "pt-BR", "zh_Hans",
+  /// "sr-Latn"). A tag ICU has no plural rules for gets the root locale's
+  /// rules (every number is "other"), and known() says so.
+  explicit PluralRules(std::string_view language);
+
+  const std::string& locale() const noexcept { return locale_; }  // ICU's id: "pt_BR"
+  bool known() const noexcept { return known_; }
+  /// Whether the language has the category (by kPluralCategories index).
+  bool has(std::size_t category) const noexcept { return categories_[category].present; }
+  /// Whether the category stands for more than one number.
+  bool coversSeveral(std::size_t category) const noexcept { return categories_[category].several; }
+  /// "1, 21, 31, ...": the first integers of a category, for messages.
+  const std::string& examples(std::size_t category) const noexcept {
+    return categories_[category].examples;
+  }
+  /// "one, few, many, other".
+  std::string categoryList() const;
+
+ private:
+  struct Category {
+    bool present = false;
+    bool several = false;
+    std::string examples;
+  };
+  std::string locale_;
+  bool known_ = false;
+  std::array<Category, 6> categories_;
+};
+
+}  // namespace orv::tools
+
+#endif  // ORV_TOOLS_PLURALRULES_H_
