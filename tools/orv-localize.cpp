@@ -3,6 +3,7 @@
 //
 // Exit status: 0 success, 1 "no" (has: key absent; check: problems found),
 // 2 bad use or an error.
+#include "ExportImport.h"
 #include "FileCheck.h"
 
 #include "orv/resource/localization/Localization.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"tsv", "json"}))
       ->default_str("tsv");
 
+  const orv::tools::ExchangeCommands exchange = orv::tools::addExchangeCommands(app, directory);
+
   try {
     app.parse(argc, argv);
     requireDirectory(directory);
@@ -137,6 +140,8 @@ int main(int argc, char** argv) {
       status = orv::tools::runCheck(checkOptions, std::cout, std::cerr);
     } else if (*dump) {
       status = orv::tools::runDump(directory, file, dumpFormat, std::cout, std::cerr);
+    } else if (exchange.selected()) {
+      status = exchange.run(std::cout, std::cerr);
     }
     std::cout.flush();
   } catch (const std::system_error& error) {
