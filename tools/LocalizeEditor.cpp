@@ -162,6 +162,15 @@ std::string idAttribute(const std::string& id) {
   return *escaped;
 }
 
+// Whether `text` reads back the same from a CDATA section.
+bool canBeCData(std::string_view text) {
+  if (text.find("]]>") != std::string_view::npos || text.find('\r') != std::string_view::npos) return false;
+  for (const char32_t c : xmltext::decode(text)) {
+    if (!xmltext::isXmlChar(c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string entryContent(std::string_view text) {
@@ -248,12 +257,11 @@ void LocalizeEditor::set(const std::string& id, const std::string& text, const s
     }
     return;
   }
-  for (Addition& addition : added_) {
-    if (addition.id == id) {
-      addition.text = text;
-      return;
-    }
+  if (const auto added = addedIndex_.find(id); added != addedIndex_.end()) {
+    added_[added->second].text = text;
+    return;
   }
+  addedIndex_.emplace(id, added_.size());
   added_.push_back({id, text, tag});
 }
 
@@ -280,7 +288,13 @@ std::string LocalizeEditor::result() const {
     } else if (entry.firstChildIsText) {
       end = bytes_.find('<', start);
     }
-    splices.push_back({start, end, entryContent(text)});
+    std::string content = entryContent(text);
+    if (entry.firstChildIsCData && end < bytes_.size() && bytes_[end] != '<' && !text.empty()) {
+      // Text follows the CDATA section: new text must stay a node of its
+      // own, or the two would read as one.
+      content = canBeCData(text) ? "<![CDATA[" + text + "]]>" : content + "<!---->";
+    }
+    splices.push_back({start, end, std::move(content)});
   }
   if (!added_.empty()) {
     const std::string lineEnd = lineEndOf(bytes_);
@@ -315,10 +329,19 @@ std::string LocalizeEditor::result() const {
       }
     }
   }
+  // The splices do not overlap; an insertion at the end of a replaced
+  // range comes after it.
   std::stable_sort(splices.begin(), splices.end(),
-                   [](const Splice& a, const Splice& b) { return a.start > b.start; });
-  std::string out = bytes_;
-  for (const Splice& splice : splices) out.replace(splice.start, splice.end - splice.start, splice.bytes);
+                   [](const Splice& a, const Splice& b) { return a.start < b.start; });
+  std::string out;
+  out.reserve(bytes_.size() + bytes_.size() / 4);
+  std::size_t copied = 0;
+  for (const Splice& splice : splices) {
+    out.append(bytes_, copied, splice.start - copied);
+    out += splice.bytes;
+    copied = splice.end;
+  }
+  out.append(bytes_, copied);
 
   // Read it back by the library's rules: exactly the expected table.
   std::map<std::string, std::string, std::less<>> expected;

@@ -84,7 +84,8 @@ class LocalizeEditor {
   std::optional<std::size_t> lastElementStart_;  // the last element child of Entries
   std::string indentHint_;  // the entries' indentation when Entries has none yet
   std::map<std::string, std::string, std::less<>> changed_;
-  std::vector<Addition> added_;
+  std::vector<Addition> added_;  // in the order they were set
+  std::map<std::string, std::size_t, std::less<>> addedIndex_;
 };
 
 /// `text` as the content of an entry element, so that the library reads

@@ -80,6 +80,8 @@ class Xliff12 final : public Format {
     out += "      <trans-unit";
     xliff::appendAttribute(out, "id", unit.id, &unit);
     xliff::appendAttribute(out, "resname", unit.id, &unit);
+    // approved: the translation is the one the application ships.
+    out += unit.target ? " approved=\"yes\"" : "";
     out += " xml:space=\"preserve\">\n        <source>";
     xliff::appendText(out, unit, unit.source);
     out += "</source>\n";
