@@ -62,14 +62,7 @@ std::u32string decode(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = std::max<std::size_t>(utilities::detail::utf8SequenceLength(text, i), 1);
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    char32_t c = byte(0);
-    if (length == 2) c = ((c & 0x1F) << 6) | (byte(1) & 0x3F);
-    if (length == 3) c = ((c & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    if (length == 4) {
-      c = ((c & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-    }
-    out.push_back(c);
+    out.push_back(codePointAt(text, i, length));
     i += length;
   }
   return out;
@@ -93,26 +86,62 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-namespace {
+char32_t codePointAt(std::string_view text, std::size_t position, std::size_t length) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[position + k]); };
+  char32_t c = byte(0);
+  if (length == 2) c = ((c & 0x1F) << 6) | (byte(1) & 0x3F);
+  if (length == 3) c = ((c & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+  if (length == 4) {
+    c = ((c & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+  }
+  return c;
+}
 
-std::optional<std::string> escape(std::string_view text, bool attribute, char32_t* bad) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (const char32_t c : decode(text)) {
-    if (!isXmlChar(c)) {
-      if (bad != nullptr) *bad = c;
-      return std::nullopt;
+std::size_t appendEscaped(std::string& out, std::string_view text, bool attribute, std::size_t* length) {
+  out.reserve(out.size() + text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) {
+      const std::size_t size = std::max<std::size_t>(utilities::detail::utf8SequenceLength(text, i), 1);
+      // Of the characters beyond ASCII only U+FFFE and U+FFFF are no XML.
+      if (size == 3 && byte == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+          static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
+        if (length != nullptr) *length = size;
+        return i;
+      }
+      out.append(text, i, size);
+      i += size;
+      continue;
     }
-    switch (c) {
+    switch (byte) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;  // "]]>" may not appear in text
+      case '>': out += "&gt;"; break;    // "]]>" may not appear in text
       case '\r': out += "&#13;"; break;  // a raw CR would be read as a line end
       case '"': out += attribute ? "&quot;" : "\""; break;
       case '\t': out += attribute ? "&#9;" : "\t"; break;
       case '\n': out += attribute ? "&#10;" : "\n"; break;
-      default: appendUtf8(out, c);
+      default:
+        if (byte < 0x20) {
+          if (length != nullptr) *length = 1;
+          return i;
+        }
+        out.push_back(static_cast<char>(byte));
     }
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
+namespace {
+
+std::optional<std::string> escape(std::string_view text, bool attribute, char32_t* bad) {
+  std::string out;
+  std::size_t length = 0;
+  const std::size_t at = appendEscaped(out, text, attribute, &length);
+  if (at != std::string_view::npos) {
+    if (bad != nullptr) *bad = codePointAt(text, at, length);
+    return std::nullopt;
   }
   return out;
 }

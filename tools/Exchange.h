@@ -97,6 +97,15 @@ std::u32string decode(std::string_view text);
 /// Appends `c` as UTF-8.
 void appendUtf8(std::string& out, char32_t c);
 
+/// Appends `text` (valid UTF-8) to `out` escaped as character data, or as
+/// an attribute value when `attribute`, up to the first character XML 1.0
+/// cannot carry; returns that character's offset and its length in `length`,
+/// or npos when the whole text was appended.
+std::size_t appendEscaped(std::string& out, std::string_view text, bool attribute,
+                          std::size_t* length = nullptr);
+/// The code point of the UTF-8 sequence at `text[position]` of `length` bytes.
+char32_t codePointAt(std::string_view text, std::size_t position, std::size_t length);
+
 /// `text` as XML character data: &, <, > escaped and CR as &#13; so that a
 /// reader gives back the same text. Returns nothing when the text holds a
 /// character XML 1.0 cannot carry (`bad` is set to it).

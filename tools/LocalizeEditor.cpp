@@ -177,19 +177,17 @@ std::string entryContent(std::string_view text) {
   if (!utilities::detail::isValidUtf8(text)) throw EditError("the text is not valid UTF-8");
   if (text.empty()) return "<![CDATA[]]>";
   std::string out;
-  for (const char32_t c : xmltext::decode(text)) {
+  while (true) {
+    std::size_t length = 0;
+    const std::size_t at = xmltext::appendEscaped(out, text, false, &length);
+    if (at == std::string_view::npos) return out;
+    const char32_t c = xmltext::codePointAt(text, at, length);
     if (c == 0) throw EditError("the text holds U+0000, which no XML file can carry");
-    if (!xmltext::isXmlChar(c)) {
-      char reference[16];
-      std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(c));
-      out += reference;
-      continue;
-    }
-    std::string one;
-    xmltext::appendUtf8(one, c);
-    out += *xmltext::escapeText(one);
+    char reference[16];
+    std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(c));
+    out += reference;
+    text.remove_prefix(at + length);
   }
-  return out;
 }
 
 LocalizeEditor::LocalizeEditor(std::string name, std::string bytes)

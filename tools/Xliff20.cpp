@@ -18,18 +18,16 @@ constexpr std::string_view kNamespace = "urn:oasis:names:tc:xliff:document:2.0";
 
 // `text` as character data with <cp/> for what XML cannot carry.
 void appendText(std::string& out, std::string_view text) {
-  for (const char32_t c : xmltext::decode(text)) {
-    if (!xmltext::isXmlChar(c)) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(c));
-      out += "<cp hex=\"";
-      out += hex;
-      out += "\"/>";
-      continue;
-    }
-    std::string one;
-    xmltext::appendUtf8(one, c);
-    out += *xmltext::escapeText(one);
+  while (true) {
+    std::size_t length = 0;
+    const std::size_t at = xmltext::appendEscaped(out, text, false, &length);
+    if (at == std::string_view::npos) return;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(xmltext::codePointAt(text, at, length)));
+    out += "<cp hex=\"";
+    out += hex;
+    out += "\"/>";
+    text.remove_prefix(at + length);
   }
 }
 
