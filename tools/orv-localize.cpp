@@ -1,13 +1,15 @@
 // orv-localize: looks texts up in a folder of localization files the way a
 // host application does, and checks and shows those files.
 //
-// Exit status: 0 success, 1 "no" (has: key absent; check: problems found),
-// 2 bad use or an error, a failed write of the output included.
+// Exit status: 0 success, 1 "no" (has: key absent; check, compare: problems
+// found; import: stale units skipped), 2 bad use or an error, a failed write
+// of the output included.
 //
 // Each command is set up by one add* function, which declares its options
 // and returns what runs it. A command writes to the streams it is given and
 // returns its status; main alone checks that everything written went out.
 #include "CompareCommand.h"
+#include "ExportImport.h"
 #include "FileCheck.h"
 #include "LocalizationFiles.h"
 #include "StandardStreams.h"
@@ -204,6 +206,26 @@ Command addCompare(CLI::App& app, DirectoryChoice& directory) {
           }};
 }
 
+Command addExport(CLI::App& app, DirectoryChoice& directory) {
+  auto options = std::make_shared<tools::ExportOptions>();
+  CLI::App* command = tools::addExportCommand(app, *options);
+  directory.addTo(command);
+  return {command, [options, &directory](std::ostream& out, std::ostream& err) {
+            options->root = directory.require();
+            return tools::runExport(*options, out, err);
+          }};
+}
+
+Command addImport(CLI::App& app, DirectoryChoice& directory) {
+  auto options = std::make_shared<tools::ImportOptions>();
+  CLI::App* command = tools::addImportCommand(app, *options);
+  directory.addTo(command);
+  return {command, [options, &directory](std::ostream& out, std::ostream& err) {
+            options->root = directory.require();
+            return tools::runImport(*options, out, err);
+          }};
+}
+
 // Parses the command line and runs the command; returns the exit status.
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CLI::App app{
@@ -214,14 +236,16 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   app.footer(
       "The folder defaults to $ORV_LOCALIZATION_DIR, else the current directory;\n"
       "--dir may stand before or after the command.\n"
-      "Exit status: 0 success; 1 key absent (has) or problems found (check, compare);\n"
+      "Exit status: 0 success; 1 key absent (has), problems found (check, compare)\n"
+      "or stale units skipped (import);\n"
       "2 bad use or an error (also when the output cannot be written).");
 
   DirectoryChoice directory;
   directory.addToTop(&app);
   const std::vector<Command> commands = {addGet(app, directory), addHas(app, directory),
                                          addCheck(app, directory), addDump(app, directory),
-                                         addCompare(app, directory)};
+                                         addCompare(app, directory), addExport(app, directory),
+                                         addImport(app, directory)};
   // Set after the commands, so that they do not inherit it: what is left
   // over at the top is an unknown command or option, said so below.
   app.allow_extras();

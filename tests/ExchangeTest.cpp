@@ -1,0 +1,686 @@
+// orv-localize's export and import: the exchange formats, the in-place
+// editor, the commands on fixtures, and the real translation tools reading
+// what we write.
+#include "../tools/Exchange.h"
+#include "../tools/ExportImport.h"
+#include "../tools/LocalizeEditor.h"
+
+#include "TestSupport.h"
+
+#include "orv/format/localization/XmlDocument.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orv::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file below `root`, by relative path, with its bytes.
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files[entry.path().lexically_relative(root).generic_string()] = readAll(entry.path());
+  }
+  return files;
+}
+
+// The table the library holds for a file.
+std::map<std::string, std::string> table(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  format::localization::XmlDocument document;
+  document.read(in);
+  std::map<std::string, std::string> entries;
+  for (const auto& [id, text] : document.entries()) entries.emplace(id, text);
+  return entries;
+}
+
+std::string unitsText(const std::vector<TranslationUnit>& units) {
+  std::ostringstream out;
+  for (const TranslationUnit& unit : units) {
+    out << unit.file << " | " << unit.id << " | " << nlohmann::json(unit.source).dump() << " | "
+        << (unit.target ? nlohmann::json(*unit.target).dump() : "none") << '\n';
+  }
+  return out.str();
+}
+
+// Texts the formats treat specially, each as source and as target.
+const std::vector<std::string> kAwkward = {
+    "plain",
+    "",
+    "a & b < c > d",
+    "]]> and <![CDATA[x]]>",
+    "&amp; &lt; as written",
+    "line\r\nends\rand\n",
+    "\nleading line end",
+    "trailing line end\n",
+    "\n",
+    "  leading and trailing blanks  ",
+    "\ttab\t",
+    " ",
+    "Grüße, Привет, مرحبا, 日本語, 😀",
+    "\"quotes\" and 'apostrophes'",
+    "%1$s, {0}, %%",
+    "\\n \\' as two characters",
+    "\xC2\xA0no-break\xE2\x80\xAF",
+};
+
+Catalog awkwardCatalog() {
+  Catalog catalog{"en", "de", {}};
+  long line = 3;
+  for (std::size_t i = 0; i < kAwkward.size(); ++i) {
+    const std::string& target = kAwkward[(i * 5 + 3) % kAwkward.size()];
+    catalog.units.push_back({"Dialogs", "text" + std::to_string(i), kAwkward[i],
+                             i % 4 == 1 ? std::nullopt : std::optional<std::string>(target), line++});
+  }
+  catalog.units.push_back({"Dialogs", "Files#one", "%d file", "%d Datei", line++});
+  catalog.units.push_back({"sub/Menu", "a b<c>&\"d\"", "odd Id", std::nullopt, 1});
+  catalog.units.push_back({"sub/Menu", "a_b_x3C_c", "Id like the mapped one", "x", 2});
+  return catalog;
+}
+
+// Writes every document of `catalog` into `dir`; returns their paths.
+std::vector<fs::path> writeDocuments(const Format& format, const Catalog& catalog, const test::TempDir& dir,
+                                     const std::string& stem = "out") {
+  std::vector<fs::path> paths;
+  for (const ExchangeDocument& document : format.write(catalog)) {
+    paths.push_back(dir.write(document.name.empty() ? stem + "." + std::string(format.name())
+                                                    : stem + "/" + document.name,
+                              document.bytes));
+  }
+  return paths;
+}
+
+Catalog readDocuments(const Format& format, const std::vector<fs::path>& paths) {
+  Catalog all;
+  for (const fs::path& path : paths) {
+    Catalog catalog = format.read(path, readAll(path));
+    all.sourceLanguage = catalog.sourceLanguage;
+    all.targetLanguage = catalog.targetLanguage;
+    for (TranslationUnit& unit : catalog.units) all.units.push_back(std::move(unit));
+  }
+  return all;
+}
+
+class FormatTest : public testing::TestWithParam<std::string> {
+ protected:
+  const Format& format() const { return *formatNamed(GetParam()); }
+};
+
+TEST_P(FormatTest, GivesBackEveryUnitExactly) {
+  const Catalog catalog = awkwardCatalog();
+  test::TempDir dir;
+  const std::vector<fs::path> paths = writeDocuments(format(), catalog, dir);
+  for (const fs::path& path : paths) {
+    EXPECT_EQ(formatOf(readAll(path)), &format()) << "told by content: " << path;
+  }
+  const Catalog back = readDocuments(format(), paths);
+  EXPECT_EQ(back.sourceLanguage, "en");
+  EXPECT_EQ(back.targetLanguage, "de");
+  EXPECT_EQ(unitsText(back.units), unitsText(catalog.units));
+}
+
+TEST_P(FormatTest, PluralFormsSayTheirMessageAndForm) {
+  test::TempDir dir;
+  const std::vector<fs::path> paths = writeDocuments(format(), awkwardCatalog(), dir);
+  EXPECT_NE(readAll(paths.front()).find("Plural form \"one\" of the message \"Files\""), std::string::npos);
+}
+
+TEST_P(FormatTest, RefusesTextsThatAreNotUtf8AtReading) {
+  Catalog catalog{"en", "de", {{"Dialogs", "Ok", "OK", "Ja", 1}}};
+  test::TempDir dir;
+  const fs::path path = writeDocuments(format(), catalog, dir).front();
+  std::string bytes = readAll(path);
+  bytes.replace(bytes.find("Ja"), 2, "J\xFF");
+  dir.write(path.lexically_relative(dir.path()), bytes);
+  // XML parsers may take the byte for Latin-1; PO and our readers must not
+  // pass it on as a text.
+  try {
+    const Catalog back = format().read(path, bytes);
+    ASSERT_EQ(back.units.size(), 1u);
+    EXPECT_NE(back.units[0].target, std::optional<std::string>("J\xFF"));
+  } catch (const ExchangeError& error) {
+    EXPECT_NE(std::string(error.what()).find(path.filename().string()), std::string::npos) << error.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatTest, testing::Values("xliff", "xliff2", "po"));
+
+TEST(Xliff12Test, RefusesCharactersXmlCannotCarryNamingFileLineAndId) {
+  const Catalog catalog{"en", "de", {{"sub/Dialogs", "Beep", "bell \x07 here", std::nullopt, 42}}};
+  try {
+    xliff12Format().write(catalog);
+    FAIL() << "a control character was written";
+  } catch (const ExchangeError& error) {
+    EXPECT_STREQ(error.what(),
+                 "sub/Dialogs.localize:42: Id \"Beep\": the text holds U+0007, which this format cannot carry");
+  }
+}
+
+TEST(Xliff20Test, WritesCharactersXmlCannotCarryAsCp) {
+  const Catalog catalog{"en", "de", {{"Dialogs", "Beep", "bell \x07\x1B!", "\x01", 1}}};
+  const std::string bytes = xliff20Format().write(catalog).front().bytes;
+  EXPECT_NE(bytes.find("bell <cp hex=\"0007\"/><cp hex=\"001B\"/>!"), std::string::npos) << bytes;
+  test::TempDir dir;
+  const fs::path path = dir.write("x.xlf", bytes);
+  EXPECT_EQ(unitsText(xliff20Format().read(path, bytes).units), unitsText(catalog.units));
+}
+
+TEST(Xliff20Test, MapsIdsThatAreNoNmtokenAndKeepsTheRealIdInName) {
+  const Catalog catalog{"en", "de",
+                        {{"Dialogs", "a#b", "1", std::nullopt, 1},
+                         {"Dialogs", "a_x23_b", "2", std::nullopt, 2},
+                         {"Dialogs", "a b", "3", std::nullopt, 3}}};
+  const std::string bytes = xliff20Format().write(catalog).front().bytes;
+  EXPECT_NE(bytes.find("<unit id=\"a_x23_b\" name=\"a#b\">"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("<unit id=\"a_x23_b-2\" name=\"a_x23_b\">"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("<unit id=\"a_x20_b\" name=\"a b\">"), std::string::npos) << bytes;
+}
+
+TEST(PoTest, EncodesTheCasesPoGivesAMeaningOfTheirOwn) {
+  const Catalog catalog{"en",
+                        "de",
+                        {{"Dialogs", "emptySource", "", "leer", 1},
+                         {"Dialogs", "emptyTarget", "full", "", 2},
+                         {"Dialogs", "untranslated", "full", std::nullopt, 3},
+                         {"Dialogs", "leadingAdded", "\nA", "B", 4},
+                         {"Dialogs", "trailingRemoved", "A", "B\n", 5}}};
+  const std::string bytes = poFormat().write(catalog).front().bytes;
+  EXPECT_NE(bytes.find("#. orv-localize: empty translation\n#: Dialogs.localize:2\nmsgctxt \"emptyTarget\""),
+            std::string::npos)
+      << bytes;
+  EXPECT_NE(bytes.find("#. orv-localize: leading line end added\n"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("msgctxt \"emptySource\"\nmsgid \"\"\nmsgstr \"leer\""), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\"X-Localization-File: Dialogs\\n\""), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\"Content-Type: text/plain; charset=UTF-8\\n\""), std::string::npos) << bytes;
+  test::TempDir dir;
+  const fs::path path = dir.write("Dialogs.po", bytes);
+  EXPECT_EQ(unitsText(poFormat().read(path, bytes).units), unitsText(catalog.units));
+}
+
+TEST(PoTest, ReadsFuzzyAsFuzzy) {
+  test::TempDir dir;
+  const fs::path path = dir.write("f.po",
+                                  "msgid \"\"\nmsgstr \"Language: de\\nContent-Type: text/plain; charset=UTF-8\\n"
+                                  "X-Localization-File: D\\n\"\n\n#, fuzzy\nmsgctxt \"a\"\nmsgid \"A\"\nmsgstr \"B\"\n");
+  const Catalog catalog = poFormat().read(path, readAll(path));
+  ASSERT_EQ(catalog.units.size(), 1u);
+  EXPECT_TRUE(catalog.units[0].fuzzy);
+  EXPECT_EQ(catalog.units[0].file, "D");
+}
+
+TEST(FormatDetectionTest, TellsFormatsByContentAlone) {
+  EXPECT_EQ(formatOf("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c -->\n<xliff version=\"1.2\" "
+                     "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"),
+            &xliff12Format());
+  EXPECT_EQ(formatOf("<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\">"),
+            &xliff20Format());
+  EXPECT_EQ(formatOf("# comment\n\nmsgid \"\"\nmsgstr \"\"\n"), &poFormat());
+  EXPECT_EQ(formatOf("msgctxt \"a\"\nmsgid \"b\"\n"), &poFormat());
+  EXPECT_EQ(formatOf("<Localization><Entries/></Localization>"), nullptr);
+  EXPECT_EQ(formatOf("hello"), nullptr);
+  EXPECT_EQ(formatOf(""), nullptr);
+}
+
+TEST(PluralFormTest, SplitsOnlyTheKnownFormSuffixes) {
+  EXPECT_EQ(pluralFormOf("Files#one"), (std::pair<std::string, std::string>{"Files", "one"}));
+  EXPECT_EQ(pluralFormOf("a#b#other"), (std::pair<std::string, std::string>{"a#b", "other"}));
+  EXPECT_EQ(pluralFormOf("city_ids#0"), std::nullopt);
+  EXPECT_EQ(pluralFormOf("#one"), std::nullopt);
+  EXPECT_EQ(pluralFormOf("Files#ONE"), std::nullopt);
+}
+
+// ---------------------------------------------------------------- editor
+
+struct EditCase {
+  const char* name;
+  std::string before;
+  std::string id;
+  std::string text;
+  std::string after;
+};
+
+void PrintTo(const EditCase& edit, std::ostream* out) { *out << edit.name; }
+
+class EditorTest : public testing::TestWithParam<EditCase> {};
+
+TEST_P(EditorTest, ChangesOnlyTheBytesOfTheText) {
+  const EditCase& edit = GetParam();
+  LocalizeEditor editor("f.localize", edit.before);
+  editor.set(edit.id, edit.text, "S");
+  EXPECT_EQ(editor.result(), edit.after);
+  LocalizeEditor again("f.localize", editor.result());
+  EXPECT_EQ(again.text(edit.id), edit.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditorTest,
+    testing::Values(
+        EditCase{"Text", "<L><Entries><S Id=\"a\" x='>'>old</S><S Id=\"b\">b</S></Entries></L>", "a",
+                 "new & <b>", "<L><Entries><S Id=\"a\" x='>'>new &amp; &lt;b&gt;</S><S Id=\"b\">b</S></Entries></L>"},
+        EditCase{"CData", "<L><Entries><S Id=\"a\"><![CDATA[<b>x</b>]]><i/></S></Entries></L>", "a", "]]>\r",
+                 "<L><Entries><S Id=\"a\">]]&gt;&#13;<i/></S></Entries></L>"},
+        EditCase{"CDataBeforeText", "<L><Entries><S Id=\"a\"><![CDATA[<b>x</b>]]> tail</S></Entries></L>", "a",
+                 "<i>y</i>", "<L><Entries><S Id=\"a\"><![CDATA[<i>y</i>]]> tail</S></Entries></L>"},
+        EditCase{"CDataBeforeTextNoCData", "<L><Entries><S Id=\"a\"><![CDATA[x]]> tail</S></Entries></L>", "a",
+                 "]]>", "<L><Entries><S Id=\"a\">]]&gt;<!----> tail</S></Entries></L>"},
+        EditCase{"Entities", "<L><Entries><S Id=\"a\">&#8230;&amp;</S></Entries></L>", "a", "\xE2\x80\xA6&",
+                 "<L><Entries><S Id=\"a\">&#8230;&amp;</S></Entries></L>"},
+        EditCase{"FirstChildElement", "<L><Entries><S Id=\"a\"><g id=\"1\">x</g> y</S></Entries></L>", "a",
+                 "z ", "<L><Entries><S Id=\"a\">z <g id=\"1\">x</g> y</S></Entries></L>"},
+        EditCase{"FirstChildComment", "<L><Entries><S Id=\"a\"><!--note--></S></Entries></L>", "a", "t",
+                 "<L><Entries><S Id=\"a\">t<!--note--></S></Entries></L>"},
+        EditCase{"ToEmpty", "<L><Entries><S Id=\"a\">x</S></Entries></L>", "a", "",
+                 "<L><Entries><S Id=\"a\"><![CDATA[]]></S></Entries></L>"},
+        EditCase{"ControlCharacter", "<L><Entries><S Id=\"a\">x</S></Entries></L>", "a", "\x01\t",
+                 "<L><Entries><S Id=\"a\">&#x1;\t</S></Entries></L>"},
+        EditCase{"FirstOccurrenceWins", "<L><Entries><S Id=\"a\">1</S><S Id=\"a\">2</S></Entries></L>", "a",
+                 "3", "<L><Entries><S Id=\"a\">3</S><S Id=\"a\">2</S></Entries></L>"},
+        EditCase{"AddIndentedCrLf",
+                 "<L>\r\n\t<Entries>\r\n\t\t<S Id=\"a\">1</S>\r\n\t\t<!-- end -->\r\n\t</Entries>\r\n</L>\r\n", "n",
+                 "new\n",
+                 "<L>\r\n\t<Entries>\r\n\t\t<S Id=\"a\">1</S>\r\n\t\t<S Id=\"n\">new\n</S>\r\n\t\t<!-- end -->\r\n"
+                 "\t</Entries>\r\n</L>\r\n"},
+        EditCase{"AddOnOneLine", "<L><Entries><S Id=\"a\">1</S></Entries></L>", "n\"", "2",
+                 "<L><Entries><S Id=\"a\">1</S><S Id=\"n&quot;\">2</S></Entries></L>"},
+        EditCase{"AddAfterNestedEntry", "<L>\n  <Entries>\n    <S Id=\"a\"><b><b/></b>1</S>\n  </Entries>\n</L>", "n",
+                 "2", "<L>\n  <Entries>\n    <S Id=\"a\"><b><b/></b>1</S>\n    <S Id=\"n\">2</S>\n  </Entries>\n</L>"},
+        EditCase{"AddToEmptyEntries", "<L>\n  <Entries>\n  </Entries>\n</L>\n", "n", "2",
+                 "<L>\n  <Entries>\n    <S Id=\"n\">2</S>\n  </Entries>\n</L>\n"},
+        EditCase{"AddToSelfClosingEntries", "<L>\n  <Entries />\n</L>\n", "n", "2",
+                 "<L>\n  <Entries >\n    <S Id=\"n\">2</S>\n  </Entries>\n</L>\n"}),
+    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+TEST(EditorTest, LeavesAnUnchangedFileAsItWas) {
+  const std::string bytes = "<?xml version=\"1.0\"?>\r\n<L><Entries><S Id=\"a\"> x </S></Entries></L>";
+  LocalizeEditor editor("f", bytes);
+  editor.set("a", " x ", "S");
+  EXPECT_EQ(editor.changed(), 0u);
+  EXPECT_EQ(editor.result(), bytes);
+}
+
+TEST(EditorTest, RefusesToEditFilesInOtherEncodings) {
+  const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><L><Entries><S Id=\"a\">\xFC</S></Entries></L>";
+  LocalizeEditor editor("f.localize", latin1);
+  EXPECT_EQ(editor.text("a"), "\xC3\xBC");
+  editor.set("a", "\xC3\xBC", "S");
+  EXPECT_EQ(editor.result(), latin1);  // nothing to change: fine
+  editor.set("a", "x", "S");
+  EXPECT_THROW(editor.result(), EditError);
+  std::string utf16 = std::string("\xFF\xFE", 2);
+  for (const char c : std::string("<L><Entries><S Id=\"a\">1</S></Entries></L>")) {
+    utf16.push_back(c);
+    utf16.push_back('\0');
+  }
+  LocalizeEditor wide("w.localize", utf16);
+  EXPECT_EQ(wide.text("a"), "1");
+  wide.set("a", "2", "S");
+  EXPECT_THROW(wide.result(), EditError);
+}
+
+TEST(EditorTest, RefusesTextsNoFileCanCarry) {
+  LocalizeEditor editor("f", "<L><Entries><S Id=\"a\">1</S></Entries></L>");
+  EXPECT_THROW(editor.set("a", std::string("\0", 1), "S"), EditError);
+  EXPECT_THROW(editor.set("a", "\xFF", "S"), EditError);
+  EXPECT_THROW(LocalizeEditor("f", "<L><S/></L>"), EditError);
+  EXPECT_THROW(LocalizeEditor("f", "<L><Entries>"), EditError);
+}
+
+TEST(EditorTest, MakesANewFileLikeItsReference) {
+  const std::string reference =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- header -->\n<Localization xmlns:x=\"u\">\n"
+      "  <Entries>\n    <!-- group -->\n    <String Id=\"a\">A</String>\n    <String Id=\"b\">B</String>\n"
+      "  </Entries>\n</Localization>\n";
+  LocalizeEditor editor = LocalizeEditor::emptyLike("de.localize", reference);
+  EXPECT_EQ(editor.text("a"), std::nullopt);
+  editor.set("b", "Be", "String");
+  EXPECT_EQ(editor.result(),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- header -->\n<Localization xmlns:x=\"u\">\n"
+            "  <Entries>\n    <String Id=\"b\">Be</String>\n  </Entries>\n</Localization>\n");
+}
+
+// ---------------------------------------------------------------- commands
+
+constexpr std::string_view kReference =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<Localization>\n"
+    "  <Entries>\n"
+    "    <String Id=\"Ok\">OK</String>\n"
+    "    <String Id=\"Cancel\">Cancel</String>\n"
+    "    <Plural Id=\"Files#one\" quantity=\"one\">%d file</Plural>\n"
+    "    <Plural Id=\"Files#other\" quantity=\"other\">%d files</Plural>\n"
+    "  </Entries>\n"
+    "</Localization>\n";
+
+constexpr std::string_view kGerman =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<!-- Translators: A. Person -->\r\n"
+    "<Localization>\r\n"
+    "\t<Entries>\r\n"
+    "\t\t<String Id=\"Ok\" note=\"kept\">OK</String>\r\n"
+    "\t\t<!-- kept -->\r\n"
+    "\t\t<String Id=\"Cancel\">Abbrechen</String>\r\n"
+    "\t\t<String Id=\"Extra\">only here</String>\r\n"
+    "\t</Entries>\r\n"
+    "</Localization>\r\n";
+
+constexpr std::string_view kMenu =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- menu -->\n<Localization>\n  <Entries>\n"
+    "    <Item Id=\"Open\">Open</Item>\n    <Item Id=\"Quit\">Quit</Item>\n  </Entries>\n</Localization>\n";
+
+class CommandTest : public testing::Test {
+ protected:
+  CommandTest() {
+    root.write("en/Dialogs.localize", kReference);
+    root.write("en/sub/Menu.localize", kMenu);
+    root.write("de/Dialogs.localize", kGerman);
+  }
+
+  // Exports de against en in `format` and returns what was written.
+  Catalog exported(const std::string& format) {
+    ExportOptions options{root.path(), "en", "de", format, scratch.path() / ("export." + format)};
+    if (format == "po") options.output = scratch.path() / "po";
+    std::ostringstream out, err;
+    EXPECT_EQ(runExport(options, out, err), 0) << err.str();
+    return readDocuments(*formatNamed(format), exportedPaths(format));
+  }
+
+  std::vector<fs::path> exportedPaths(const std::string& format) {
+    if (format != "po") return {scratch.path() / ("export." + format)};
+    return {scratch.path() / "po/Dialogs.po", scratch.path() / "po/sub/Menu.po"};
+  }
+
+  int import(const std::vector<fs::path>& files, std::string* output = nullptr, std::string* errors = nullptr,
+             ImportOptions options = {}) {
+    options.root = root.path();
+    options.language = "de";
+    options.files = files;
+    std::ostringstream out, err;
+    const int status = runImport(options, out, err);
+    if (output != nullptr) *output = out.str();
+    if (errors != nullptr) *errors = err.str();
+    return status;
+  }
+
+  test::TempDir root;
+  test::TempDir scratch;
+};
+
+TEST_F(CommandTest, AnUnmodifiedExportChangesNoByte) {
+  for (const std::string format : {"xliff", "xliff2", "po"}) {
+    const auto before = tree(root.path());
+    const Catalog catalog = exported(format);
+    ASSERT_EQ(catalog.units.size(), 6u);
+    EXPECT_EQ(catalog.units[1].target, "Abbrechen");
+    EXPECT_EQ(catalog.units[2].target, std::nullopt);
+    std::string output;
+    EXPECT_EQ(import(exportedPaths(format), &output), 0) << format;
+    EXPECT_EQ(tree(root.path()), before) << format;
+    EXPECT_NE(output.find("Dialogs.localize: 0 changed, 0 added, 0 stale"), std::string::npos) << output;
+  }
+}
+
+TEST_F(CommandTest, WritesChangedAndAddedTextsAndNothingElse) {
+  for (const std::string format : {"xliff", "xliff2", "po"}) {
+    root.write("de/Dialogs.localize", kGerman);
+    fs::remove_all(root.path() / "de/sub");
+    Catalog catalog = exported(format);
+    catalog.units[1].target = "Abbrechen & <Zurück>\r";
+    catalog.units[2].target = "%d Datei";
+    catalog.units[5].target = "Beenden";
+    test::TempDir edited;
+    const std::vector<fs::path> paths = writeDocuments(*formatNamed(format), catalog, edited);
+    std::string output;
+    ASSERT_EQ(import(paths, &output), 0) << format;
+    EXPECT_EQ(readAll(root.path() / "de/Dialogs.localize"),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+              "<!-- Translators: A. Person -->\r\n"
+              "<Localization>\r\n"
+              "\t<Entries>\r\n"
+              "\t\t<String Id=\"Ok\" note=\"kept\">OK</String>\r\n"
+              "\t\t<!-- kept -->\r\n"
+              "\t\t<String Id=\"Cancel\">Abbrechen &amp; &lt;Zurück&gt;&#13;</String>\r\n"
+              "\t\t<String Id=\"Extra\">only here</String>\r\n"
+              "\t\t<Plural Id=\"Files#one\">%d Datei</Plural>\r\n"
+              "\t</Entries>\r\n"
+              "</Localization>\r\n")
+        << format;
+    EXPECT_EQ(readAll(root.path() / "de/sub/Menu.localize"),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- menu -->\n<Localization>\n  <Entries>\n"
+              "    <Item Id=\"Quit\">Beenden</Item>\n  </Entries>\n</Localization>\n")
+        << format;
+    EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Cancel"), "Abbrechen & <Zurück>\r");
+    EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale"), std::string::npos) << output;
+  }
+}
+
+TEST_F(CommandTest, SkipsAndReportsStaleUnitsUnlessAccepted) {
+  Catalog catalog = exported("xliff");
+  catalog.units[0].target = "Jawohl";
+  catalog.units[1].target = "Abbruch";
+  test::TempDir edited;
+  const std::vector<fs::path> paths = writeDocuments(xliff12Format(), catalog, edited);
+  std::string reference(kReference);
+  reference.replace(reference.find(">Cancel<"), 8, ">Cancel!<");
+  root.write("en/Dialogs.localize", reference);
+  std::string output, errors;
+  EXPECT_EQ(import(paths, &output, &errors), 1);
+  EXPECT_NE(errors.find("warning: Id \"Cancel\" is stale"), std::string::npos) << errors;
+  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 0 added, 1 stale"), std::string::npos) << output;
+  EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Cancel"), "Abbrechen");
+  EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Ok"), "Jawohl");
+  ImportOptions accept;
+  accept.acceptStale = true;
+  EXPECT_EQ(import(paths, nullptr, nullptr, accept), 0);
+  EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Cancel"), "Abbruch");
+}
+
+TEST_F(CommandTest, DryRunTellsAndWritesNothing) {
+  Catalog catalog = exported("po");
+  catalog.units[0].target = "Gut";
+  catalog.units[3].target = "%d Dateien";
+  test::TempDir edited;
+  const auto before = tree(root.path());
+  ImportOptions options;
+  options.dryRun = true;
+  std::string output;
+  EXPECT_EQ(import(writeDocuments(poFormat(), catalog, edited), &output, nullptr, options), 0);
+  EXPECT_EQ(tree(root.path()), before);
+  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("dry run: nothing written"), std::string::npos) << output;
+}
+
+TEST_F(CommandTest, SkipsFuzzyPoMessages) {
+  exported("po");
+  std::string po = readAll(scratch.path() / "po/Dialogs.po");
+  po.replace(po.find("msgstr \"Abbrechen\""), 18, "msgstr \"Nicht sicher\"");
+  po.replace(po.find("#: Dialogs.localize:5"), 21, "#: Dialogs.localize:5\n#, fuzzy");
+  const fs::path path = scratch.write("fuzzy.po", po);
+  std::string output;
+  EXPECT_EQ(import({path}, &output), 0);
+  EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Cancel"), "Abbrechen");
+  EXPECT_NE(output.find("1 fuzzy (skipped)"), std::string::npos) << output;
+}
+
+TEST_F(CommandTest, AFailureBeforeTheRenameLeavesEveryFileAsItWas) {
+  Catalog catalog = exported("xliff2");
+  catalog.units[1].target = "Nein";
+  catalog.units[5].target = "Ende";
+  test::TempDir edited;
+  const auto before = tree(root.path());
+  ImportOptions options;
+  options.beforeRename = [] { throw std::runtime_error("injected"); };
+  EXPECT_THROW(import(writeDocuments(xliff20Format(), catalog, edited), nullptr, nullptr, options),
+               std::runtime_error);
+  auto after = tree(root.path());
+  EXPECT_EQ(after, before);  // no temporary file left either
+}
+
+struct BadInput {
+  const char* name;
+  std::string format;  // "" for bytes as they are
+  std::string bytes;   // the exchange file, or a replacement in the export
+  std::string with;
+  std::string message;  // expected in the error
+};
+
+void PrintTo(const BadInput& bad, std::ostream* out) { *out << bad.name; }
+
+class BadInputTest : public CommandTest, public testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputTest, IsAnErrorWithItsPlaceAndWritesNothing) {
+  const BadInput& bad = GetParam();
+  std::string bytes = bad.bytes;
+  if (!bad.format.empty()) {
+    Catalog catalog = exported(bad.format);
+    catalog.units[1].target = "changed";  // a change that must not be written
+    test::TempDir edited;
+    bytes = readAll(writeDocuments(*formatNamed(bad.format), catalog, edited).front());
+    std::size_t at = bytes.find(bad.bytes);
+    ASSERT_NE(at, std::string::npos) << bytes;
+    for (; at != std::string::npos; at = bytes.find(bad.bytes, at + bad.with.size())) {
+      bytes.replace(at, bad.bytes.size(), bad.with);
+    }
+  }
+  const fs::path path = scratch.write("input", bytes);
+  const auto before = tree(root.path());
+  std::string errors;
+  EXPECT_EQ(import({path}, nullptr, &errors), 2);
+  EXPECT_NE(errors.find(bad.message), std::string::npos) << errors;
+  EXPECT_NE(errors.find("nothing written"), std::string::npos) << errors;
+  EXPECT_EQ(tree(root.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputTest,
+    testing::Values(
+        BadInput{"NeitherFormat", "", "Id,Text\nOk,Gut\n", "", "input:1: neither XLIFF 1.2, XLIFF 2.0 nor PO"},
+        BadInput{"BrokenXliff", "xliff", "changed</target>", "changed</source>", "input:15:"},
+        BadInput{"BrokenPo", "po", "msgstr \"changed\"", "msgstr \"changed", "input:23:"},
+        BadInput{"UnknownFile", "xliff", "original=\"sub/Menu.localize\"", "original=\"Nope.localize\"",
+                 "a unit for the file \"Nope\", which the reference does not have"},
+        BadInput{"UnknownId", "xliff2", "name=\"Cancel\"", "name=\"Gone\"",
+                 "input:13: Id \"Gone\" is not in the reference's"},
+        BadInput{"OtherLanguage", "xliff", "target-language=\"de\"", "target-language=\"fr\"",
+                 "the file is for the language \"fr\", not \"de\""},
+        BadInput{"OtherReference", "xliff2", "srcLang=\"en\"", "srcLang=\"fr\"",
+                 "fr/Dialogs.localize"},
+        BadInput{"InlineMarkup", "xliff2", ">changed<", "><ph id=\"1\"/><",
+                 "holds the inline element <ph>, which a localization text cannot carry"},
+        BadInput{"BadCodePoint", "xliff2", ">changed<", "><cp hex=\"D800\"/><", "<cp> has no valid hex code point"},
+        BadInput{"PoPlural", "po", "msgid \"Cancel\"\nmsgstr \"changed\"",
+                 "msgid \"Cancel\"\nmsgid_plural \"Cancels\"\nmsgstr[0] \"changed\"\nmsgstr[1] \"x\"",
+                 "a plural message"},
+        BadInput{"PoWithoutContext", "po", "msgctxt \"Cancel\"\n", "", "the message has no msgctxt"},
+        BadInput{"TwiceTheSameId", "xliff", "resname=\"Cancel\"", "resname=\"Ok\"",
+                 "a second unit for Id \"Ok\" of Dialogs"}),
+    [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {
+  root.write("de/Dialogs.localize", "<L>\n<Entries>\n<S Id=\"Cancel\">Abbr\xFF</S>\n</Entries></L>");
+  ExportOptions options{root.path(), "en", "de", "po", scratch.path() / "po"};
+  std::ostringstream out, err;
+  try {
+    runExport(options, out, err);
+    FAIL() << "exported";
+  } catch (const ExchangeError& error) {
+    EXPECT_NE(std::string(error.what()).find("Dialogs.localize:3: Id \"Cancel\": the text is not valid UTF-8"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_FALSE(fs::exists(scratch.path() / "po"));
+}
+
+// ---------------------------------------------------------------- corpus
+
+// Every target changed: awkward texts around the old one, rotating.
+std::string transformed(const TranslationUnit& unit, std::size_t i, const std::string& format) {
+  std::string text = kAwkward[i % kAwkward.size()] + (unit.target ? *unit.target : unit.source) +
+                     kAwkward[(i * 7 + 1) % kAwkward.size()];
+  if (format == "xliff2" && i % 11 == 0) text += "\x01\x1B";  // only XLIFF 2.0 carries these
+  return text;
+}
+
+TEST(CorpusExchangeTest, EveryLanguageRoundTripsByteForByteAndTakesEveryChange) {
+  const auto corpus = test::corpusDirectory();
+  if (!corpus) GTEST_SKIP() << "the shared corpus is absent; set ORV_CORPUS_DIR to run this test";
+  const std::vector<std::string> formats = {"xliff", "xliff2", "po"};
+  std::size_t languages = 0;
+  std::size_t units = 0;
+  for (const std::string project : {"wikipedia", "deskclock"}) {
+    const fs::path source = *corpus / "real" / project;
+    if (!fs::is_directory(source / "en")) continue;
+    test::TempDir copy;
+    fs::copy(source, copy.path(), fs::copy_options::recursive);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(copy.path())) {
+      if (entry.is_directory() && entry.path().filename() != "en") names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& language : names) {
+      const std::string format = formats[languages++ % formats.size()];
+      SCOPED_TRACE(project + "/" + language + " as " + format);
+      const Format& exchange = *formatNamed(format);
+      test::TempDir out;
+      ExportOptions options{copy.path(), "en", language, format, out.path() / "export"};
+      std::ostringstream output, errors;
+      ASSERT_EQ(runExport(options, output, errors), 0) << errors.str();
+      std::vector<fs::path> paths;
+      if (exchange.writesFilePerLocalizationFile()) {
+        for (const auto& entry : fs::recursive_directory_iterator(out.path() / "export")) {
+          if (entry.is_regular_file()) paths.push_back(entry.path());
+        }
+      } else {
+        paths.push_back(out.path() / "export");
+      }
+      ImportOptions import;
+      import.root = copy.path();
+      import.language = language;
+      import.files = paths;
+      ASSERT_EQ(runImport(import, output, errors), 0) << errors.str();
+      for (const auto& entry : fs::directory_iterator(copy.path() / language)) {
+        EXPECT_EQ(readAll(entry.path()), readAll(source / language / entry.path().filename()))
+            << entry.path().filename();
+      }
+
+      Catalog catalog = readDocuments(exchange, paths);
+      std::map<std::string, std::map<std::string, std::string>> expected;
+      for (const auto& entry : fs::directory_iterator(copy.path() / language)) {
+        std::string name = entry.path().stem().string();
+        expected[name] = table(entry.path());
+      }
+      for (std::size_t i = 0; i < catalog.units.size(); ++i) {
+        TranslationUnit& unit = catalog.units[i];
+        unit.target = transformed(unit, i, format);
+        expected[unit.file][unit.id] = *unit.target;
+      }
+      units += catalog.units.size();
+      test::TempDir edited;
+      import.files = writeDocuments(exchange, catalog, edited);
+      ASSERT_EQ(runImport(import, output, errors), 0) << errors.str();
+      for (const auto& [name, entries] : expected) {
+        EXPECT_EQ(table(copy.path() / language / (name + ".localize")), entries) << name;
+      }
+    }
+  }
+  if (languages == 0) GTEST_SKIP() << "no corpus project with an en folder";
+  std::cout << "[          ] " << languages << " languages, " << units << " units changed\n";
+}
+
+}  // namespace
+}  // namespace orv::tools

@@ -1,0 +1,34 @@
+// The command lines of `export` and `import`.
+#include "ExportImport.h"
+
+#include <CLI/CLI.hpp>
+
+namespace orv::tools {
+
+CLI::App* addExportCommand(CLI::App& app, ExportOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "export", "Write a language's texts for translators: XLIFF 1.2, XLIFF 2.0 or PO");
+  command->add_option("--reference", options.reference, "The reference language")->required();
+  command->add_option("--language", options.language, "The language to translate")->required();
+  command->add_option("--format", options.format, "Exchange format")
+      ->check(CLI::IsMember({"xliff", "xliff2", "po"}))
+      ->default_str("xliff");
+  command->add_option("-o,--output", options.output,
+                      "Output file (po: a folder, one PO file per localization file)");
+  return command;
+}
+
+CLI::App* addImportCommand(CLI::App& app, ImportOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "import", "Write translated XLIFF or PO files back into the language's files");
+  command->add_option("--language", options.language, "The language to write")->required();
+  command->add_option("--reference", options.reference,
+                      "The reference language (default: the one the files name)");
+  command->add_option("FILE", options.files, "XLIFF 1.2, XLIFF 2.0 or PO files")->required();
+  command->add_flag("--dry-run", options.dryRun, "Print what would change; write nothing");
+  command->add_flag("--accept-stale", options.acceptStale,
+                    "Import units whose source is no longer the reference's text");
+  return command;
+}
+
+}  // namespace orv::tools

@@ -1,0 +1,248 @@
+#include "ExportImport.h"
+
+#include "Exchange.h"
+#include "FileAnalysis.h"
+#include "LocalizationFiles.h"
+#include "LocalizeEditor.h"
+#include "OutputFile.h"
+#include "Report.h"
+
+#include "orv/utilities/internal/Utf8.h"
+
+#include <map>
+#include <ostream>
+#include <set>
+#include <system_error>
+
+namespace orv::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBadInput = 2;
+
+std::string display(const fs::path& path) { return utf8Path(path); }
+
+void requireUtf8(const AnalysedFile& file, const AnalysedEntry& entry, std::string_view text) {
+  if (!utilities::detail::isValidUtf8(text)) {
+    throw ExchangeError(display(file.report.path) + ":" + std::to_string(entry.line) + ": Id " +
+                        quotedId(entry.id) + ": the text is not valid UTF-8; no format carries it exactly");
+  }
+}
+
+// A localization file that must parse: the reference, or a language file
+// that export reads.
+AnalysedFile analysed(const std::string& name, const fs::path& path) {
+  AnalysedFile file = analyseFile(name, path);
+  for (const Problem& problem : file.report.problems) {
+    if (problem.severity == Severity::Error && problem.kind != "duplicate-id") {
+      throw ExchangeError(display(path) + ":" + std::to_string(problem.line) + ": " + problem.message);
+    }
+  }
+  return file;
+}
+
+void writeOut(std::ostream& out, const std::string& bytes) {
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) throw std::system_error(EIO, std::generic_category(), "cannot write the output");
+}
+
+}  // namespace
+
+int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
+  const Format* format = formatNamed(options.format);
+  if (format == nullptr) throw ExchangeError("unknown format: " + options.format);
+  const fs::path referenceDir = options.root / fs::u8path(options.reference);
+  const fs::path languageDir = options.root / fs::u8path(options.language);
+  std::error_code error;
+  if (!fs::is_directory(referenceDir, error)) {
+    throw ExchangeError("the reference folder is missing: " + display(referenceDir));
+  }
+  Catalog catalog;
+  catalog.sourceLanguage = options.reference;
+  catalog.targetLanguage = options.language;
+  for (const std::string& name : localizationFilesBelow(referenceDir)) {
+    const AnalysedFile reference = analysed(name, localizationPath(referenceDir, name));
+    std::map<std::string, std::string, std::less<>> targets;
+    const fs::path languagePath = localizationPath(languageDir, name);
+    if (fs::exists(languagePath, error)) {
+      const AnalysedFile language = analysed(name, languagePath);
+      for (const AnalysedEntry& entry : language.entries) {
+        requireUtf8(language, entry, entry.text);
+        targets.emplace(entry.id, entry.text);
+      }
+    }
+    for (const AnalysedEntry& entry : reference.entries) {
+      requireUtf8(reference, entry, entry.id);
+      requireUtf8(reference, entry, entry.text);
+      TranslationUnit unit{name, entry.id, entry.text, std::nullopt, entry.line};
+      if (const auto found = targets.find(entry.id); found != targets.end()) unit.target = found->second;
+      catalog.units.push_back(std::move(unit));
+    }
+  }
+  if (catalog.units.empty()) throw ExchangeError("the reference has no entries: " + display(referenceDir));
+  const std::vector<ExchangeDocument> documents = format->write(catalog);
+  if (!format->writesFilePerLocalizationFile()) {
+    if (options.output) {
+      writeFileAtomically(*options.output, documents.front().bytes);
+    } else {
+      writeOut(out, documents.front().bytes);
+    }
+    return 0;
+  }
+  if (!options.output) {
+    if (documents.size() != 1) {
+      throw ExchangeError(std::string(format->name()) +
+                          " writes one file per localization file: give -o FOLDER");
+    }
+    writeOut(out, documents.front().bytes);
+    return 0;
+  }
+  std::vector<std::pair<fs::path, std::string>> files;
+  for (const ExchangeDocument& document : documents) {
+    const fs::path path = *options.output / fs::u8path(document.name);
+    fs::create_directories(path.parent_path());
+    files.emplace_back(path, document.bytes);
+  }
+  writeFilesAtomically(files);
+  return 0;
+}
+
+namespace {
+
+// The units of the exchange files, by localization file, with where each
+// came from.
+struct SourcedUnit {
+  TranslationUnit unit;
+  std::string where;  // "FILE:LINE: "
+};
+
+struct FileCounts {
+  std::size_t changed = 0;
+  std::size_t added = 0;
+  std::size_t stale = 0;
+  std::size_t fuzzy = 0;
+};
+
+}  // namespace
+
+int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err) {
+  try {
+    std::optional<std::string> reference = options.reference;
+    std::map<std::string, std::vector<SourcedUnit>> byFile;
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const fs::path& path : options.files) {
+      const std::optional<std::string> bytes = readRegularFile(path);
+      if (!bytes) throw ExchangeError(display(path) + ": no regular file can be read here");
+      const Format* format = formatOf(*bytes);
+      if (format == nullptr) {
+        throw ExchangeError(display(path) + ":1: neither XLIFF 1.2, XLIFF 2.0 nor PO");
+      }
+      Catalog catalog = format->read(path, *bytes);
+      if (!sameLanguage(catalog.targetLanguage, options.language)) {
+        throw ExchangeError(display(path) + ": the file is for the language \"" +
+                            catalog.targetLanguage + "\", not \"" + options.language + "\"");
+      }
+      if (!catalog.sourceLanguage.empty()) {
+        if (reference && !sameLanguage(*reference, catalog.sourceLanguage)) {
+          throw ExchangeError(display(path) + ": the file's reference language is \"" +
+                              catalog.sourceLanguage + "\", not \"" + *reference + "\"");
+        }
+        if (!reference) reference = catalog.sourceLanguage;
+      }
+      for (TranslationUnit& unit : catalog.units) {
+        std::string where = display(path) + ":" + std::to_string(unit.line) + ": ";
+        if (!seen.emplace(unit.file, unit.id).second) {
+          throw ExchangeError(where + "a second unit for Id " + quotedId(unit.id) + " of " + unit.file);
+        }
+        std::string file = unit.file;
+        byFile[file].push_back({std::move(unit), std::move(where)});
+      }
+    }
+    if (!reference) throw ExchangeError("the files name no reference language: give --reference");
+    const fs::path referenceDir = options.root / fs::u8path(*reference);
+    const fs::path languageDir = options.root / fs::u8path(options.language);
+
+    std::vector<std::pair<fs::path, std::string>> writes;
+    std::vector<std::pair<std::string, FileCounts>> summary;
+    bool skippedStale = false;
+    for (const auto& [name, units] : byFile) {
+      const fs::path referencePath = localizationPath(referenceDir, name);
+      const std::optional<std::string> referenceBytes = readRegularFile(referencePath);
+      if (!referenceBytes) {
+        throw ExchangeError(units.front().where + "a unit for the file \"" + name +
+                            "\", which the reference does not have (" + display(referencePath) + ")");
+      }
+      const LocalizeEditor referenceFile(display(referencePath), *referenceBytes);
+      const fs::path languagePath = localizationPath(languageDir, name);
+      const std::optional<std::string> languageBytes = readRegularFile(languagePath);
+      std::error_code error;
+      if (!languageBytes && fs::exists(languagePath, error)) {
+        throw ExchangeError(display(languagePath) + ": not a regular file that can be read");
+      }
+      LocalizeEditor editor = languageBytes
+                                  ? LocalizeEditor(display(languagePath), *languageBytes)
+                                  : LocalizeEditor::emptyLike(display(languagePath), *referenceBytes);
+      FileCounts counts;
+      for (const SourcedUnit& sourced : units) {
+        const TranslationUnit& unit = sourced.unit;
+        const std::optional<std::string> referenceText = referenceFile.text(unit.id);
+        if (!referenceText) {
+          throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) + " is not in the reference's " +
+                              display(referencePath));
+        }
+        if (!unit.target) continue;
+        if (unit.source != *referenceText) {
+          ++counts.stale;
+          if (!options.acceptStale) {
+            skippedStale = true;
+            err << sourced.where << "warning: Id " << quotedId(unit.id)
+                << " is stale: its source is no longer the reference's text; skipped\n";
+            continue;
+          }
+        }
+        if (unit.fuzzy) {
+          ++counts.fuzzy;
+          continue;
+        }
+        try {
+          editor.set(unit.id, *unit.target, *referenceFile.tagOf(unit.id));
+        } catch (const EditError& problem) {
+          throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) + ": " + problem.what());
+        }
+      }
+      counts.changed = editor.changed();
+      counts.added = editor.added();
+      if (counts.changed + counts.added > 0) {
+        std::string bytes = editor.result();
+        if (!languageBytes || bytes != *languageBytes) writes.emplace_back(languagePath, std::move(bytes));
+      }
+      summary.emplace_back(display(languagePath), counts);
+    }
+
+    for (const auto& [path, counts] : summary) {
+      out << path << ": " << counts.changed << " changed, " << counts.added << " added, "
+          << counts.stale << " stale";
+      if (counts.fuzzy > 0) out << ", " << counts.fuzzy << " fuzzy (skipped)";
+      out << '\n';
+    }
+    if (options.dryRun) {
+      out << "dry run: nothing written\n";
+    } else if (!writes.empty()) {
+      for (const auto& write : writes) fs::create_directories(write.first.parent_path());
+      writeFilesAtomically(writes, options.beforeRename);
+    }
+    out.flush();
+    if (!out) throw std::system_error(EIO, std::generic_category(), "cannot write the output");
+    return skippedStale ? 1 : 0;
+  } catch (const ExchangeError& problem) {
+    err << "orv-localize: " << problem.what() << "; nothing written\n";
+    return kBadInput;
+  } catch (const EditError& problem) {
+    err << "orv-localize: " << problem.what() << "; nothing written\n";
+    return kBadInput;
+  }
+}
+
+}  // namespace orv::tools

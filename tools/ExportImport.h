@@ -1,0 +1,54 @@
+// The `export` and `import` commands of orv-localize: a language handed out
+// to translators as XLIFF 1.2, XLIFF 2.0 or PO, and taken back in.
+#ifndef ORV_TOOLS_EXPORTIMPORT_H_
+#define ORV_TOOLS_EXPORTIMPORT_H_
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}  // namespace CLI
+
+namespace orv::tools {
+
+struct ExportOptions {
+  std::filesystem::path root;  // one folder per language
+  std::string reference;
+  std::string language;
+  std::string format = "xliff";  // "xliff", "xliff2" or "po"
+  std::optional<std::filesystem::path> output;  // a file; a folder for po; else `out`
+};
+
+/// Writes one unit per entry of the reference; returns the exit status (0).
+/// Throws std::exception with the cause when nothing could be written.
+int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err);
+
+struct ImportOptions {
+  std::filesystem::path root;
+  std::string language;
+  std::optional<std::string> reference;  // else the one the file names
+  std::vector<std::filesystem::path> files;
+  bool dryRun = false;
+  bool acceptStale = false;
+  std::function<void()> beforeRename;  // tests inject failures here
+};
+
+/// Writes the translations of the files into the language's localization
+/// files, all or none; returns 0, or 1 when stale units were skipped, or 2
+/// for bad input (with the reason on `err`, nothing written).
+int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err);
+
+/// Add `export` and `import` to `app`, their options filling `options`. The
+/// caller adds --dir (the root, one folder per language) and sets `root`.
+CLI::App* addExportCommand(CLI::App& app, ExportOptions& options);
+CLI::App* addImportCommand(CLI::App& app, ImportOptions& options);
+
+}  // namespace orv::tools
+
+#endif  // ORV_TOOLS_EXPORTIMPORT_H_

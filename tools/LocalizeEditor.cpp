@@ -1,0 +1,368 @@
+#include "LocalizeEditor.h"
+
+#include "Exchange.h"
+#include "Report.h"
+
+#include "orv/format/localization/internal/EntryRules.h"
+#include "orv/utilities/internal/Utf8.h"
+#include "orv/xml/File.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+namespace orv::tools {
+namespace {
+
+using format::localization::detail::EntryCandidate;
+using format::localization::detail::EntrySkip;
+
+struct ParseError : xml::ExceptionInterface {
+  void parseErrorReport(std::string_view, std::string_view text, std::ptrdiff_t at) override {
+    description = text;
+    offset = at;
+  }
+  std::string description;
+  std::ptrdiff_t offset = -1;
+};
+
+// The table the library holds for `bytes`, in document order, with where
+// each entry's element starts; calls `visit` for each taken entry.
+template <typename Visit>
+bool readEntries(const std::string& name, const std::string& bytes, Visit&& visit,
+                 std::size_t* entriesStart = nullptr,
+                 std::optional<std::size_t>* lastElement = nullptr) {
+  ParseError error;
+  xml::File file(&error);
+  std::istringstream stream(bytes);
+  const std::optional<xml::Element> root = file.parse(stream, name, nullptr);
+  if (!root) {
+    const xmltext::LineIndex lines(bytes);
+    throw EditError(name + ":" + std::to_string(lines.line(error.offset)) + ": does not parse: " +
+                    error.description);
+  }
+  const std::optional<xml::const_Element> entries = format::localization::detail::findEntries(*root);
+  if (!entries) return false;
+  if (entriesStart != nullptr) *entriesStart = static_cast<std::size_t>(entries->getSourceOffset());
+  std::map<std::string, bool, std::less<>> seen;
+  format::localization::detail::visitEntries(*entries, [&](const EntryCandidate& entry) {
+    if (lastElement != nullptr) *lastElement = static_cast<std::size_t>(entry.element.getSourceOffset());
+    if (entry.skip != EntrySkip::None) return;
+    if (!seen.try_emplace(std::string(entry.id), true).second) return;
+    visit(entry);
+  });
+  return true;
+}
+
+// Raw scanning of the file's bytes, from a '<' on. The file parsed, so the
+// constructs are well-formed.
+std::size_t endOf(const std::string& bytes, std::size_t at, std::string_view terminator) {
+  const std::size_t end = bytes.find(terminator, at);
+  if (end == std::string::npos) throw EditError("unterminated markup");
+  return end + terminator.size();
+}
+
+// The end of the start or end tag at `at`; `selfClosing` tells "/>".
+std::size_t tagEnd(const std::string& bytes, std::size_t at, bool* selfClosing = nullptr) {
+  char quote = 0;
+  for (std::size_t i = at + 1; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      if (selfClosing != nullptr) *selfClosing = bytes[i - 1] == '/';
+      return i + 1;
+    }
+  }
+  throw EditError("unterminated tag");
+}
+
+// The end of the construct (comment, CDATA, PI, tag) at `at`.
+std::size_t constructEnd(const std::string& bytes, std::size_t at) {
+  if (bytes.compare(at, 4, "<!--") == 0) return endOf(bytes, at + 4, "-->");
+  if (bytes.compare(at, 9, "<![CDATA[") == 0) return endOf(bytes, at + 9, "]]>");
+  if (bytes.compare(at, 2, "<?") == 0) return endOf(bytes, at + 2, "?>");
+  return tagEnd(bytes, at);
+}
+
+// The end of the element whose start tag is at `at`; `endTag` is set to
+// the start of its end tag (or of "/>").
+std::size_t elementEnd(const std::string& bytes, std::size_t at, std::size_t* endTag = nullptr) {
+  bool selfClosing = false;
+  std::size_t position = tagEnd(bytes, at, &selfClosing);
+  if (selfClosing) {
+    if (endTag != nullptr) *endTag = position - 2;
+    return position;
+  }
+  int depth = 1;
+  while (true) {
+    const std::size_t next = bytes.find('<', position);
+    if (next == std::string::npos) throw EditError("unterminated element");
+    if (bytes.compare(next, 2, "</") == 0) {
+      position = tagEnd(bytes, next);
+      if (--depth == 0) {
+        if (endTag != nullptr) *endTag = next;
+        return position;
+      }
+    } else if (bytes.compare(next, 2, "<!") == 0 || bytes.compare(next, 2, "<?") == 0) {
+      position = constructEnd(bytes, next);
+    } else {
+      bool closes = false;
+      position = tagEnd(bytes, next, &closes);
+      if (!closes) ++depth;
+    }
+  }
+}
+
+// The blanks before `at` on its line, when only blanks precede it there.
+std::optional<std::string> indentationOf(const std::string& bytes, std::size_t at) {
+  std::size_t start = at;
+  while (start > 0 && (bytes[start - 1] == ' ' || bytes[start - 1] == '\t')) --start;
+  if (start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r') return std::nullopt;
+  return bytes.substr(start, at - start);
+}
+
+std::string lineEndOf(const std::string& bytes) {
+  const std::size_t newline = bytes.find('\n');
+  if (newline != std::string::npos && newline > 0 && bytes[newline - 1] == '\r') return "\r\n";
+  return "\n";
+}
+
+// Why an edit of these bytes would go wrong, or nothing: the offsets the
+// parser gives are the file's own only for UTF-8.
+std::string encodingProblem(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0' ||
+                            (bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                            (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+    return "is in UTF-16 or UTF-32";
+  }
+  if (!bytes.starts_with("<?xml")) return {};
+  const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+  const std::size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return {};
+  const std::size_t open = declaration.find_first_of("\"'", at);
+  if (open == std::string_view::npos) return {};
+  const std::size_t close = declaration.find(declaration[open], open + 1);
+  const std::string_view encoding = declaration.substr(open + 1, close - open - 1);
+  if (sameLanguage(encoding, "UTF-8") || sameLanguage(encoding, "UTF8")) return {};
+  return "declares the encoding " + std::string(encoding);
+}
+
+std::string idAttribute(const std::string& id) {
+  char32_t bad = 0;
+  const std::optional<std::string> escaped = xmltext::escapeAttribute(id, &bad);
+  if (!escaped) {
+    throw EditError("the Id " + quotedId(id) + " holds " + xmltext::codePointName(bad) +
+                    ", which an XML attribute cannot carry");
+  }
+  return *escaped;
+}
+
+// Whether `text` reads back the same from a CDATA section.
+bool canBeCData(std::string_view text) {
+  if (text.find("]]>") != std::string_view::npos || text.find('\r') != std::string_view::npos) return false;
+  for (const char32_t c : xmltext::decode(text)) {
+    if (!xmltext::isXmlChar(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string entryContent(std::string_view text) {
+  if (!utilities::detail::isValidUtf8(text)) throw EditError("the text is not valid UTF-8");
+  if (text.empty()) return "<![CDATA[]]>";
+  std::string out;
+  while (true) {
+    std::size_t length = 0;
+    const std::size_t at = xmltext::appendEscaped(out, text, false, &length);
+    if (at == std::string_view::npos) return out;
+    const char32_t c = xmltext::codePointAt(text, at, length);
+    if (c == 0) throw EditError("the text holds U+0000, which no XML file can carry");
+    char reference[16];
+    std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(c));
+    out += reference;
+    text.remove_prefix(at + length);
+  }
+}
+
+LocalizeEditor::LocalizeEditor(std::string name, std::string bytes)
+    : name_(std::move(name)), bytes_(std::move(bytes)), notEditable_(encodingProblem(bytes_)) {
+  std::size_t order = 0;
+  const bool hasEntries = readEntries(
+      name_, bytes_,
+      [&](const EntryCandidate& entry) {
+        const xml::NodeType kind = entry.firstChild->getNodeType();
+        const std::ptrdiff_t offset = entry.element.getSourceOffset();
+        entries_.emplace(std::string(entry.id),
+                         Entry{order++, entry.firstChild->getNodeValue(),
+                               offset > 0 ? static_cast<std::size_t>(offset - 1) : 0,
+                               kind == xml::NodeType::Text || kind == xml::NodeType::CData,
+                               kind == xml::NodeType::CData, entry.element.getTagName()});
+      },
+      &entriesStart_, &lastElementStart_);
+  if (!hasEntries) throw EditError(name_ + ": has no Entries element");
+  if (entriesStart_ > 0) --entriesStart_;  // the parser points at the name
+  if (lastElementStart_ && *lastElementStart_ > 0) --*lastElementStart_;
+}
+
+LocalizeEditor LocalizeEditor::emptyLike(std::string name, const std::string& referenceBytes) {
+  const LocalizeEditor reference(name, referenceBytes);
+  if (!reference.notEditable_.empty()) {
+    throw EditError(name + ": cannot be created like its reference, which " + reference.notEditable_);
+  }
+  const std::string& bytes = reference.bytes_;
+  const std::size_t contentStart = tagEnd(bytes, reference.entriesStart_);
+  std::string skeleton;
+  std::string indent;
+  if (reference.lastElementStart_) {
+    indent = indentationOf(bytes, *reference.lastElementStart_).value_or("");
+    // Keep what follows the last entry: the line end and indentation before
+    // </Entries>, and the rest of the file.
+    skeleton = bytes.substr(0, contentStart) + bytes.substr(elementEnd(bytes, *reference.lastElementStart_));
+  } else {
+    skeleton = bytes;
+  }
+  LocalizeEditor editor(std::move(name), std::move(skeleton));
+  editor.indentHint_ = indent;
+  return editor;
+}
+
+std::optional<std::string> LocalizeEditor::text(std::string_view id) const {
+  const auto found = entries_.find(id);
+  if (found == entries_.end()) return std::nullopt;
+  return found->second.text;
+}
+
+std::optional<std::string> LocalizeEditor::tagOf(std::string_view id) const {
+  const auto found = entries_.find(id);
+  if (found == entries_.end()) return std::nullopt;
+  return found->second.tag;
+}
+
+void LocalizeEditor::set(const std::string& id, const std::string& text, const std::string& tag) {
+  entryContent(text);  // refuses what no file can carry, now rather than later
+  const auto found = entries_.find(id);
+  if (found != entries_.end()) {
+    if (found->second.text == text) {
+      changed_.erase(id);
+    } else {
+      changed_[id] = text;
+    }
+    return;
+  }
+  if (const auto added = addedIndex_.find(id); added != addedIndex_.end()) {
+    added_[added->second].text = text;
+    return;
+  }
+  addedIndex_.emplace(id, added_.size());
+  added_.push_back({id, text, tag});
+}
+
+std::string LocalizeEditor::result() const {
+  if (changed_.empty() && added_.empty()) return bytes_;
+  if (!notEditable_.empty()) {
+    throw EditError(name_ + ": cannot be edited in place: it " + notEditable_ +
+                    "; only UTF-8 files are edited");
+  }
+  // Replacements as (start, end, bytes), applied from the end backwards.
+  struct Splice {
+    std::size_t start;
+    std::size_t end;
+    std::string bytes;
+  };
+  std::vector<Splice> splices;
+  for (const auto& [id, text] : changed_) {
+    const Entry& entry = entries_.find(id)->second;
+    if (bytes_[entry.elementStart] != '<') throw EditError(name_ + ": cannot locate Id " + quotedId(id));
+    const std::size_t start = tagEnd(bytes_, entry.elementStart);
+    std::size_t end = start;
+    if (entry.firstChildIsCData) {
+      end = endOf(bytes_, start, "]]>");
+    } else if (entry.firstChildIsText) {
+      end = bytes_.find('<', start);
+    }
+    std::string content = entryContent(text);
+    if (entry.firstChildIsCData && end < bytes_.size() && bytes_[end] != '<' && !text.empty()) {
+      // Text follows the CDATA section: new text must stay a node of its
+      // own, or the two would read as one.
+      content = canBeCData(text) ? "<![CDATA[" + text + "]]>" : content + "<!---->";
+    }
+    splices.push_back({start, end, std::move(content)});
+  }
+  if (!added_.empty()) {
+    const std::string lineEnd = lineEndOf(bytes_);
+    const auto entriesText = [&](const std::string& separator) {
+      std::string inserted;
+      for (const Addition& addition : added_) {
+        inserted += separator + "<" + addition.tag + " Id=\"" + idAttribute(addition.id) + "\">" +
+                    entryContent(addition.text) + "</" + addition.tag + ">";
+      }
+      return inserted;
+    };
+    if (lastElementStart_) {
+      // After the last entry, on lines of their own where the entries have them.
+      const std::size_t at = elementEnd(bytes_, *lastElementStart_);
+      const std::optional<std::string> indent = indentationOf(bytes_, *lastElementStart_);
+      splices.push_back({at, at, entriesText(indent ? lineEnd + *indent : "")});
+    } else {
+      bool selfClosing = false;
+      const std::size_t contentStart = tagEnd(bytes_, entriesStart_, &selfClosing);
+      const std::optional<std::string> own = indentationOf(bytes_, entriesStart_);
+      const std::string indent = indentHint_.empty() ? own.value_or("") + "  " : indentHint_;
+      const std::string separator = own ? lineEnd + indent : "";
+      if (selfClosing) {
+        // <Entries/> becomes <Entries>...</Entries>.
+        const std::size_t nameEnd = bytes_.find_first_of(" \t\r\n/>", entriesStart_ + 1);
+        const std::string tag = bytes_.substr(entriesStart_ + 1, nameEnd - entriesStart_ - 1);
+        const std::size_t slash = bytes_.rfind('/', contentStart);
+        splices.push_back({slash, contentStart,
+                           ">" + entriesText(separator) + (own ? lineEnd + *own : "") + "</" + tag + ">"});
+      } else {
+        splices.push_back({contentStart, contentStart, entriesText(separator)});
+      }
+    }
+  }
+  // The splices do not overlap; an insertion at the end of a replaced
+  // range comes after it.
+  std::stable_sort(splices.begin(), splices.end(),
+                   [](const Splice& a, const Splice& b) { return a.start < b.start; });
+  std::string out;
+  out.reserve(bytes_.size() + bytes_.size() / 4);
+  std::size_t copied = 0;
+  for (const Splice& splice : splices) {
+    out.append(bytes_, copied, splice.start - copied);
+    out += splice.bytes;
+    copied = splice.end;
+  }
+  out.append(bytes_, copied);
+
+  // Read it back by the library's rules: exactly the expected table.
+  std::map<std::string, std::string, std::less<>> expected;
+  for (const auto& [id, entry] : entries_) expected.emplace(id, entry.text);
+  for (const auto& [id, text] : changed_) expected[id] = text;
+  for (const Addition& addition : added_) expected.emplace(addition.id, addition.text);
+  std::map<std::string, std::string, std::less<>> actual;
+  const bool readable = readEntries(name_, out, [&](const EntryCandidate& entry) {
+    actual.emplace(std::string(entry.id), entry.firstChild->getNodeValue());
+  });
+  if (!readable || actual != expected) {
+    std::string where;
+    for (const auto& [id, text] : expected) {
+      const auto found = actual.find(id);
+      if (found == actual.end() || found->second != text) {
+        where = " at Id " + quotedId(id);
+        break;
+      }
+    }
+    throw EditError(name_ + ": the edited file would not read back as intended" + where +
+                    "; nothing is written");
+  }
+  return out;
+}
+
+}  // namespace orv::tools

@@ -1,0 +1,100 @@
+// Changes texts of a localization file in place, and adds entries, so that
+// every other byte stays as it was: comments, attributes, order,
+// indentation, line ends, and the entries not changed.
+//
+// The file is read by the library's own rules (the entry rules, the first
+// occurrence of an Id wins). A changed text replaces exactly the bytes of
+// the node the library reads (the entry's first child); when that is not
+// text (an element, a comment), the new text goes before it. A new entry
+// goes after the last entry of `Entries`, with the indentation and line
+// ends the file uses. `result` reads the edited bytes back by the same
+// rules and checks that they give exactly the expected table before it
+// returns them.
+//
+// Only files in UTF-8 are edited: in a file in another encoding (UTF-16,
+// ISO-8859-1, ...) the parsed offsets are not the file's, and inserted
+// bytes would have to be re-encoded, so an edit there is refused with an
+// EditError; reading such a file is fine.
+#ifndef ORV_TOOLS_LOCALIZEEDITOR_H_
+#define ORV_TOOLS_LOCALIZEEDITOR_H_
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::tools {
+
+class EditError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class LocalizeEditor {
+ public:
+  /// Reads `bytes`, the file named `name` in messages. Throws EditError
+  /// when they do not parse or hold no `Entries`.
+  LocalizeEditor(std::string name, std::string bytes);
+
+  /// A new file laid out like the reference `referenceBytes`: its prolog,
+  /// root and `Entries` elements, indentation and line ends, and no entry.
+  static LocalizeEditor emptyLike(std::string name, const std::string& referenceBytes);
+
+  /// The text the library reads for `id`, or nothing.
+  std::optional<std::string> text(std::string_view id) const;
+
+  /// The tag name of the entry element for `id`, or nothing.
+  std::optional<std::string> tagOf(std::string_view id) const;
+
+  /// Makes the library read `text` for `id`: changes the entry, or adds one
+  /// as `<tag Id="id">text</tag>`. Throws EditError for a text no XML file
+  /// can hold (a NUL character, bytes that are not UTF-8).
+  void set(const std::string& id, const std::string& text, const std::string& tag);
+
+  std::size_t changed() const { return changed_.size(); }
+  std::size_t added() const { return added_.size(); }
+
+  /// The edited file. Throws EditError when the file cannot be edited (not
+  /// UTF-8) or would not read back as expected.
+  std::string result() const;
+
+ private:
+  struct Entry {
+    std::size_t order;
+    std::string text;
+    std::size_t elementStart;  // the '<' of the entry element
+    bool firstChildIsText;     // text or CDATA: replaced; else the new text goes before
+    bool firstChildIsCData;
+    std::string tag;
+  };
+  struct Addition {
+    std::string id;
+    std::string text;
+    std::string tag;
+  };
+
+  std::string name_;
+  std::string bytes_;
+  std::string notEditable_;  // why edits are refused; empty when they are not
+  std::map<std::string, Entry, std::less<>> entries_;
+  std::size_t entriesStart_ = 0;  // the '<' of the Entries element
+  std::optional<std::size_t> lastElementStart_;  // the last element child of Entries
+  std::string indentHint_;  // the entries' indentation when Entries has none yet
+  std::map<std::string, std::string, std::less<>> changed_;
+  std::vector<Addition> added_;  // in the order they were set
+  std::map<std::string, std::size_t, std::less<>> addedIndex_;
+};
+
+/// `text` as the content of an entry element, so that the library reads
+/// exactly `text`: &, <, > escaped, CR as &#13;, characters XML 1.0 has no
+/// place for as character references, and the empty text as an empty CDATA
+/// section (an entry without content is skipped). Throws EditError for a
+/// NUL character or bytes that are not UTF-8.
+std::string entryContent(std::string_view text);
+
+}  // namespace orv::tools
+
+#endif  // ORV_TOOLS_LOCALIZEEDITOR_H_

@@ -1,0 +1,391 @@
+// gettext PO, read and written by GNU gettext's own library (libgettextpo):
+// one PO file per localization file; `msgctxt` the Id, `msgid` the
+// reference's text, `msgstr` the translation, `#:` the reference's file and
+// line. The header names the language, the reference language and the
+// localization file, charset UTF-8.
+//
+// PO gives some texts a meaning of their own, so three cases are written
+// with a note among the extracted comments (`#.`) that import reads back:
+// - an empty msgstr means "untranslated" to every PO tool: a translation
+//   that is empty is written as "" with "orv-localize: empty translation";
+// - `msgfmt -c` demands that msgid and msgstr agree on a leading and on a
+//   trailing line end: where a translation differs, the line end is added
+//   to or removed from msgstr and the note ("leading line end added", ...)
+//   says so; import undoes exactly that;
+// - msgid "" marks the header only without msgctxt, and every entry has
+//   one, so an empty reference text is written as it is.
+// A fuzzy message is read with `fuzzy` set; the command decides.
+#include "Exchange.h"
+#include "LocalizationFiles.h"
+#include "Report.h"
+
+#include "orv/utilities/internal/Utf8.h"
+
+#include <gettext-po.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace orv::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kNote = "orv-localize: ";
+constexpr std::string_view kEmpty = "empty translation";
+constexpr std::string_view kLeadingAdded = "leading line end added";
+constexpr std::string_view kLeadingRemoved = "leading line end removed";
+constexpr std::string_view kTrailingAdded = "trailing line end added";
+constexpr std::string_view kTrailingRemoved = "trailing line end removed";
+constexpr const char* kFileField = "X-Localization-File";
+constexpr const char* kSourceField = "X-Source-Language";
+
+// What libgettextpo reports while one call runs. Its handler is a plain
+// function, so the report goes to the collector of the calling thread.
+struct Problems {
+  std::string first;
+  int errors = 0;
+};
+thread_local Problems* current = nullptr;
+
+void record(int severity, const char* filename, size_t lineno, size_t column, const char* text) {
+  if (current == nullptr || severity == PO_SEVERITY_WARNING) return;
+  if (++current->errors > 1 || severity == PO_SEVERITY_FATAL_ERROR) return;
+  std::string where;
+  if (filename != nullptr) {
+    where = std::string(filename) + ":";
+    if (lineno != static_cast<size_t>(-1)) {
+      where += std::to_string(lineno) + ":";
+      if (column != static_cast<size_t>(-1)) where += std::to_string(column) + ":";
+    }
+    where += " ";
+  }
+  std::string message = text != nullptr ? text : "error";
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  current->first = where + message;
+}
+
+// A fatal error is documented as "must not return"; libgettextpo ends the
+// call when it does, and the collected error is thrown after it.
+void xerror(int severity, po_message_t, const char* filename, size_t lineno, size_t column, int,
+            const char* text) {
+  record(severity, filename, lineno, column, text);
+}
+
+void xerror2(int severity, po_message_t, const char* filename1, size_t lineno1, size_t column1, int,
+             const char* text1, po_message_t, const char*, size_t, size_t, int, const char*) {
+  record(severity, filename1, lineno1, column1, text1);
+}
+
+const po_xerror_handler kHandler = {xerror, xerror2};
+
+class Collecting {
+ public:
+  Collecting() : previous_(current) { current = &problems_; }
+  ~Collecting() { current = previous_; }
+  Collecting(const Collecting&) = delete;
+  Collecting& operator=(const Collecting&) = delete;
+  const Problems& problems() const { return problems_; }
+
+ private:
+  Problems problems_;
+  Problems* previous_;
+};
+
+struct FileFree {
+  void operator()(po_file_t file) const { po_file_free(file); }
+};
+using PoFile = std::unique_ptr<std::remove_pointer_t<po_file_t>, FileFree>;
+
+struct IteratorFree {
+  void operator()(po_message_iterator_t iterator) const { po_message_iterator_free(iterator); }
+};
+using PoIterator = std::unique_ptr<std::remove_pointer_t<po_message_iterator_t>, IteratorFree>;
+
+std::string headerField(const char* header, const char* field) {
+  char* value = po_header_field(header, field);
+  if (value == nullptr) return {};
+  std::string result = value;
+  std::free(value);
+  return result;
+}
+
+bool hasNote(std::string_view comments, std::string_view note) {
+  const std::string line = std::string(kNote) + std::string(note);
+  for (std::size_t start = 0; start <= comments.size();) {
+    std::size_t end = comments.find('\n', start);
+    if (end == std::string_view::npos) end = comments.size();
+    if (comments.substr(start, end - start) == line) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// A scratch file for libgettextpo, which writes and reads only by name.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() /
+            ("orv-localize-" + std::to_string(random()) + std::to_string(random()) + ".po");
+  }
+  ~ScratchFile() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The 1-based line of each message's first keyword line, in file order,
+// obsolete ones (#~) left out: libgettextpo does not tell where a message is.
+std::vector<long> messageLines(std::string_view bytes) {
+  std::vector<long> lines;
+  long line = 0;
+  long context = 0;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::string_view text = bytes.substr(start, end - start);
+    ++line;
+    if (text.starts_with("msgctxt")) context = line;
+    if (text.starts_with("msgid ") || text.starts_with("msgid\t")) {
+      lines.push_back(context != 0 ? context : line);
+      context = 0;
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Now, as PO headers give it: "2024-06-11 09:30+0000".
+std::string revisionDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &now);
+#else
+  gmtime_r(&now, &utc);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M+0000", &utc);
+  return text;
+}
+
+class Po final : public Format {
+ public:
+  std::string_view name() const override { return "po"; }
+  bool writesFilePerLocalizationFile() const override { return true; }
+
+  bool recognises(std::string_view bytes) const override {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    // The first line that is neither blank nor a comment starts a message.
+    for (std::size_t start = 0; start < bytes.size();) {
+      std::size_t end = bytes.find('\n', start);
+      if (end == std::string_view::npos) end = bytes.size();
+      std::string_view line = bytes.substr(start, end - start);
+      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+      if (!line.empty() && line != "\r" && line.front() != '#') {
+        return line.starts_with("msgid") || line.starts_with("msgctxt");
+      }
+      start = end + 1;
+    }
+    return false;
+  }
+
+  std::vector<ExchangeDocument> write(const Catalog& catalog) const override {
+    std::vector<ExchangeDocument> documents;
+    for (std::size_t i = 0; i < catalog.units.size();) {
+      const std::string& file = catalog.units[i].file;
+      std::size_t end = i;
+      while (end < catalog.units.size() && catalog.units[end].file == file) ++end;
+      documents.push_back({file + ".po", writeFile(catalog, i, end)});
+      i = end;
+    }
+    return documents;
+  }
+
+  Catalog read(const fs::path& path, std::string_view bytes) const override {
+    const std::string name = utf8Path(path);
+    Collecting collecting;
+    PoFile file(po_file_read(path.string().c_str(), &kHandler));
+    if (collecting.problems().errors > 0 || !file) {
+      throw ExchangeError(collecting.problems().first.empty() ? name + ": not a readable PO file"
+                                                              : collecting.problems().first);
+    }
+    const char* header = po_file_domain_header(file.get(), nullptr);
+    if (header == nullptr) throw ExchangeError(name + ":1: no header entry (msgid \"\")");
+    const std::string contentType = headerField(header, "Content-Type");
+    const std::size_t charset = contentType.find("charset=");
+    if (charset == std::string::npos || !sameLanguage(contentType.substr(charset + 8), "UTF-8")) {
+      throw ExchangeError(name + ":1: the header's charset is not UTF-8: \"" + contentType + "\"");
+    }
+    Catalog catalog;
+    catalog.targetLanguage = headerField(header, "Language");
+    catalog.sourceLanguage = headerField(header, kSourceField);
+    if (catalog.targetLanguage.empty()) throw ExchangeError(name + ":1: the header has no Language");
+    std::string localizationFile = headerField(header, kFileField);
+    const std::vector<long> lines = messageLines(bytes);
+    std::size_t index = 0;
+    PoIterator iterator(po_message_iterator(file.get(), nullptr));
+    for (po_message_t message = po_next_message(iterator.get()); message != nullptr;
+         message = po_next_message(iterator.get())) {
+      if (po_message_is_obsolete(message)) continue;
+      const long line = index < lines.size() ? lines[index] : 0;
+      ++index;
+      const char* context = po_message_msgctxt(message);
+      const std::string_view msgid = po_message_msgid(message);
+      if (context == nullptr && msgid.empty()) continue;  // the header
+      const std::string where = name + ":" + std::to_string(line) + ": ";
+      if (context == nullptr || *context == '\0') {
+        throw ExchangeError(where + "the message has no msgctxt, which holds the Id");
+      }
+      if (po_message_msgid_plural(message) != nullptr) {
+        throw ExchangeError(where + "Id " + quotedId(context) +
+                            ": a plural message (msgid_plural); plural forms are messages of their own");
+      }
+      if (localizationFile.empty()) {
+        if (po_filepos_t position = po_message_filepos(message, 0)) {
+          localizationFile = xliffOriginalToFile(po_filepos_file(position));
+        }
+      }
+      TranslationUnit unit;
+      unit.id = context;
+      unit.source = msgid;
+      unit.line = line;
+      unit.fuzzy = po_message_is_fuzzy(message) != 0;
+      std::string msgstr = po_message_msgstr(message);
+      const std::string_view notes = po_message_extracted_comments(message);
+      if (!msgstr.empty()) {
+        if (hasNote(notes, kLeadingAdded) && msgstr.starts_with('\n')) msgstr.erase(0, 1);
+        if (hasNote(notes, kTrailingAdded) && msgstr.ends_with('\n')) msgstr.pop_back();
+        if (hasNote(notes, kLeadingRemoved)) msgstr.insert(0, 1, '\n');
+        if (hasNote(notes, kTrailingRemoved)) msgstr.push_back('\n');
+        unit.target = std::move(msgstr);
+      } else if (hasNote(notes, kEmpty)) {
+        unit.target = std::string();
+      }
+      const std::string_view target = unit.target ? std::string_view(*unit.target) : std::string_view();
+      for (const std::string_view text : {std::string_view(unit.id), std::string_view(unit.source), target}) {
+        if (!utilities::detail::isValidUtf8(text)) {
+          throw ExchangeError(where + "Id " + quotedId(unit.id) + ": not valid UTF-8");
+        }
+      }
+      catalog.units.push_back(std::move(unit));
+    }
+    if (localizationFile.empty()) {
+      throw ExchangeError(name + ":1: the header has no " + std::string(kFileField) +
+                          " and no message a #: reference");
+    }
+    for (TranslationUnit& unit : catalog.units) unit.file = localizationFile;
+    return catalog;
+  }
+
+ private:
+  static std::string xliffOriginalToFile(std::string_view original) {
+    if (original.size() > kExtension.size() && original.ends_with(kExtension)) {
+      original.remove_suffix(kExtension.size());
+    }
+    return std::string(original);
+  }
+
+  static std::string writeFile(const Catalog& catalog, std::size_t begin, std::size_t end) {
+    const std::string& file = catalog.units[begin].file;
+    PoFile po(po_file_create());
+    PoIterator iterator(po_message_iterator(po.get(), nullptr));
+    const std::string header =
+        "Project-Id-Version: " + file + "\n" +
+        "PO-Revision-Date: " + revisionDate() + "\n" +
+        "Last-Translator: \n"
+        "Language-Team: " + catalog.targetLanguage + "\n" +
+        "Language: " + catalog.targetLanguage + "\n" +
+        "MIME-Version: 1.0\n"
+        "Content-Type: text/plain; charset=UTF-8\n"
+        "Content-Transfer-Encoding: 8bit\n" +
+        kFileField + ": " + file + "\n" +
+        kSourceField + ": " + catalog.sourceLanguage + "\n";
+    po_message_t headerMessage = po_message_create();
+    po_message_set_msgid(headerMessage, "");
+    po_message_set_msgstr(headerMessage, header.c_str());
+    po_message_insert(iterator.get(), headerMessage);
+    for (std::size_t i = begin; i < end; ++i) {
+      const TranslationUnit& unit = catalog.units[i];
+      po_message_t message = po_message_create();
+      po_message_set_msgctxt(message, unit.id.c_str());
+      po_message_set_msgid(message, unit.source.c_str());
+      std::string notes;
+      if (const auto plural = pluralFormOf(unit.id)) {
+        notes += "Plural form \"" + plural->second + "\" of the message \"" + plural->first + "\"\n";
+      }
+      std::string msgstr = unit.target ? *unit.target : std::string();
+      if (unit.target && unit.target->empty()) {
+        notes += std::string(kNote) + std::string(kEmpty) + "\n";
+      } else if (unit.target) {
+        notes += matchLineEnds(unit.source, msgstr);
+      }
+      if (!notes.empty()) {
+        notes.pop_back();
+        po_message_set_extracted_comments(message, notes.c_str());
+      }
+      po_message_set_msgstr(message, msgstr.c_str());
+      po_message_add_filepos(message, (file + std::string(kExtension)).c_str(),
+                             static_cast<size_t>(unit.line));
+      po_message_insert(iterator.get(), message);
+    }
+    iterator.reset();
+    const ScratchFile scratch;
+    Collecting collecting;
+    po_file_write(po.get(), scratch.path().string().c_str(), &kHandler);
+    std::ifstream in(scratch.path(), std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (collecting.problems().errors > 0 || !in) {
+      throw ExchangeError("cannot write the PO file for " + file + ": " + collecting.problems().first);
+    }
+    return bytes;
+  }
+
+  // Makes `msgstr` agree with `msgid` on a leading and a trailing line end,
+  // as `msgfmt -c` demands, and returns the notes that undo it. A text that
+  // would become empty stays as it is: an empty msgstr means untranslated.
+  static std::string matchLineEnds(std::string_view msgid, std::string& msgstr) {
+    std::string adjusted = msgstr;
+    std::string notes;
+    const auto note = [&](std::string_view what) { notes += std::string(kNote) + std::string(what) + "\n"; };
+    if (msgid.starts_with('\n') && !adjusted.starts_with('\n')) {
+      adjusted.insert(0, 1, '\n');
+      note(kLeadingAdded);
+    } else if (!msgid.starts_with('\n') && adjusted.starts_with('\n')) {
+      adjusted.erase(0, 1);
+      note(kLeadingRemoved);
+    }
+    if (msgid.ends_with('\n') && !adjusted.ends_with('\n')) {
+      adjusted.push_back('\n');
+      note(kTrailingAdded);
+    } else if (!msgid.ends_with('\n') && adjusted.ends_with('\n')) {
+      adjusted.pop_back();
+      note(kTrailingRemoved);
+    }
+    if (adjusted.empty()) return {};
+    msgstr = std::move(adjusted);
+    return notes;
+  }
+};
+
+}  // namespace
+
+const Format& poFormat() {
+  static const Po format;
+  return format;
+}
+
+}  // namespace orv::tools

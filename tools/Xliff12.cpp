@@ -1,0 +1,142 @@
+// XLIFF 1.2 (OASIS, urn:oasis:names:tc:xliff:document:1.2): one <file> per
+// localization file, one <trans-unit> per entry, texts kept whole with
+// xml:space="preserve". XML 1.0 cannot carry most control characters and
+// XLIFF 1.2 has no escape for them: such a text is an error, never a
+// changed text.
+#include "Exchange.h"
+#include "Report.h"
+#include "XliffCommon.h"
+
+#include <cstring>
+
+namespace orv::tools {
+namespace {
+
+constexpr std::string_view kNamespace = "urn:oasis:names:tc:xliff:document:1.2";
+
+class Xliff12 final : public Format {
+ public:
+  std::string_view name() const override { return "xliff"; }
+  bool writesFilePerLocalizationFile() const override { return false; }
+
+  bool recognises(std::string_view bytes) const override {
+    const std::optional<xliff::RootTag> root = xliff::rootTag(bytes);
+    return root && (root->ns == kNamespace || (root->ns.empty() && root->version == "1.2"));
+  }
+
+  std::vector<ExchangeDocument> write(const Catalog& catalog) const override {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"";
+    out += kNamespace;
+    out += "\">\n";
+    for (std::size_t i = 0; i < catalog.units.size();) {
+      const std::string& file = catalog.units[i].file;
+      out += "  <file";
+      xliff::appendAttribute(out, "original", xliff::originalOf(file));
+      xliff::appendAttribute(out, "source-language", catalog.sourceLanguage);
+      xliff::appendAttribute(out, "target-language", catalog.targetLanguage);
+      out += " datatype=\"plaintext\">\n    <body>\n";
+      for (; i < catalog.units.size() && catalog.units[i].file == file; ++i) {
+        writeUnit(out, catalog.units[i]);
+      }
+      out += "    </body>\n  </file>\n";
+    }
+    out += "</xliff>\n";
+    return {{"", std::move(out)}};
+  }
+
+  Catalog read(const std::filesystem::path& path, std::string_view bytes) const override {
+    const xliff::Document document(path, bytes);
+    const pugi::xml_node root = document.xml().document_element();
+    if (std::strcmp(root.name(), "xliff") != 0) document.fail(root, "the root element is not <xliff>");
+    Catalog catalog;
+    bool first = true;
+    for (const pugi::xml_node file : root.children("file")) {
+      const std::string source = file.attribute("source-language").value();
+      const std::string target = file.attribute("target-language").value();
+      if (target.empty()) document.fail(file, "<file> has no target-language");
+      if (first) {
+        catalog.sourceLanguage = source;
+        catalog.targetLanguage = target;
+        first = false;
+      } else if (!sameLanguage(source, catalog.sourceLanguage) ||
+                 !sameLanguage(target, catalog.targetLanguage)) {
+        document.fail(file, "<file> has other languages than the first <file>");
+      }
+      const pugi::xml_attribute original = file.attribute("original");
+      if (original.empty()) document.fail(file, "<file> has no original");
+      const std::string name = xliff::fileOfOriginal(original.value());
+      const pugi::xml_node body = file.child("body");
+      // Units may sit in groups, at any depth.
+      for (const pugi::xpath_node found : body.select_nodes(".//*[local-name()='trans-unit']")) {
+        catalog.units.push_back(readUnit(document, found.node(), name));
+      }
+    }
+    if (first) document.fail(root, "<xliff> holds no <file>");
+    return catalog;
+  }
+
+ private:
+  static void writeUnit(std::string& out, const TranslationUnit& unit) {
+    out += "      <trans-unit";
+    xliff::appendAttribute(out, "id", unit.id, &unit);
+    xliff::appendAttribute(out, "resname", unit.id, &unit);
+    // approved: the translation is the one the application ships.
+    out += unit.target ? " approved=\"yes\"" : "";
+    out += " xml:space=\"preserve\">\n        <source>";
+    xliff::appendText(out, unit, unit.source);
+    out += "</source>\n";
+    if (unit.target) {
+      out += "        <target state=\"translated\">";
+      xliff::appendText(out, unit, *unit.target);
+      out += "</target>\n";
+    } else {
+      out += "        <target state=\"needs-translation\"></target>\n";
+    }
+    out += "        <context-group purpose=\"location\">\n";
+    out += "          <context context-type=\"sourcefile\">";
+    xliff::appendText(out, unit, xliff::originalOf(unit.file));
+    out += "</context>\n          <context context-type=\"linenumber\">" + std::to_string(unit.line) +
+           "</context>\n        </context-group>\n";
+    if (const auto plural = pluralFormOf(unit.id)) {
+      out += "        <context-group purpose=\"information\">\n";
+      out += "          <context context-type=\"x-message\">";
+      xliff::appendText(out, unit, plural->first);
+      out += "</context>\n          <context context-type=\"x-plural-form\">" + plural->second +
+             "</context>\n        </context-group>\n";
+      out += "        <note from=\"orv-localize\">";
+      xliff::appendText(out, unit, "Plural form \"" + plural->second + "\" of the message \"" +
+                                       plural->first + "\"");
+      out += "</note>\n";
+    }
+    out += "      </trans-unit>\n";
+  }
+
+  static TranslationUnit readUnit(const xliff::Document& document, const pugi::xml_node& node,
+                                  const std::string& file) {
+    TranslationUnit unit;
+    unit.file = file;
+    unit.line = document.line(node);
+    const pugi::xml_attribute resname = node.attribute("resname");
+    unit.id = resname ? resname.value() : node.attribute("id").value();
+    if (unit.id.empty()) document.fail(node, "<trans-unit> has neither resname nor id");
+    const pugi::xml_node source = node.child("source");
+    if (!source) document.fail(node, "<trans-unit> of Id " + quotedId(unit.id) + " has no <source>");
+    unit.source = xliff::textOf(document, source, unit.id);
+    if (const pugi::xml_node target = node.child("target")) {
+      std::string text = xliff::textOf(document, target, unit.id);
+      const std::string_view state = target.attribute("state").value();
+      const bool untranslated = state == "needs-translation" || state == "new";
+      if (!(untranslated && text.empty())) unit.target = std::move(text);
+    }
+    return unit;
+  }
+};
+
+}  // namespace
+
+const Format& xliff12Format() {
+  static const Xliff12 format;
+  return format;
+}
+
+}  // namespace orv::tools

@@ -1,0 +1,175 @@
+// XLIFF 2.0 (OASIS, urn:oasis:names:tc:xliff:document:2.0): one <file> per
+// localization file, one <unit> with one <segment> per entry. Ids are
+// NMTOKENs there, so a unit's id is the Id made into one (kept unique) and
+// its name the real Id. A character XML 1.0 cannot hold is written as
+// <cp hex="..."/>, the format's own escape.
+#include "Exchange.h"
+#include "Report.h"
+#include "XliffCommon.h"
+
+#include <charconv>
+#include <cstring>
+#include <set>
+
+namespace orv::tools {
+namespace {
+
+constexpr std::string_view kNamespace = "urn:oasis:names:tc:xliff:document:2.0";
+
+// `text` as character data with <cp/> for what XML cannot carry.
+void appendText(std::string& out, std::string_view text) {
+  while (true) {
+    std::size_t length = 0;
+    const std::size_t at = xmltext::appendEscaped(out, text, false, &length);
+    if (at == std::string_view::npos) return;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(xmltext::codePointAt(text, at, length)));
+    out += "<cp hex=\"";
+    out += hex;
+    out += "\"/>";
+    text.remove_prefix(at + length);
+  }
+}
+
+class Xliff20 final : public Format {
+ public:
+  std::string_view name() const override { return "xliff2"; }
+  bool writesFilePerLocalizationFile() const override { return false; }
+
+  bool recognises(std::string_view bytes) const override {
+    const std::optional<xliff::RootTag> root = xliff::rootTag(bytes);
+    return root && (root->ns == kNamespace || (root->ns.empty() && root->version == "2.0"));
+  }
+
+  std::vector<ExchangeDocument> write(const Catalog& catalog) const override {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff xmlns=\"";
+    out += kNamespace;
+    out += "\" version=\"2.0\"";
+    xliff::appendAttribute(out, "srcLang", catalog.sourceLanguage);
+    xliff::appendAttribute(out, "trgLang", catalog.targetLanguage);
+    out += ">\n";
+    std::size_t fileNumber = 0;
+    for (std::size_t i = 0; i < catalog.units.size();) {
+      const std::string& file = catalog.units[i].file;
+      out += "  <file id=\"f" + std::to_string(++fileNumber) + "\"";
+      xliff::appendAttribute(out, "original", xliff::originalOf(file));
+      out += ">\n";
+      std::set<std::string> ids;
+      for (; i < catalog.units.size() && catalog.units[i].file == file; ++i) {
+        writeUnit(out, catalog.units[i], ids);
+      }
+      out += "  </file>\n";
+    }
+    out += "</xliff>\n";
+    return {{"", std::move(out)}};
+  }
+
+  Catalog read(const std::filesystem::path& path, std::string_view bytes) const override {
+    const xliff::Document document(path, bytes);
+    const pugi::xml_node root = document.xml().document_element();
+    if (std::strcmp(root.name(), "xliff") != 0) document.fail(root, "the root element is not <xliff>");
+    Catalog catalog;
+    catalog.sourceLanguage = root.attribute("srcLang").value();
+    catalog.targetLanguage = root.attribute("trgLang").value();
+    if (catalog.targetLanguage.empty()) document.fail(root, "<xliff> has no trgLang");
+    bool any = false;
+    for (const pugi::xml_node file : root.children("file")) {
+      any = true;
+      const pugi::xml_attribute original = file.attribute("original");
+      if (original.empty()) document.fail(file, "<file> has no original");
+      const std::string name = xliff::fileOfOriginal(original.value());
+      for (const pugi::xpath_node found : file.select_nodes(".//*[local-name()='unit']")) {
+        catalog.units.push_back(readUnit(document, found.node(), name));
+      }
+    }
+    if (!any) document.fail(root, "<xliff> holds no <file>");
+    return catalog;
+  }
+
+ private:
+  static void writeUnit(std::string& out, const TranslationUnit& unit, std::set<std::string>& ids) {
+    std::string id = xmltext::nmtoken(unit.id);
+    for (int n = 2; !ids.insert(id).second; ++n) id = xmltext::nmtoken(unit.id) + "-" + std::to_string(n);
+    out += "    <unit";
+    xliff::appendAttribute(out, "id", id, &unit);
+    xliff::appendAttribute(out, "name", unit.id, &unit);
+    out += ">\n      <notes>\n        <note category=\"location\">";
+    xliff::appendText(out, unit, xliff::originalOf(unit.file) + ":" + std::to_string(unit.line));
+    out += "</note>\n";
+    if (const auto plural = pluralFormOf(unit.id)) {
+      out += "        <note category=\"plural-form\">";
+      xliff::appendText(out, unit, "Plural form \"" + plural->second + "\" of the message \"" +
+                                       plural->first + "\"");
+      out += "</note>\n";
+    }
+    out += "      </notes>\n";
+    out += unit.target ? "      <segment state=\"translated\">\n" : "      <segment state=\"initial\">\n";
+    out += "        <source xml:space=\"preserve\">";
+    appendText(out, unit.source);
+    out += "</source>\n";
+    if (unit.target) {
+      out += "        <target xml:space=\"preserve\">";
+      appendText(out, *unit.target);
+      out += "</target>\n";
+    }
+    out += "      </segment>\n    </unit>\n";
+  }
+
+  // <cp hex="..."/> stands for its character; nothing else inline is ours.
+  static bool codePoint(const xliff::Document& document, const pugi::xml_node& node, std::string& text) {
+    if (std::strcmp(node.name(), "cp") != 0) return false;
+    const std::string_view hex = node.attribute("hex").value();
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    if (hex.empty() || error != std::errc() || end != hex.data() + hex.size() || value == 0 ||
+        value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+      document.fail(node, "<cp> has no valid hex code point: \"" + std::string(hex) + "\"");
+    }
+    xmltext::appendUtf8(text, static_cast<char32_t>(value));
+    return true;
+  }
+
+  static TranslationUnit readUnit(const xliff::Document& document, const pugi::xml_node& node,
+                                  const std::string& file) {
+    TranslationUnit unit;
+    unit.file = file;
+    unit.line = document.line(node);
+    const pugi::xml_attribute name = node.attribute("name");
+    unit.id = name ? name.value() : node.attribute("id").value();
+    if (unit.id.empty()) document.fail(node, "<unit> has neither name nor id");
+    const auto inline_ = [&](const pugi::xml_node& child, std::string& text) {
+      return codePoint(document, child, text);
+    };
+    bool segments = false;
+    bool translated = true;
+    std::string target;
+    for (const pugi::xml_node part : node.children()) {
+      const bool segment = std::strcmp(part.name(), "segment") == 0;
+      if (!segment && std::strcmp(part.name(), "ignorable") != 0) continue;
+      segments = true;
+      const pugi::xml_node source = part.child("source");
+      if (!source) document.fail(part, "<" + std::string(part.name()) + "> of Id " + quotedId(unit.id) + " has no <source>");
+      const std::string sourceText = xliff::textOf(document, source, unit.id, inline_);
+      unit.source += sourceText;
+      if (const pugi::xml_node targetNode = part.child("target")) {
+        target += xliff::textOf(document, targetNode, unit.id, inline_);
+      } else if (segment) {
+        translated = false;
+      } else {
+        target += sourceText;  // an ignorable without target stands as it is
+      }
+    }
+    if (!segments) document.fail(node, "<unit> of Id " + quotedId(unit.id) + " has no <segment>");
+    if (translated) unit.target = std::move(target);
+    return unit;
+  }
+};
+
+}  // namespace
+
+const Format& xliff20Format() {
+  static const Xliff20 format;
+  return format;
+}
+
+}  // namespace orv::tools

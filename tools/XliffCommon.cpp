@@ -1,0 +1,163 @@
+#include "XliffCommon.h"
+
+#include "LocalizationFiles.h"
+#include "Report.h"
+
+#include "orv/utilities/internal/Utf8.h"
+
+namespace orv::tools::xliff {
+
+namespace {
+
+// The first bytes as ASCII: UTF-16 (by byte-order mark) narrowed, so that
+// the root tag can be found in either.
+std::string sniffable(std::string_view bytes) {
+  const std::string_view head = bytes.substr(0, 1 << 16);
+  if (head.size() >= 2 && (head[0] == '\xFF' || head[0] == '\xFE') &&
+      (head[1] == '\xFE' || head[1] == '\xFF') && head[0] != head[1]) {
+    const std::size_t low = head[0] == '\xFF' ? 0 : 1;
+    std::string narrow;
+    for (std::size_t i = 2 + low; i < head.size(); i += 2) narrow.push_back(head[i]);
+    return narrow;
+  }
+  if (head.starts_with("\xEF\xBB\xBF")) return std::string(head.substr(3));
+  return std::string(head);
+}
+
+std::string attributeIn(std::string_view tag, std::string_view name) {
+  for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+    const char before = at == 0 ? ' ' : tag[at - 1];
+    if (before != ' ' && before != '\t' && before != '\n' && before != '\r') continue;
+    std::size_t i = at + name.size();
+    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r')) ++i;
+    if (i >= tag.size() || tag[i] != '=') continue;
+    ++i;
+    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r')) ++i;
+    if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+    const std::size_t end = tag.find(tag[i], i + 1);
+    if (end == std::string_view::npos) return {};
+    return std::string(tag.substr(i + 1, end - i - 1));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<RootTag> rootTag(std::string_view bytes) {
+  const std::string head = sniffable(bytes);
+  // Skip the prolog: the declaration, comments, processing instructions, a
+  // document type declaration and blanks.
+  std::size_t i = 0;
+  while (i < head.size()) {
+    if (head[i] == ' ' || head[i] == '\t' || head[i] == '\n' || head[i] == '\r') {
+      ++i;
+    } else if (head.compare(i, 4, "<!--") == 0) {
+      const std::size_t end = head.find("-->", i + 4);
+      if (end == std::string::npos) return std::nullopt;
+      i = end + 3;
+    } else if (head.compare(i, 2, "<?") == 0 || head.compare(i, 2, "<!") == 0) {
+      const std::size_t end = head.find('>', i);
+      if (end == std::string::npos) return std::nullopt;
+      i = end + 1;
+    } else {
+      break;
+    }
+  }
+  if (head.compare(i, 6, "<xliff") != 0) return std::nullopt;
+  const std::size_t end = head.find('>', i);
+  const std::string_view tag = std::string_view(head).substr(i + 6, end == std::string::npos ? std::string::npos : end - i - 6);
+  return RootTag{attributeIn(tag, "xmlns"), attributeIn(tag, "version")};
+}
+
+Document::Document(const std::filesystem::path& path, std::string_view bytes)
+    : path_(utf8Path(path)), lines_(bytes) {
+  const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration;
+  const pugi::xml_parse_result result =
+      document_.load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_auto);
+  if (!result) {
+    throw ExchangeError(path_ + ":" + std::to_string(lines_.line(result.offset)) + ":" +
+                        std::to_string(lines_.column(result.offset)) +
+                        ": not well-formed XML: " + result.description());
+  }
+}
+
+long Document::line(const pugi::xml_node& node) const { return lines_.line(node.offset_debug()); }
+
+std::string Document::where(const pugi::xml_node& node) const {
+  return path_ + ":" + std::to_string(line(node)) + ": ";
+}
+
+void Document::fail(const pugi::xml_node& node, const std::string& message) const {
+  throw ExchangeError(where(node) + message);
+}
+
+std::string textOf(const Document& document, const pugi::xml_node& element, std::string_view id,
+                   const std::function<bool(const pugi::xml_node&, std::string&)>& inline_) {
+  std::string text;
+  for (const pugi::xml_node child : element.children()) {
+    switch (child.type()) {
+      case pugi::node_pcdata:
+      case pugi::node_cdata:
+        text += child.value();
+        break;
+      case pugi::node_element:
+        if (!inline_ || !inline_(child, text)) {
+          document.fail(child, std::string("<") + element.name() + "> of Id " + quotedId(id) +
+                                   " holds the inline element <" + child.name() +
+                                   ">, which a localization text cannot carry");
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (!utilities::detail::isValidUtf8(text)) {
+    document.fail(element, std::string("<") + element.name() + "> of Id " + quotedId(id) +
+                               " is not valid UTF-8");
+  }
+  return text;
+}
+
+std::string originalOf(std::string_view file) { return std::string(file) + std::string(kExtension); }
+
+std::string fileOfOriginal(std::string_view original) {
+  if (original.size() > kExtension.size() && original.ends_with(kExtension)) {
+    original.remove_suffix(kExtension.size());
+  }
+  return std::string(original);
+}
+
+namespace {
+
+[[noreturn]] void cannotCarry(const TranslationUnit* unit, char32_t bad, std::string_view what) {
+  if (unit == nullptr) {
+    throw ExchangeError(std::string(what) + " holds " + xmltext::codePointName(bad) +
+                        ", which XML 1.0 cannot carry");
+  }
+  throw ExchangeError(originalOf(unit->file) + ":" + std::to_string(unit->line) + ": Id " +
+                      quotedId(unit->id) + ": " + std::string(what) + " holds " +
+                      xmltext::codePointName(bad) + ", which this format cannot carry");
+}
+
+}  // namespace
+
+void appendText(std::string& out, const TranslationUnit& unit, std::string_view text) {
+  char32_t bad = 0;
+  const std::optional<std::string> escaped = xmltext::escapeText(text, &bad);
+  if (!escaped) cannotCarry(&unit, bad, "the text");
+  out += *escaped;
+}
+
+void appendAttribute(std::string& out, std::string_view name, std::string_view value,
+                     const TranslationUnit* unit) {
+  char32_t bad = 0;
+  const std::optional<std::string> escaped = xmltext::escapeAttribute(value, &bad);
+  if (!escaped) cannotCarry(unit, bad, "the attribute " + std::string(name));
+  out += ' ';
+  out += name;
+  out += "=\"";
+  out += *escaped;
+  out += '"';
+}
+
+}  // namespace orv::tools::xliff

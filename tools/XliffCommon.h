@@ -1,0 +1,66 @@
+// What the two XLIFF formats share: telling them apart by their root
+// element, parsing with positions, reading a text with its inline markup
+// checked, and naming a place in messages.
+#ifndef ORV_TOOLS_XLIFFCOMMON_H_
+#define ORV_TOOLS_XLIFFCOMMON_H_
+
+#include "Exchange.h"
+
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::tools::xliff {
+
+/// The `xmlns` and `version` of the root `xliff` start tag near the start
+/// of `bytes` (UTF-8 or UTF-16), or nothing when the document does not
+/// start with an `xliff` root element.
+struct RootTag {
+  std::string ns;
+  std::string version;
+};
+std::optional<RootTag> rootTag(std::string_view bytes);
+
+/// A parsed XLIFF document with what messages need to name places.
+class Document {
+ public:
+  /// Parses `bytes`; throws ExchangeError "PATH:LINE:COLUMN: ..." when they
+  /// are not well-formed XML.
+  Document(const std::filesystem::path& path, std::string_view bytes);
+  const pugi::xml_document& xml() const { return document_; }
+  /// "PATH:LINE: " for `node`.
+  std::string where(const pugi::xml_node& node) const;
+  [[noreturn]] void fail(const pugi::xml_node& node, const std::string& message) const;
+  long line(const pugi::xml_node& node) const;
+
+ private:
+  std::string path_;
+  xmltext::LineIndex lines_;
+  pugi::xml_document document_;
+};
+
+/// The text of `element`: its character data and CDATA in order, comments
+/// and processing instructions passed over. A child element is offered to
+/// `inline_` (which appends what it stands for and returns true), and is
+/// an error when it returns false or is not set.
+std::string textOf(const Document& document, const pugi::xml_node& element, std::string_view id,
+                   const std::function<bool(const pugi::xml_node&, std::string&)>& inline_ = {});
+
+/// The name a localization file gets in `original`, and back.
+std::string originalOf(std::string_view file);
+std::string fileOfOriginal(std::string_view original);
+
+/// Appends `text` as character data or throws ExchangeError naming the
+/// unit's file, line and Id when XML 1.0 cannot carry it.
+void appendText(std::string& out, const TranslationUnit& unit, std::string_view text);
+/// Appends ` name="value"` or throws as `appendText` does.
+void appendAttribute(std::string& out, std::string_view name, std::string_view value,
+                     const TranslationUnit* unit = nullptr);
+
+}  // namespace orv::tools::xliff
+
+#endif  // ORV_TOOLS_XLIFFCOMMON_H_
