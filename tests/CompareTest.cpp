@@ -409,7 +409,7 @@ TEST_F(CompareTree, BadUseIsStatusTwoWithAMessage) {
   EXPECT_NE(err.find("no language folder besides the reference"), std::string::npos) << err;
 }
 
-TEST_F(CompareTree, OutputFileIsWrittenWholeAndFailuresAreStatusTwo) {
+TEST_F(CompareTree, OutputFileIsWrittenWholeAndAFailedOneIsStatusTwo) {
   dir.write("en/A.localize", kEnglish);
   dir.write("de/A.localize", kGerman);
   std::string printed;
@@ -426,11 +426,6 @@ TEST_F(CompareTree, OutputFileIsWrittenWholeAndFailuresAreStatusTwo) {
   std::string err;
   EXPECT_EQ(run(toFile, dir.path(), nullptr, &err), 2);
   EXPECT_NE(err.find("no-such-folder"), std::string::npos) << err;
-
-  std::ostringstream broken, errors;
-  broken.setstate(std::ios::badbit);
-  EXPECT_EQ(runCompare(options(), dir.path(), broken, errors), 2);
-  EXPECT_FALSE(errors.str().empty());
 }
 
 TEST_F(CompareTree, PageEscapesEveryText) {

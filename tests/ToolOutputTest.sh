@@ -38,6 +38,10 @@ expect "check to a full device" 2 "$full"
 expect "check json to a full device" 2 "$full"
 "$tool" get --dir "$examples/en" Menu About >/dev/full 2>"$work/err"; status=$?
 expect "get to a full device" 2 "$full"
+"$tool" compare --dir "$examples" --reference en >/dev/full 2>"$work/err"; status=$?
+expect "compare to a full device" 2 "$full"
+"$tool" export --dir "$examples" --reference en --language de >/dev/full 2>"$work/err"; status=$?
+expect "export to a full device" 2 "$full"
 "$tool" --help >/dev/full 2>"$work/err"; status=$?
 expect "help to a full device" 2 "$full"
 for command in "get --dir $examples/en Menu About" "dump --dir $examples/en Menu" \

@@ -42,10 +42,9 @@ AnalysedFile analysed(const std::string& name, const fs::path& path) {
   return file;
 }
 
+// The caller checks that what was written to `out` went out.
 void writeOut(std::ostream& out, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) throw std::system_error(EIO, std::generic_category(), "cannot write the output");
 }
 
 }  // namespace
@@ -233,8 +232,6 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       for (const auto& write : writes) fs::create_directories(write.first.parent_path());
       writeFilesAtomically(writes, options.beforeRename);
     }
-    out.flush();
-    if (!out) throw std::system_error(EIO, std::generic_category(), "cannot write the output");
     return skippedStale ? 1 : 0;
   } catch (const ExchangeError& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";

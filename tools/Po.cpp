@@ -18,6 +18,7 @@
 #include "Exchange.h"
 #include "LocalizationFiles.h"
 #include "Report.h"
+#include "XliffCommon.h"
 
 #include "orv/utilities/internal/Utf8.h"
 
@@ -256,7 +257,7 @@ class Po final : public Format {
       }
       if (localizationFile.empty()) {
         if (po_filepos_t position = po_message_filepos(message, 0)) {
-          localizationFile = xliffOriginalToFile(po_filepos_file(position));
+          localizationFile = xliff::fileOfOriginal(po_filepos_file(position));
         }
       }
       TranslationUnit unit;
@@ -292,13 +293,6 @@ class Po final : public Format {
   }
 
  private:
-  static std::string xliffOriginalToFile(std::string_view original) {
-    if (original.size() > kExtension.size() && original.ends_with(kExtension)) {
-      original.remove_suffix(kExtension.size());
-    }
-    return std::string(original);
-  }
-
   static std::string writeFile(const Catalog& catalog, std::size_t begin, std::size_t end) {
     const std::string& file = catalog.units[begin].file;
     PoFile po(po_file_create());
@@ -338,7 +332,7 @@ class Po final : public Format {
         po_message_set_extracted_comments(message, notes.c_str());
       }
       po_message_set_msgstr(message, msgstr.c_str());
-      po_message_add_filepos(message, (file + std::string(kExtension)).c_str(),
+      po_message_add_filepos(message, xliff::originalOf(file).c_str(),
                              static_cast<size_t>(unit.line));
       po_message_insert(iterator.get(), message);
     }

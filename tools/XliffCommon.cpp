@@ -118,11 +118,14 @@ std::string textOf(const Document& document, const pugi::xml_node& element, std:
   return text;
 }
 
-std::string originalOf(std::string_view file) { return std::string(file) + std::string(kExtension); }
+std::string originalOf(std::string_view file) {
+  return std::string(file) + localizationExtension();
+}
 
 std::string fileOfOriginal(std::string_view original) {
-  if (original.size() > kExtension.size() && original.ends_with(kExtension)) {
-    original.remove_suffix(kExtension.size());
+  const std::string& extension = localizationExtension();
+  if (original.size() > extension.size() && original.ends_with(extension)) {
+    original.remove_suffix(extension.size());
   }
   return std::string(original);
 }
