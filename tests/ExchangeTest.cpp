@@ -237,14 +237,6 @@ TEST(FormatDetectionTest, TellsFormatsByContentAlone) {
   EXPECT_EQ(formatOf(""), nullptr);
 }
 
-TEST(PluralFormTest, SplitsOnlyTheKnownFormSuffixes) {
-  EXPECT_EQ(pluralFormOf("Files#one"), (std::pair<std::string, std::string>{"Files", "one"}));
-  EXPECT_EQ(pluralFormOf("a#b#other"), (std::pair<std::string, std::string>{"a#b", "other"}));
-  EXPECT_EQ(pluralFormOf("city_ids#0"), std::nullopt);
-  EXPECT_EQ(pluralFormOf("#one"), std::nullopt);
-  EXPECT_EQ(pluralFormOf("Files#ONE"), std::nullopt);
-}
-
 // ---------------------------------------------------------------- editor
 
 struct EditCase {

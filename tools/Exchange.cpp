@@ -29,16 +29,6 @@ const Format* formatOf(std::string_view bytes) {
   return nullptr;
 }
 
-std::optional<std::pair<std::string, std::string>> pluralFormOf(std::string_view id) {
-  static constexpr std::array<std::string_view, 6> kForms = {"zero", "one", "two",
-                                                             "few",  "many", "other"};
-  const std::size_t hash = id.rfind('#');
-  if (hash == std::string_view::npos || hash == 0) return std::nullopt;
-  const std::string_view form = id.substr(hash + 1);
-  if (std::find(kForms.begin(), kForms.end(), form) == kForms.end()) return std::nullopt;
-  return std::pair{std::string(id.substr(0, hash)), std::string(form)};
-}
-
 bool sameLanguage(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

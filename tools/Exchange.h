@@ -78,11 +78,6 @@ const Format* formatNamed(std::string_view name);
 /// The format `bytes` are in, or null when none recognises them.
 const Format* formatOf(std::string_view bytes);
 
-/// The plural-form layout of Ids: "Files#one" is the form `one` of the
-/// message "Files". Returns {message, form} for an Id that ends in #zero,
-/// #one, #two, #few, #many or #other after a non-empty message; else nothing.
-std::optional<std::pair<std::string, std::string>> pluralFormOf(std::string_view id);
-
 /// Whether two language tags name the same language: case and '-' / '_'
 /// do not matter ("pt_BR" is "pt-BR").
 bool sameLanguage(std::string_view a, std::string_view b);

@@ -4,11 +4,10 @@
 
 #include "orv/format/localization/XmlDocument.h"
 #include "orv/utilities/CacheFilesOfType.h"
+#include "orv/utilities/internal/RegularFile.h"
 #include "orv/utilities/internal/Utf8.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -140,11 +139,7 @@ std::vector<std::string> localizationFilesBelow(const fs::path& directory) {
 }
 
 std::optional<std::string> readRegularFile(const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(stream), {});
+  return utilities::detail::readRegularFile(path);
 }
 
 }  // namespace orv::tools

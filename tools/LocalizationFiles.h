@@ -52,7 +52,10 @@ std::vector<FoundFile> scanLocalizationFolder(const std::filesystem::path& direc
 std::vector<std::string> localizationFilesBelow(const std::filesystem::path& directory);
 
 /// The bytes of the regular file at `path`, or nothing when there is no
-/// regular file that can be read there.
+/// regular file that can be read there: read as the library's cache reads
+/// it (one open that never blocks, at most the size it had when opened), so
+/// that the tool sees what a host would. Throws std::system_error when the
+/// system is short of descriptors or memory.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path);
 
 }  // namespace orv::tools

@@ -52,6 +52,11 @@ std::optional<PluralForm> pluralFormOf(std::string_view id) {
   return PluralForm{id.substr(0, hash), *category};
 }
 
+std::string pluralNote(const PluralForm& form) {
+  return "Plural form \"" + std::string(kPluralCategories[form.category]) + "\" of the message \"" +
+         std::string(form.message) + "\"";
+}
+
 PluralRules::PluralRules(std::string_view language) {
   std::string tag(language);
   std::replace(tag.begin(), tag.end(), '_', '-');

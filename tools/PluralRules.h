@@ -28,6 +28,8 @@ struct PluralForm {
   std::size_t category;
 };
 std::optional<PluralForm> pluralFormOf(std::string_view id);
+/// "Plural form "one" of the message "Files"": the form, for translators.
+std::string pluralNote(const PluralForm& form);
 
 class PluralRules {
  public:

@@ -16,6 +16,7 @@
 //   one, so an empty reference text is written as it is.
 // A fuzzy message is read with `fuzzy` set; the command decides.
 #include "Exchange.h"
+#include "PluralRules.h"
 #include "LocalizationFiles.h"
 #include "Report.h"
 #include "XliffCommon.h"
@@ -319,7 +320,7 @@ class Po final : public Format {
       po_message_set_msgid(message, unit.source.c_str());
       std::string notes;
       if (const auto plural = pluralFormOf(unit.id)) {
-        notes += "Plural form \"" + plural->second + "\" of the message \"" + plural->first + "\"\n";
+        notes += pluralNote(*plural) + "\n";
       }
       std::string msgstr = unit.target ? *unit.target : std::string();
       if (unit.target && unit.target->empty()) {

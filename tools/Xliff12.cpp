@@ -4,6 +4,7 @@
 // XLIFF 1.2 has no escape for them: such a text is an error, never a
 // changed text.
 #include "Exchange.h"
+#include "PluralRules.h"
 #include "Report.h"
 #include "XliffCommon.h"
 
@@ -100,12 +101,12 @@ class Xliff12 final : public Format {
     if (const auto plural = pluralFormOf(unit.id)) {
       out += "        <context-group purpose=\"information\">\n";
       out += "          <context context-type=\"x-message\">";
-      xliff::appendText(out, unit, plural->first);
-      out += "</context>\n          <context context-type=\"x-plural-form\">" + plural->second +
+      xliff::appendText(out, unit, std::string(plural->message));
+      out += "</context>\n          <context context-type=\"x-plural-form\">" +
+             std::string(kPluralCategories[plural->category]) +
              "</context>\n        </context-group>\n";
       out += "        <note from=\"orv-localize\">";
-      xliff::appendText(out, unit, "Plural form \"" + plural->second + "\" of the message \"" +
-                                       plural->first + "\"");
+      xliff::appendText(out, unit, pluralNote(*plural));
       out += "</note>\n";
     }
     out += "      </trans-unit>\n";

@@ -4,6 +4,7 @@
 // its name the real Id. A character XML 1.0 cannot hold is written as
 // <cp hex="..."/>, the format's own escape.
 #include "Exchange.h"
+#include "PluralRules.h"
 #include "Report.h"
 #include "XliffCommon.h"
 
@@ -98,8 +99,7 @@ class Xliff20 final : public Format {
     out += "</note>\n";
     if (const auto plural = pluralFormOf(unit.id)) {
       out += "        <note category=\"plural-form\">";
-      xliff::appendText(out, unit, "Plural form \"" + plural->second + "\" of the message \"" +
-                                       plural->first + "\"");
+      xliff::appendText(out, unit, pluralNote(*plural));
       out += "</note>\n";
     }
     out += "      </notes>\n";
