@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds orv-localize and looks texts up in the
-# bundled examples: one folder per language, as a host lays them out.
+# bundled examples (one folder per language, as a host lays them out), then
+# checks them, compares the languages and exports one for translators.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -21,3 +22,10 @@ echo "== does en have Dialogs/Save?"
 if "$tool" has --dir examples/en Dialogs Save; then echo "  yes"; else echo "  no"; fi
 echo "== check of every example file"
 "$tool" check --dir examples
+echo "== every language held against en (exit status 1: gaps found)"
+status=0
+"$tool" compare --dir examples --reference en || status=$?
+[ "$status" -le 1 ] || exit "$status"
+echo "== fr handed to translators as XLIFF 1.2 (first unit)"
+xliff=$("$tool" export --dir examples --reference en --language fr --format xliff)
+sed -n '/<trans-unit/,/<\/trans-unit>/{p;/<\/trans-unit>/q}' <<<"$xliff"
