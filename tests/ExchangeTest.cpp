@@ -26,16 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every file below `root`, by relative path, with its bytes.
 std::map<std::string, std::string> tree(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[entry.path().lexically_relative(root).generic_string()] = readAll(entry.path());
+    if (entry.is_regular_file()) files[entry.path().lexically_relative(root).generic_string()] = test::readBytes(entry.path());
   }
   return files;
 }
@@ -109,7 +104,7 @@ std::vector<fs::path> writeDocuments(const Format& format, const Catalog& catalo
 Catalog readDocuments(const Format& format, const std::vector<fs::path>& paths) {
   Catalog all;
   for (const fs::path& path : paths) {
-    Catalog catalog = format.read(path, readAll(path));
+    Catalog catalog = format.read(path, test::readBytes(path));
     all.sourceLanguage = catalog.sourceLanguage;
     all.targetLanguage = catalog.targetLanguage;
     for (TranslationUnit& unit : catalog.units) all.units.push_back(std::move(unit));
@@ -127,7 +122,7 @@ TEST_P(FormatTest, GivesBackEveryUnitExactly) {
   test::TempDir dir;
   const std::vector<fs::path> paths = writeDocuments(format(), catalog, dir);
   for (const fs::path& path : paths) {
-    EXPECT_EQ(formatOf(readAll(path)), &format()) << "told by content: " << path;
+    EXPECT_EQ(formatOf(test::readBytes(path)), &format()) << "told by content: " << path;
   }
   const Catalog back = readDocuments(format(), paths);
   EXPECT_EQ(back.sourceLanguage, "en");
@@ -138,14 +133,14 @@ TEST_P(FormatTest, GivesBackEveryUnitExactly) {
 TEST_P(FormatTest, PluralFormsSayTheirMessageAndForm) {
   test::TempDir dir;
   const std::vector<fs::path> paths = writeDocuments(format(), awkwardCatalog(), dir);
-  EXPECT_NE(readAll(paths.front()).find("Plural form \"one\" of the message \"Files\""), std::string::npos);
+  EXPECT_NE(test::readBytes(paths.front()).find("Plural form \"one\" of the message \"Files\""), std::string::npos);
 }
 
 TEST_P(FormatTest, RefusesTextsThatAreNotUtf8AtReading) {
   Catalog catalog{"en", "de", {{"Dialogs", "Ok", "OK", "Ja", 1}}};
   test::TempDir dir;
   const fs::path path = writeDocuments(format(), catalog, dir).front();
-  std::string bytes = readAll(path);
+  std::string bytes = test::readBytes(path);
   bytes.replace(bytes.find("Ja"), 2, "J\xFF");
   dir.write(path.lexically_relative(dir.path()), bytes);
   // XML parsers may take the byte for Latin-1; PO and our readers must not
@@ -218,7 +213,7 @@ TEST(PoTest, ReadsFuzzyAsFuzzy) {
   const fs::path path = dir.write("f.po",
                                   "msgid \"\"\nmsgstr \"Language: de\\nContent-Type: text/plain; charset=UTF-8\\n"
                                   "X-Localization-File: D\\n\"\n\n#, fuzzy\nmsgctxt \"a\"\nmsgid \"A\"\nmsgstr \"B\"\n");
-  const Catalog catalog = poFormat().read(path, readAll(path));
+  const Catalog catalog = poFormat().read(path, test::readBytes(path));
   ASSERT_EQ(catalog.units.size(), 1u);
   EXPECT_TRUE(catalog.units[0].fuzzy);
   EXPECT_EQ(catalog.units[0].file, "D");
@@ -439,7 +434,7 @@ TEST_F(CommandTest, WritesChangedAndAddedTextsAndNothingElse) {
     const std::vector<fs::path> paths = writeDocuments(*formatNamed(format), catalog, edited);
     std::string output;
     ASSERT_EQ(import(paths, &output), 0) << format;
-    EXPECT_EQ(readAll(root.path() / "de/Dialogs.localize"),
+    EXPECT_EQ(test::readBytes(root.path() / "de/Dialogs.localize"),
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
               "<!-- Translators: A. Person -->\r\n"
               "<Localization>\r\n"
@@ -452,7 +447,7 @@ TEST_F(CommandTest, WritesChangedAndAddedTextsAndNothingElse) {
               "\t</Entries>\r\n"
               "</Localization>\r\n")
         << format;
-    EXPECT_EQ(readAll(root.path() / "de/sub/Menu.localize"),
+    EXPECT_EQ(test::readBytes(root.path() / "de/sub/Menu.localize"),
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- menu -->\n<Localization>\n  <Entries>\n"
               "    <Item Id=\"Quit\">Beenden</Item>\n  </Entries>\n</Localization>\n")
         << format;
@@ -499,7 +494,7 @@ TEST_F(CommandTest, DryRunTellsAndWritesNothing) {
 
 TEST_F(CommandTest, SkipsFuzzyPoMessages) {
   exported("po");
-  std::string po = readAll(scratch.path() / "po/Dialogs.po");
+  std::string po = test::readBytes(scratch.path() / "po/Dialogs.po");
   po.replace(po.find("msgstr \"Abbrechen\""), 18, "msgstr \"Nicht sicher\"");
   po.replace(po.find("#: Dialogs.localize:5"), 21, "#: Dialogs.localize:5\n#, fuzzy");
   const fs::path path = scratch.write("fuzzy.po", po);
@@ -542,7 +537,7 @@ TEST_P(BadInputTest, IsAnErrorWithItsPlaceAndWritesNothing) {
     Catalog catalog = exported(bad.format);
     catalog.units[1].target = "changed";  // a change that must not be written
     test::TempDir edited;
-    bytes = readAll(writeDocuments(*formatNamed(bad.format), catalog, edited).front());
+    bytes = test::readBytes(writeDocuments(*formatNamed(bad.format), catalog, edited).front());
     std::size_t at = bytes.find(bad.bytes);
     ASSERT_NE(at, std::string::npos) << bytes;
     for (; at != std::string::npos; at = bytes.find(bad.bytes, at + bad.with.size())) {
@@ -646,7 +641,7 @@ TEST(CorpusExchangeTest, EveryLanguageRoundTripsByteForByteAndTakesEveryChange) 
       import.files = paths;
       ASSERT_EQ(runImport(import, output, errors), 0) << errors.str();
       for (const auto& entry : fs::directory_iterator(copy.path() / language)) {
-        EXPECT_EQ(readAll(entry.path()), readAll(source / language / entry.path().filename()))
+        EXPECT_EQ(test::readBytes(entry.path()), test::readBytes(source / language / entry.path().filename()))
             << entry.path().filename();
       }
 

@@ -24,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // Runs `command` with its output in `log`; returns its exit status.
@@ -121,13 +116,13 @@ TEST(ExchangeToolsTest, MsgfmtChecksAndTheToolkitReadsOurPo) {
   test::TempDir dir;
   const fs::path po = dir.write("strings.po", poFormat().write(catalog).front().bytes);
   EXPECT_EQ(run(std::string(ORV_MSGFMT) + " -c -o /dev/null " + quoted(po), dir.path() / "msgfmt.log"), 0)
-      << readAll(dir.path() / "msgfmt.log");
+      << test::readBytes(dir.path() / "msgfmt.log");
   ASSERT_EQ(run(std::string(ORV_PO2CSV) + " " + quoted(po) + " " + quoted(dir.path() / "out.csv"),
                 dir.path() / "po2csv.log"),
             0)
-      << readAll(dir.path() / "po2csv.log");
-  const auto rows = parseCsv(readAll(dir.path() / "out.csv"));
-  ASSERT_EQ(rows.size(), catalog.units.size() + 1) << readAll(dir.path() / "out.csv");
+      << test::readBytes(dir.path() / "po2csv.log");
+  const auto rows = parseCsv(test::readBytes(dir.path() / "out.csv"));
+  ASSERT_EQ(rows.size(), catalog.units.size() + 1) << test::readBytes(dir.path() / "out.csv");
   for (std::size_t i = 0; i < catalog.units.size(); ++i) {
     const TranslationUnit& unit = catalog.units[i];
     ASSERT_EQ(rows[i + 1].size(), 3u);
@@ -146,14 +141,14 @@ TEST(ExchangeToolsTest, TheToolkitReadsOurXliff12) {
   ASSERT_EQ(run(std::string(ORV_XLIFF2PO) + " " + quoted(xliff) + " " + quoted(dir.path() / "out.po"),
                 dir.path() / "xliff2po.log"),
             0)
-      << readAll(dir.path() / "xliff2po.log");
+      << test::readBytes(dir.path() / "xliff2po.log");
   ASSERT_EQ(run(std::string(ORV_PO2CSV) + " " + quoted(dir.path() / "out.po") + " " +
                     quoted(dir.path() / "out.csv"),
                 dir.path() / "po2csv.log"),
             0)
-      << readAll(dir.path() / "po2csv.log");
-  const auto rows = parseCsv(readAll(dir.path() / "out.csv"));
-  ASSERT_EQ(rows.size(), catalog.units.size() + 1) << readAll(dir.path() / "out.csv");
+      << test::readBytes(dir.path() / "po2csv.log");
+  const auto rows = parseCsv(test::readBytes(dir.path() / "out.csv"));
+  ASSERT_EQ(rows.size(), catalog.units.size() + 1) << test::readBytes(dir.path() / "out.csv");
   for (std::size_t i = 0; i < catalog.units.size(); ++i) {
     const TranslationUnit& unit = catalog.units[i];
     ASSERT_EQ(rows[i + 1].size(), 3u);
@@ -171,8 +166,8 @@ TEST(ExchangeToolsTest, AConformingParserReadsOurXliff20) {
   const fs::path xliff = dir.write("strings.xlf", xliff20Format().write(catalog).front().bytes);
   const fs::path out = dir.path() / "units.jsonl";
   ASSERT_EQ(run(std::string(ORV_PYTHON3) + " " + quoted(ORV_XLIFF2_CHECK) + " " + quoted(xliff), out), 0)
-      << readAll(out);
-  std::istringstream lines(readAll(out));
+      << test::readBytes(out);
+  std::istringstream lines(test::readBytes(out));
   std::string line;
   std::size_t i = 0;
   while (std::getline(lines, line)) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,16 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+/// The bytes of the file at `path`, as they are; empty when it cannot be read.
+inline std::string readBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes;
+  for (char buffer[65536]; in.read(buffer, sizeof buffer) || in.gcount() > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
+}
 
 /// A report as the handler saw it, copied.
 struct Report {

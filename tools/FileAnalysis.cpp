@@ -1,6 +1,7 @@
 #include "FileAnalysis.h"
 
 #include "LocalizationFiles.h"
+#include "XmlParseError.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
 #include "orv/utilities/internal/BytewiseLess.h"
@@ -64,15 +65,6 @@ class LineIndex {
  private:
   std::string_view text_;
   std::vector<std::size_t> starts_;
-};
-
-struct ParseError : xml::ExceptionInterface {
-  void parseErrorReport(std::string_view, std::string_view text, std::ptrdiff_t at) override {
-    description = text;
-    offset = at;
-  }
-  std::string description;
-  std::ptrdiff_t offset = -1;
 };
 
 // `text` escaped, its quotes too, cut to about `limit` bytes at a character
@@ -368,7 +360,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
     return result;
   }
   result.readable = true;
-  ParseError parseError;
+  XmlParseError parseError;
   xml::File file(&parseError);
   file.setKeepParsedText(true);
   std::istringstream stream(*bytes);

@@ -2,6 +2,7 @@
 
 #include "Exchange.h"
 #include "Report.h"
+#include "XmlParseError.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
 #include "orv/utilities/internal/Utf8.h"
@@ -18,22 +19,13 @@ namespace {
 using format::localization::detail::EntryCandidate;
 using format::localization::detail::EntrySkip;
 
-struct ParseError : xml::ExceptionInterface {
-  void parseErrorReport(std::string_view, std::string_view text, std::ptrdiff_t at) override {
-    description = text;
-    offset = at;
-  }
-  std::string description;
-  std::ptrdiff_t offset = -1;
-};
-
 // The table the library holds for `bytes`, in document order, with where
 // each entry's element starts; calls `visit` for each taken entry.
 template <typename Visit>
 bool readEntries(const std::string& name, const std::string& bytes, Visit&& visit,
                  std::size_t* entriesStart = nullptr,
                  std::optional<std::size_t>* lastElement = nullptr) {
-  ParseError error;
+  XmlParseError error;
   xml::File file(&error);
   std::istringstream stream(bytes);
   const std::optional<xml::Element> root = file.parse(stream, name, nullptr);
