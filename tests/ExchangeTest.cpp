@@ -517,6 +517,34 @@ TEST_F(CommandTest, WritesChangedAndAddedTextsAndNothingElse) {
   }
 }
 
+// Languages match whatever the case and '-' or '_': a language named so
+// goes to the folder the language has, never to a second one.
+TEST_F(CommandTest, ALanguageNamedOtherwiseGoesToItsFolder) {
+  ExportOptions exportOptions{root.path(), "EN", "DE", "xliff", scratch.path() / "de.xlf"};
+  std::ostringstream out, err;
+  ASSERT_EQ(runExport(exportOptions, out, err), 0);
+  Catalog catalog = xliff12Format().read(*exportOptions.output, readAll(*exportOptions.output));
+  ASSERT_EQ(catalog.units.size(), 6u);
+  EXPECT_EQ(catalog.units[1].target, "Abbrechen");  // de's text, read from de/
+  catalog.units[1].target = "Nein";
+  test::TempDir edited;
+  ImportOptions options;
+  options.root = root.path();
+  options.language = "De";
+  options.reference = "en";
+  options.files = writeDocuments(xliff12Format(), catalog, edited);
+  ASSERT_EQ(runImport(options, out, err), 0) << err.str();
+  EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Cancel"), "Nein");
+  EXPECT_FALSE(fs::exists(root.path() / "De"));
+  EXPECT_FALSE(fs::exists(root.path() / "DE"));
+
+  fs::create_directories(root.path() / "De");
+  fs::create_directories(root.path() / "dE");
+  options.language = "DE";
+  EXPECT_EQ(runImport(options, out, err), 2);
+  EXPECT_NE(err.str().find("has several folders"), std::string::npos) << err.str();
+}
+
 TEST_F(CommandTest, SkipsAndReportsStaleUnitsUnlessAccepted) {
   Catalog catalog = exported("xliff");
   catalog.units[0].target = "Jawohl";
