@@ -172,6 +172,19 @@ TEST(Xliff12Test, RefusesCharactersXmlCannotCarryNamingFileLineAndId) {
   }
 }
 
+// The line is the reference's; the message says when the translation is
+// what cannot be carried.
+TEST(Xliff12Test, SaysWhenTheTranslationIsWhatCannotBeCarried) {
+  const Catalog catalog{"en", "de", {{"Dialogs", "Beep", "bell", "Glocke \x1B", 7}}};
+  try {
+    xliff12Format().write(catalog);
+    FAIL() << "a control character was written";
+  } catch (const ExchangeError& error) {
+    EXPECT_STREQ(error.what(), "Dialogs.localize:7: Id \"Beep\": the translation holds U+001B, "
+                               "which this format cannot carry");
+  }
+}
+
 TEST(Xliff20Test, WritesCharactersXmlCannotCarryAsCp) {
   const Catalog catalog{"en", "de", {{"Dialogs", "Beep", "bell \x07\x1B!", "\x01", 1}}};
   const std::string bytes = xliff20Format().write(catalog).front().bytes;

@@ -88,7 +88,8 @@ class Xliff12 final : public Format {
     out += "</source>\n";
     if (unit.target) {
       out += "        <target state=\"translated\">";
-      xliff::appendText(out, unit, *unit.target);
+      // The line is the reference's: say that the language's text is meant.
+      xliff::appendText(out, unit, *unit.target, "the translation");
       out += "</target>\n";
     } else {
       out += "        <target state=\"needs-translation\"></target>\n";
