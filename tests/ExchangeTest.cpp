@@ -167,6 +167,19 @@ TEST(Xliff12Test, RefusesCharactersXmlCannotCarryNamingFileLineAndId) {
   }
 }
 
+// The line is the reference's; the message says when the translation is
+// what cannot be carried.
+TEST(Xliff12Test, SaysWhenTheTranslationIsWhatCannotBeCarried) {
+  const Catalog catalog{"en", "de", {{"Dialogs", "Beep", "bell", "Glocke \x1B", 7}}};
+  try {
+    xliff12Format().write(catalog);
+    FAIL() << "a control character was written";
+  } catch (const ExchangeError& error) {
+    EXPECT_STREQ(error.what(), "Dialogs.localize:7: Id \"Beep\": the translation holds U+001B, "
+                               "which this format cannot carry");
+  }
+}
+
 TEST(Xliff20Test, WritesCharactersXmlCannotCarryAsCp) {
   const Catalog catalog{"en", "de", {{"Dialogs", "Beep", "bell \x07\x1B!", "\x01", 1}}};
   const std::string bytes = xliff20Format().write(catalog).front().bytes;
@@ -186,6 +199,62 @@ TEST(Xliff20Test, MapsIdsThatAreNoNmtokenAndKeepsTheRealIdInName) {
   EXPECT_NE(bytes.find("<unit id=\"a_x23_b-2\" name=\"a_x23_b\">"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("<unit id=\"a_x20_b\" name=\"a b\">"), std::string::npos) << bytes;
 }
+
+// Translation tools lay out an empty target in units nobody has translated
+// yet; importing it as the text would blank the entry. An empty target is a
+// translation only where the state says the unit is translated.
+struct EmptyTarget {
+  const char* name;
+  const Format& format;
+  std::string state;   // the state attribute as written (on <target> or <segment>), or ""
+  std::string target;  // the target element as written
+  std::optional<std::string> expected;
+};
+
+void PrintTo(const EmptyTarget& c, std::ostream* out) { *out << c.name; }
+
+class EmptyTargetTest : public testing::TestWithParam<EmptyTarget> {};
+
+TEST_P(EmptyTargetTest, CountsAsATranslationOnlyWhereTheStateSaysSo) {
+  const EmptyTarget& c = GetParam();
+  std::string target = c.target;
+  std::string bytes;
+  if (&c.format == &xliff12Format()) {
+    target.insert(std::string_view("<target").size(), c.state);
+    bytes = "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
+            "<file original=\"D.localize\" source-language=\"en\" target-language=\"de\">"
+            "<body><trans-unit id=\"S\"><source>Save</source>" +
+            target + "</trans-unit></body></file></xliff>";
+  } else {
+    bytes = "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" "
+            "srcLang=\"en\" trgLang=\"de\"><file id=\"f1\" original=\"D.localize\">"
+            "<unit id=\"S\"><segment" +
+            c.state + "><source>Save</source>" + target + "</segment></unit></file></xliff>";
+  }
+  test::TempDir dir;
+  const fs::path path = dir.write("x.xlf", bytes);
+  const Catalog catalog = c.format.read(path, bytes);
+  ASSERT_EQ(catalog.units.size(), 1u);
+  EXPECT_EQ(catalog.units[0].source, "Save");
+  EXPECT_EQ(catalog.units[0].target, c.expected) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmptyTargetTest,
+    testing::Values(
+        EmptyTarget{"Xliff12NoState", xliff12Format(), "", "<target/>", std::nullopt},
+        EmptyTarget{"Xliff12New", xliff12Format(), " state=\"new\"", "<target></target>",
+                    std::nullopt},
+        EmptyTarget{"Xliff12Translated", xliff12Format(), " state=\"translated\"", "<target/>", ""},
+        EmptyTarget{"Xliff12NoStateWithText", xliff12Format(), "", "<target>Sichern</target>",
+                    "Sichern"},
+        EmptyTarget{"Xliff20NoState", xliff20Format(), "", "<target/>", std::nullopt},
+        EmptyTarget{"Xliff20Initial", xliff20Format(), " state=\"initial\"", "<target></target>",
+                    std::nullopt},
+        EmptyTarget{"Xliff20Translated", xliff20Format(), " state=\"translated\"", "<target/>", ""},
+        EmptyTarget{"Xliff20InitialWithText", xliff20Format(), "", "<target>Sichern</target>",
+                    "Sichern"}),
+    [](const testing::TestParamInfo<EmptyTarget>& info) { return std::string(info.param.name); });
 
 TEST(PoTest, EncodesTheCasesPoGivesAMeaningOfTheirOwn) {
   const Catalog catalog{"en",
@@ -454,6 +523,34 @@ TEST_F(CommandTest, WritesChangedAndAddedTextsAndNothingElse) {
     EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Cancel"), "Abbrechen & <Zurück>\r");
     EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale"), std::string::npos) << output;
   }
+}
+
+// Languages match whatever the case and '-' or '_': a language named so
+// goes to the folder the language has, never to a second one.
+TEST_F(CommandTest, ALanguageNamedOtherwiseGoesToItsFolder) {
+  ExportOptions exportOptions{root.path(), "EN", "DE", "xliff", scratch.path() / "de.xlf"};
+  std::ostringstream out, err;
+  ASSERT_EQ(runExport(exportOptions, out, err), 0);
+  Catalog catalog = xliff12Format().read(*exportOptions.output, readAll(*exportOptions.output));
+  ASSERT_EQ(catalog.units.size(), 6u);
+  EXPECT_EQ(catalog.units[1].target, "Abbrechen");  // de's text, read from de/
+  catalog.units[1].target = "Nein";
+  test::TempDir edited;
+  ImportOptions options;
+  options.root = root.path();
+  options.language = "De";
+  options.reference = "en";
+  options.files = writeDocuments(xliff12Format(), catalog, edited);
+  ASSERT_EQ(runImport(options, out, err), 0) << err.str();
+  EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Cancel"), "Nein");
+  EXPECT_FALSE(fs::exists(root.path() / "De"));
+  EXPECT_FALSE(fs::exists(root.path() / "DE"));
+
+  fs::create_directories(root.path() / "De");
+  fs::create_directories(root.path() / "dE");
+  options.language = "DE";
+  EXPECT_EQ(runImport(options, out, err), 2);
+  EXPECT_NE(err.str().find("has several folders"), std::string::npos) << err.str();
 }
 
 TEST_F(CommandTest, SkipsAndReportsStaleUnitsUnlessAccepted) {

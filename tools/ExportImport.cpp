@@ -47,13 +47,34 @@ void writeOut(std::ostream& out, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The folder of `language` below `root`: the one of that name, else the one
+// folder whose name is the same language ("de" for "DE", "pt_BR" for
+// "pt-BR"), so that an import never starts a second folder for a language
+// that has one; else the folder of that name, to be made.
+fs::path languageFolder(const fs::path& root, const std::string& language) {
+  const fs::path named = root / fs::u8path(language);
+  std::error_code error;
+  if (fs::is_directory(named, error)) return named;
+  std::vector<fs::path> same;
+  for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    if (it->is_directory(error) && sameLanguage(utf8Path(it->path().filename()), language)) {
+      same.push_back(it->path());
+    }
+  }
+  if (same.size() > 1) {
+    throw ExchangeError("the language \"" + language + "\" has several folders: " +
+                        display(same[0]) + ", " + display(same[1]));
+  }
+  return same.empty() ? named : same.front();
+}
+
 }  // namespace
 
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
   const Format* format = formatNamed(options.format);
   if (format == nullptr) throw ExchangeError("unknown format: " + options.format);
-  const fs::path referenceDir = options.root / fs::u8path(options.reference);
-  const fs::path languageDir = options.root / fs::u8path(options.language);
+  const fs::path referenceDir = languageFolder(options.root, options.reference);
+  const fs::path languageDir = languageFolder(options.root, options.language);
   std::error_code error;
   if (!fs::is_directory(referenceDir, error)) {
     throw ExchangeError("the reference folder is missing: " + display(referenceDir));
@@ -160,8 +181,8 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       }
     }
     if (!reference) throw ExchangeError("the files name no reference language: give --reference");
-    const fs::path referenceDir = options.root / fs::u8path(*reference);
-    const fs::path languageDir = options.root / fs::u8path(options.language);
+    const fs::path referenceDir = languageFolder(options.root, *reference);
+    const fs::path languageDir = languageFolder(options.root, options.language);
 
     std::vector<std::pair<fs::path, std::string>> writes;
     std::vector<std::pair<std::string, FileCounts>> summary;

@@ -88,7 +88,8 @@ class Xliff12 final : public Format {
     out += "</source>\n";
     if (unit.target) {
       out += "        <target state=\"translated\">";
-      xliff::appendText(out, unit, *unit.target);
+      // The line is the reference's: say that the language's text is meant.
+      xliff::appendText(out, unit, *unit.target, "the translation");
       out += "</target>\n";
     } else {
       out += "        <target state=\"needs-translation\"></target>\n";
@@ -125,8 +126,10 @@ class Xliff12 final : public Format {
     unit.source = xliff::textOf(document, source, unit.id);
     if (const pugi::xml_node target = node.child("target")) {
       std::string text = xliff::textOf(document, target, unit.id);
+      // An empty target is a translation only where its state says so:
+      // tools leave an empty <target/> in units nobody has translated yet.
       const std::string_view state = target.attribute("state").value();
-      const bool untranslated = state == "needs-translation" || state == "new";
+      const bool untranslated = state.empty() || state == "needs-translation" || state == "new";
       if (!(untranslated && text.empty())) unit.target = std::move(text);
     }
     return unit;

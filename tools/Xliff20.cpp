@@ -151,8 +151,15 @@ class Xliff20 final : public Format {
       if (!source) document.fail(part, "<" + std::string(part.name()) + "> of Id " + quotedId(unit.id) + " has no <source>");
       const std::string sourceText = xliff::textOf(document, source, unit.id, inline_);
       unit.source += sourceText;
-      if (const pugi::xml_node targetNode = part.child("target")) {
-        target += xliff::textOf(document, targetNode, unit.id, inline_);
+      // A segment's state defaults to initial; there an empty target is
+      // one a tool laid out for a translation still to come.
+      const std::string_view state = part.attribute("state").value();
+      const bool initial = segment && (state.empty() || state == "initial");
+      const pugi::xml_node targetNode = part.child("target");
+      std::string targetText;
+      if (targetNode) targetText = xliff::textOf(document, targetNode, unit.id, inline_);
+      if (targetNode && !(initial && targetText.empty())) {
+        target += targetText;
       } else if (segment) {
         translated = false;
       } else {

@@ -144,10 +144,11 @@ namespace {
 
 }  // namespace
 
-void appendText(std::string& out, const TranslationUnit& unit, std::string_view text) {
+void appendText(std::string& out, const TranslationUnit& unit, std::string_view text,
+                std::string_view what) {
   char32_t bad = 0;
   const std::optional<std::string> escaped = xmltext::escapeText(text, &bad);
-  if (!escaped) cannotCarry(&unit, bad, "the text");
+  if (!escaped) cannotCarry(&unit, bad, what);
   out += *escaped;
 }
 

@@ -55,8 +55,10 @@ std::string originalOf(std::string_view file);
 std::string fileOfOriginal(std::string_view original);
 
 /// Appends `text` as character data or throws ExchangeError naming the
-/// unit's file, line and Id when XML 1.0 cannot carry it.
-void appendText(std::string& out, const TranslationUnit& unit, std::string_view text);
+/// unit's file, line and Id, and `what` the text is ("the translation"),
+/// when XML 1.0 cannot carry it.
+void appendText(std::string& out, const TranslationUnit& unit, std::string_view text,
+                std::string_view what = "the text");
 /// Appends ` name="value"` or throws as `appendText` does.
 void appendAttribute(std::string& out, std::string_view name, std::string_view value,
                      const TranslationUnit* unit = nullptr);
