@@ -531,7 +531,7 @@ TEST_F(CommandTest, ALanguageNamedOtherwiseGoesToItsFolder) {
   ExportOptions exportOptions{root.path(), "EN", "DE", "xliff", scratch.path() / "de.xlf"};
   std::ostringstream out, err;
   ASSERT_EQ(runExport(exportOptions, out, err), 0);
-  Catalog catalog = xliff12Format().read(*exportOptions.output, readAll(*exportOptions.output));
+  Catalog catalog = xliff12Format().read(*exportOptions.output, test::readBytes(*exportOptions.output));
   ASSERT_EQ(catalog.units.size(), 6u);
   EXPECT_EQ(catalog.units[1].target, "Abbrechen");  // de's text, read from de/
   catalog.units[1].target = "Nein";
