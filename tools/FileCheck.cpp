@@ -63,6 +63,8 @@ std::vector<FoundFile> filesToCheck(const CheckOptions& options) {
       } catch (const std::system_error& error) {
         file.kind = FoundFile::Kind::BadName;
         file.name = escapeInvalidUtf8(argument);
+        // The report names the file as the library would have looked for it.
+        file.path = options.directory / fs::path(argument + extension);
         file.what = error.code() == std::errc::illegal_byte_sequence
                         ? "a name that is not valid UTF-8"
                         : "a name that cannot be a path (" + error.code().message() + ")";
