@@ -81,6 +81,38 @@ expect "check of a folder without files" 0 "no .localize file below"
 "$tool" check --strict --dir "$work/empty" >/dev/null 2>"$work/err"; status=$?
 expect "check --strict of a folder without files" 1 "no .localize file below"
 
+# What this process may not read answers as an empty file, and get, has
+# and dump say why. Root reads everything: it runs these as nobody.
+as_user=""
+if [ "$(id -u)" -eq 0 ]; then
+  as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  command -v setpriv >/dev/null || as_user="skip"
+  # The build may sit where nobody cannot reach it.
+  [ "$as_user" != "skip" ] && ! $as_user "$tool" --version >/dev/null 2>&1 && as_user="skip"
+  [ "$as_user" = "skip" ] && echo "skipped: files this user may not read (no way to run as nobody)"
+fi
+if [ "$as_user" != "skip" ]; then
+  chmod 755 "$work"
+  mkdir "$work/denied" "$work/locked"
+  cp "$examples/en/Menu.localize" "$work/denied/Menu.localize"
+  cp "$examples/en/Menu.localize" "$work/locked/Menu.localize"
+  chmod 000 "$work/denied/Menu.localize" "$work/locked"
+  for command in "get -n Menu File" "has Menu File" "dump Menu"; do
+    # shellcheck disable=SC2086  # the words are meant to split
+    $as_user "$tool" --dir "$work/denied" $command >/dev/null 2>"$work/err"
+    status=$?
+    case $command in has*) want=1 ;; *) want=0 ;; esac
+    expect "$command of a file that may not be read" $want \
+      "cannot read $work/denied/Menu.localize (Permission denied)"
+    # shellcheck disable=SC2086
+    $as_user "$tool" --dir "$work/locked" $command >/dev/null 2>"$work/err"
+    status=$?
+    expect "$command in a folder that may not be searched" $want \
+      "no regular file $work/locked/Menu.localize (Permission denied)"
+  done
+  chmod 755 "$work/locked"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed"
   exit 1
