@@ -110,6 +110,10 @@ if [ "$as_user" != "skip" ]; then
     expect "$command in a folder that may not be searched" $want \
       "no regular file $work/locked/Menu.localize (Permission denied)"
   done
+  $as_user "$tool" check "$work/denied/Menu.localize" >"$work/out" 2>"$work/err"; status=$?
+  expect "check of a file that may not be read" 1 ""
+  grep -qF "no regular file can be read here (Permission denied)" "$work/out" ||
+    fail "check of a file that may not be read: $(cat "$work/out")"
   chmod 755 "$work/locked"
 fi
 
