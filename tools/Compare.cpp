@@ -455,8 +455,14 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
                          reference + "\"");
     }
   }
-  for (const std::string& language : languages) {
+  for (std::size_t i = 0; i < languages.size(); ++i) {
+    const std::string& language = languages[i];
     if (language == reference) throw CompareError("\"" + language + "\" is the reference language");
+    // Twice would count its problems twice.
+    if (std::find(languages.begin(), languages.begin() + static_cast<std::ptrdiff_t>(i),
+                  language) != languages.begin() + static_cast<std::ptrdiff_t>(i)) {
+      throw CompareError("the language \"" + language + "\" is named twice");
+    }
     if (!isFolderName(language) || !isDirectory(root / language)) {
       throw CompareError(root.string() + " has no folder for the language \"" + language + "\"");
     }
