@@ -310,6 +310,13 @@ bool isFolderName(const std::string& name) {
          name.find_first_of("/\\") == std::string::npos;
 }
 
+// Says that `name` cannot be a language: "en/" is a path, not the name of
+// a folder right below the root.
+std::string notAFolderName(const std::string& what, const std::string& name) {
+  return "the " + what + " \"" + name +
+         "\" is not the name of one folder right below the root (no /, \\, . or ..)";
+}
+
 std::vector<std::string> languageFolders(const fs::path& root, const std::string& reference) {
   std::vector<std::string> languages;
   std::error_code error;
@@ -435,7 +442,8 @@ int Comparison::status(bool strict) const noexcept {
 Comparison compareLanguages(const fs::path& root, const std::string& reference,
                             std::vector<std::string> languages, bool identical) {
   if (!isDirectory(root)) throw CompareError("not a directory: " + root.string());
-  if (!isFolderName(reference) || !isDirectory(root / reference)) {
+  if (!isFolderName(reference)) throw CompareError(notAFolderName("reference language", reference));
+  if (!isDirectory(root / reference)) {
     throw CompareError(root.string() + " has no folder for the reference language \"" + reference + "\"");
   }
   Comparison comparison;
@@ -463,7 +471,8 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
                   language) != languages.begin() + static_cast<std::ptrdiff_t>(i)) {
       throw CompareError("the language \"" + language + "\" is named twice");
     }
-    if (!isFolderName(language) || !isDirectory(root / language)) {
+    if (!isFolderName(language)) throw CompareError(notAFolderName("language", language));
+    if (!isDirectory(root / language)) {
       throw CompareError(root.string() + " has no folder for the language \"" + language + "\"");
     }
   }
