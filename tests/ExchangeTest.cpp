@@ -598,6 +598,22 @@ TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {
   EXPECT_FALSE(fs::exists(scratch.path() / "po"));
 }
 
+// A problem without a line names the file alone, not "FILE:0:".
+TEST_F(CommandTest, ExportRefusesALanguageFileItCannotReadNamingTheFile) {
+  fs::create_directories(root.path() / "de/sub/Menu.localize");
+  ExportOptions options{root.path(), "en", "de", "xliff", scratch.path() / "export.xliff"};
+  std::ostringstream out, err;
+  try {
+    runExport(options, out, err);
+    FAIL() << "exported";
+  } catch (const ExchangeError& error) {
+    EXPECT_NE(std::string(error.what()).find("Menu.localize: no regular file can be read here"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_FALSE(fs::exists(scratch.path() / "export.xliff"));
+}
+
 // ---------------------------------------------------------------- corpus
 
 // Every target changed: awkward texts around the old one, rotating.

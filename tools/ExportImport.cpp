@@ -36,7 +36,9 @@ AnalysedFile analysed(const std::string& name, const fs::path& path) {
   AnalysedFile file = analyseFile(name, path);
   for (const Problem& problem : file.report.problems) {
     if (problem.severity == Severity::Error && problem.kind != "duplicate-id") {
-      throw ExchangeError(display(path) + ":" + std::to_string(problem.line) + ": " + problem.message);
+      // Line 0: the problem has no place in the file.
+      const std::string line = problem.line == 0 ? "" : ":" + std::to_string(problem.line);
+      throw ExchangeError(display(path) + line + ": " + problem.message);
     }
   }
   return file;
