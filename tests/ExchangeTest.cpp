@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace orv::tools {
@@ -521,6 +523,23 @@ TEST_F(CommandTest, AFailureBeforeTheRenameLeavesEveryFileAsItWas) {
                std::runtime_error);
   auto after = tree(root.path());
   EXPECT_EQ(after, before);  // no temporary file left either
+}
+
+// The counts say what was written: none are printed when the write fails.
+TEST_F(CommandTest, AFailedWritePrintsNoCounts) {
+  Catalog catalog = exported("xliff2");
+  catalog.units[1].target = "Nein";
+  test::TempDir edited;
+  ImportOptions options;
+  options.root = root.path();
+  options.language = "de";
+  options.files = writeDocuments(xliff20Format(), catalog, edited);
+  options.beforeRename = [] {
+    throw std::system_error(ENOSPC, std::generic_category(), "injected");
+  };
+  std::ostringstream out, err;
+  EXPECT_THROW(runImport(options, out, err), std::system_error);
+  EXPECT_EQ(out.str(), "");
 }
 
 struct BadInput {

@@ -222,18 +222,18 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       summary.emplace_back(display(languagePath), counts);
     }
 
+    // Written first: the counts are printed only once they are true.
+    if (!options.dryRun && !writes.empty()) {
+      for (const auto& write : writes) fs::create_directories(write.first.parent_path());
+      writeFilesAtomically(writes, options.beforeRename);
+    }
     for (const auto& [path, counts] : summary) {
       out << path << ": " << counts.changed << " changed, " << counts.added << " added, "
           << counts.stale << " stale";
       if (counts.fuzzy > 0) out << ", " << counts.fuzzy << " fuzzy (skipped)";
       out << '\n';
     }
-    if (options.dryRun) {
-      out << "dry run: nothing written\n";
-    } else if (!writes.empty()) {
-      for (const auto& write : writes) fs::create_directories(write.first.parent_path());
-      writeFilesAtomically(writes, options.beforeRename);
-    }
+    if (options.dryRun) out << "dry run: nothing written\n";
     return skippedStale ? 1 : 0;
   } catch (const ExchangeError& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";
