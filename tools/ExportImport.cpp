@@ -44,6 +44,17 @@ AnalysedFile analysed(const std::string& name, const fs::path& path) {
   return file;
 }
 
+// A language is one folder right below the root, and its name goes into
+// the exchange file as the language's tag: "en/" or "../en" is neither.
+void requireFolderName(const char* option, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("/\\") != std::string::npos) {
+    throw ExchangeError(std::string(option) + " \"" + name +
+                        "\" is not the name of one folder right below the root"
+                        " (no /, \\, . or ..)");
+  }
+}
+
 // The caller checks that what was written to `out` went out.
 void writeOut(std::ostream& out, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -54,6 +65,8 @@ void writeOut(std::ostream& out, const std::string& bytes) {
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
   const Format* format = formatNamed(options.format);
   if (format == nullptr) throw ExchangeError("unknown format: " + options.format);
+  requireFolderName("--reference", options.reference);
+  requireFolderName("--language", options.language);
   const fs::path referenceDir = options.root / fs::u8path(options.reference);
   const fs::path languageDir = options.root / fs::u8path(options.language);
   std::error_code error;
