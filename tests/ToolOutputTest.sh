@@ -65,6 +65,14 @@ expect "dump into a closed pipe" 141 ""
 status=$(cat "$work/status")
 expect "dump into a closed pipe with SIGPIPE ignored" 141 ""
 
+# An empty -o names no file: bad use, not standard output or a failed rename.
+"$tool" compare --dir "$examples" --reference en -o "" >"$work/out" 2>"$work/err"; status=$?
+expect "compare -o \"\"" 2 "--output: an empty name"
+[ -s "$work/out" ] && fail "compare -o \"\" wrote to standard output"
+"$tool" export --dir "$examples" --reference en --language de -o "" >"$work/out" 2>"$work/err"
+status=$?
+expect "export -o \"\"" 2 "--output: an empty name"
+
 # The folder from the environment is named as such when it is wrong.
 ORV_LOCALIZATION_DIR="$work/none" "$tool" get Dialogs Ok >/dev/null 2>"$work/err"; status=$?
 expect "a bad \$ORV_LOCALIZATION_DIR" 2 "\$ORV_LOCALIZATION_DIR: not a folder: $work/none"
