@@ -599,7 +599,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "a plural message"},
         BadInput{"PoWithoutContext", "po", "msgctxt \"Cancel\"\n", "", "the message has no msgctxt"},
         BadInput{"TwiceTheSameId", "xliff", "resname=\"Cancel\"", "resname=\"Ok\"",
-                 "a second unit for Id \"Ok\" of Dialogs"}),
+                 "a second unit for Id \"Ok\" of Dialogs"},
+        // A file name from the exchange file reaches no file outside the
+        // language's folder: "../en/sub/Menu" would be the reference itself.
+        BadInput{"FileOutsideTheFolder", "xliff", "original=\"sub/Menu.localize\"",
+                 "original=\"../en/sub/Menu.localize\"",
+                 "the file name \"../en/sub/Menu\" is not a path inside the language's folder"},
+        BadInput{"AbsoluteFile", "xliff2", "original=\"sub/Menu.localize\"",
+                 "original=\"/elsewhere/Menu.localize\"",
+                 "the file name \"/elsewhere/Menu\" is not a path inside the language's folder"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {

@@ -132,6 +132,18 @@ struct SourcedUnit {
   std::string where;  // "FILE:LINE: "
 };
 
+// The file names come from the exchange files, which are not trusted: each
+// must name a file inside the language's folder (and the reference's), never
+// one outside it ("../en/Dialogs" is the reference itself) or an absolute path.
+bool isInsideFolder(const std::string& name) {
+  const fs::path path = fs::u8path(name);
+  if (name.empty() || path.has_root_name() || path.has_root_directory()) return false;
+  for (const fs::path& part : path) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
 struct FileCounts {
   std::size_t changed = 0;
   std::size_t added = 0;
@@ -167,6 +179,10 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       }
       for (TranslationUnit& unit : catalog.units) {
         std::string where = display(path) + ":" + std::to_string(unit.line) + ": ";
+        if (!isInsideFolder(unit.file)) {
+          throw ExchangeError(where + "the file name \"" + unit.file +
+                              "\" is not a path inside the language's folder");
+        }
         if (!seen.emplace(unit.file, unit.id).second) {
           throw ExchangeError(where + "a second unit for Id " + quotedId(unit.id) + " of " + unit.file);
         }
