@@ -605,6 +605,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"FileOutsideTheFolder", "xliff", "original=\"sub/Menu.localize\"",
                  "original=\"../en/sub/Menu.localize\"",
                  "the file name \"../en/sub/Menu\" is not a path inside the language's folder"},
+        BadInput{"ReferenceOutsideTheRoot", "xliff2", "srcLang=\"en\"", "srcLang=\"../en\"",
+                 "the reference language \"../en\" is not the name of one folder"},
         BadInput{"AbsoluteFile", "xliff2", "original=\"sub/Menu.localize\"",
                  "original=\"/elsewhere/Menu.localize\"",
                  "the file name \"/elsewhere/Menu\" is not a path inside the language's folder"}),

@@ -191,6 +191,8 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       }
     }
     if (!reference) throw ExchangeError("the files name no reference language: give --reference");
+    // It may come from an exchange file: it names a folder of the root.
+    requireFolderName("the reference language", *reference);
     const fs::path referenceDir = options.root / fs::u8path(*reference);
     const fs::path languageDir = options.root / fs::u8path(options.language);
 
