@@ -373,6 +373,23 @@ TEST_F(CompareTree, FilesThatDoNotParseAreErrors) {
   EXPECT_EQ(comparison.status(false), 1);
 }
 
+// Something that is not a regular file where the language's file should be
+// compares as missing, and the message says what is there instead.
+TEST_F(CompareTree, AFileThatIsNotRegularIsMissingAndSaysWhatIsThere) {
+  dir.write("en/A.localize", kEnglish);
+  fs::create_directories(dir.path() / "de/A.localize");
+  const Comparison comparison = compareLanguages(dir.path(), "en", {"de"});
+  ASSERT_EQ(comparison.languages.size(), 1u);
+  const FileComparison& file = comparison.languages[0].files.at(0);
+  EXPECT_EQ(file.presence, FilePresence::OnlyReference);
+  ASSERT_FALSE(file.problems.empty());
+  EXPECT_EQ(file.problems[0].problem.kind, "missing-file");
+  EXPECT_NE(file.problems[0].problem.message.find(
+                "the file is missing in de: there is a folder, not a regular file"),
+            std::string::npos)
+      << file.problems[0].problem.message;
+}
+
 TEST_F(CompareTree, BadUseIsStatusTwoWithAMessage) {
   dir.write("en/A.localize", kEnglish);
   dir.write("de/A.localize", kGerman);

@@ -394,8 +394,13 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
       FileComparer(referenceFile, translation, rules, language, identical, file).run();
     } else {
       file.presence = FilePresence::OnlyReference;
+      // The library answers as for a missing file; say what is there.
+      std::string there;
+      if (std::error_code error; fs::exists(fs::symlink_status(file.path, error))) {
+        there = ": there is " + whyNotRead(file.path) + ", not a regular file";
+      }
       Problem problem{Severity::Error, "missing-file", 0,
-                      "the file is missing in " + language + "; the reference has " +
+                      "the file is missing in " + language + there + "; the reference has " +
                           utf8Path(file.referencePath),
                       std::nullopt};
       file.counts.count(problem);
