@@ -122,6 +122,9 @@ if [ "$as_user" != "skip" ]; then
   expect "check of a file that may not be read" 1 ""
   grep -qF "no regular file can be read here (Permission denied)" "$work/out" ||
     fail "check of a file that may not be read: $(cat "$work/out")"
+  $as_user "$tool" get --dir "$work/locked/sub" Menu File >/dev/null 2>"$work/err"; status=$?
+  expect "--dir below a folder that may not be searched" 2 \
+    "--dir: cannot reach the folder $work/locked/sub (Permission denied)"
   chmod 755 "$work/locked"
 fi
 
