@@ -388,6 +388,21 @@ TEST_F(CompareTree, AFileThatIsNotRegularIsMissingAndSaysWhatIsThere) {
                 "the file is missing in de: there is a folder, not a regular file"),
             std::string::npos)
       << file.problems[0].problem.message;
+
+  // And the other way round: the reference's file is not a regular one.
+  fs::remove(dir.path() / "de/A.localize");
+  dir.write("de/A.localize", kGerman);
+  dir.write("en/B.localize", kEnglish);
+  fs::remove(dir.path() / "en/A.localize");
+  fs::create_directories(dir.path() / "en/A.localize");
+  const Comparison reversed = compareLanguages(dir.path(), "en", {"de"});
+  const FileComparison& extra = reversed.languages.at(0).files.at(0);
+  EXPECT_EQ(extra.presence, FilePresence::OnlyLanguage);
+  ASSERT_FALSE(extra.problems.empty());
+  EXPECT_NE(extra.problems[0].problem.message.find(
+                "the reference en has none (there is a folder, not a regular file)"),
+            std::string::npos)
+      << extra.problems[0].problem.message;
 }
 
 TEST_F(CompareTree, BadUseIsStatusTwoWithAMessage) {

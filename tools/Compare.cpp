@@ -369,8 +369,14 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
       file.presence = FilePresence::OnlyLanguage;
       const AnalysedFile translation = analyseFile(file.name, file.path);
       file.counts.extra = translation.entries.size();
+      // The reference answers as for a missing file; say what is there.
+      std::string there;
+      if (std::error_code error; fs::exists(fs::symlink_status(file.referencePath, error))) {
+        there = " (there is " + whyNotRead(file.referencePath) + ", not a regular file)";
+      }
       Problem problem{Severity::Warning, "extra-file", 0,
-                      "only " + language + " has this file; the reference " + reference + " has none",
+                      "only " + language + " has this file; the reference " + reference +
+                          " has none" + there,
                       std::nullopt};
       file.counts.count(problem);
       file.problems.push_back({std::move(problem), file.path});
