@@ -511,6 +511,24 @@ TEST_F(CommandTest, SkipsFuzzyPoMessages) {
   EXPECT_NE(output.find("1 fuzzy (skipped)"), std::string::npos) << output;
 }
 
+// Two spellings of one file name are one file: a unit in each for the same
+// Id is a second unit, not two edits of which the last silently wins.
+TEST_F(CommandTest, TwoSpellingsOfAFileNameAreOneFile) {
+  exported("po");
+  const std::string po = readAll(scratch.path() / "po/Dialogs.po");
+  std::string second = po;
+  second.replace(second.find("X-Localization-File: Dialogs"), 28, "X-Localization-File: ./Dialogs");
+  second.replace(second.find("msgid \"OK\"\nmsgstr \"OK\""), 23, "msgid \"OK\"\nmsgstr \"Gut\"");
+  const fs::path a = scratch.write("a.po", po);
+  const fs::path b = scratch.write("b.po", second);
+  const auto before = tree(root.path());
+  std::string errors;
+  EXPECT_EQ(import({a, b}, nullptr, &errors), 2);
+  EXPECT_NE(errors.find("b.po:15: a second unit for Id \"Ok\" of Dialogs"), std::string::npos)
+      << errors;
+  EXPECT_EQ(tree(root.path()), before);
+}
+
 TEST_F(CommandTest, AFailureBeforeTheRenameLeavesEveryFileAsItWas) {
   Catalog catalog = exported("xliff2");
   catalog.units[1].target = "Nein";

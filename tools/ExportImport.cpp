@@ -183,6 +183,9 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
           throw ExchangeError(where + "the file name \"" + unit.file +
                               "\" is not a path inside the language's folder");
         }
+        // "./Dialogs" and "Dialogs" are one file, edited once.
+        const std::u8string normal = fs::u8path(unit.file).lexically_normal().generic_u8string();
+        unit.file.assign(normal.begin(), normal.end());
         if (!seen.emplace(unit.file, unit.id).second) {
           throw ExchangeError(where + "a second unit for Id " + quotedId(unit.id) + " of " + unit.file);
         }
