@@ -125,7 +125,17 @@ if [ "$as_user" != "skip" ]; then
   $as_user "$tool" get --dir "$work/locked/sub" Menu File >/dev/null 2>"$work/err"; status=$?
   expect "--dir below a folder that may not be searched" 2 \
     "--dir: cannot reach the folder $work/locked/sub (Permission denied)"
-  chmod 755 "$work/locked"
+  # A reference subfolder that cannot be listed: its files are not left out
+  # of an export without a word.
+  mkdir -p "$work/root/en/sub" "$work/root/de"
+  cp "$examples/en/Menu.localize" "$work/root/en/Menu.localize"
+  cp "$examples/en/Menu.localize" "$work/root/en/sub/Menu.localize"
+  chmod 000 "$work/root/en/sub"
+  $as_user "$tool" export --dir "$work/root" --reference en --language de >/dev/null \
+    2>"$work/err"; status=$?
+  expect "export of a reference with a folder that cannot be listed" 2 \
+    "$work/root/en/sub: a folder that cannot be listed (Permission denied)"
+  chmod 755 "$work/locked" "$work/root/en/sub"
 fi
 
 if [ "$failures" -ne 0 ]; then

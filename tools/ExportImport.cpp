@@ -73,6 +73,14 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
   if (!fs::is_directory(referenceDir, error)) {
     throw ExchangeError("the reference folder is missing: " + display(referenceDir));
   }
+  // A subfolder of the reference that cannot be listed hides files that
+  // would be left out without a word.
+  for (const FoundFile& found : scanLocalizationFolder(referenceDir)) {
+    if (found.kind == FoundFile::Kind::UnreadableFolder) {
+      throw ExchangeError(display(found.path) + ": " + found.what +
+                          "; its files cannot be exported");
+    }
+  }
   Catalog catalog;
   catalog.sourceLanguage = options.reference;
   catalog.targetLanguage = options.language;
