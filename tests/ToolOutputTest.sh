@@ -135,6 +135,12 @@ if [ "$as_user" != "skip" ]; then
     2>"$work/err"; status=$?
   expect "export of a reference with a folder that cannot be listed" 2 \
     "$work/root/en/sub: a folder that cannot be listed (Permission denied)"
+  # compare says so too, as an error, instead of comparing fewer files.
+  $as_user "$tool" compare --dir "$work/root" --reference en de >"$work/out" 2>"$work/err"
+  status=$?
+  expect "compare of a reference with a folder that cannot be listed" 1 ""
+  grep -qF "$work/root/en/sub: error: is a folder that cannot be listed" "$work/out" ||
+    fail "compare of a reference with a folder that cannot be listed: $(cat "$work/out")"
   chmod 755 "$work/locked" "$work/root/en/sub"
 fi
 

@@ -334,6 +334,20 @@ std::vector<std::string> languageFolders(const fs::path& root, const std::string
   return languages;
 }
 
+// Subfolders below `directory` that cannot be listed: the files in them
+// are not compared, which is an error of its own.
+std::vector<ComparedProblem> unlistedFolders(const fs::path& directory) {
+  std::vector<ComparedProblem> problems;
+  for (const FoundFile& found : scanLocalizationFolder(directory)) {
+    if (found.kind != FoundFile::Kind::UnreadableFolder) continue;
+    problems.push_back({Problem{Severity::Error, "unreadable-folder", 0,
+                                "is " + found.what + "; the files in it are not compared",
+                                std::nullopt},
+                        found.path});
+  }
+  return problems;
+}
+
 // Holds one language against the prepared reference files.
 LanguageComparison compareLanguage(const Comparison& comparison, const std::string& language,
                                    const std::vector<ReferenceFile>& referenceFiles, bool identical) {
@@ -355,6 +369,10 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
                     std::nullopt};
     result.counts.count(problem);
     result.problems.push_back({std::move(problem), result.directory});
+  }
+  for (ComparedProblem& problem : unlistedFolders(result.directory)) {
+    result.counts.count(problem.problem);
+    result.problems.push_back(std::move(problem));
   }
   const std::vector<std::string> names = localizationFilesBelow(result.directory);
   std::size_t next = 0;  // both lists are sorted bytewise: merge them
@@ -488,6 +506,10 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
     }
   }
 
+  for (ComparedProblem& problem : unlistedFolders(comparison.referenceDirectory)) {
+    ++comparison.errors;
+    comparison.referenceProblems.push_back(std::move(problem));
+  }
   const PluralRules referenceRules(reference);
   std::vector<ReferenceFile> referenceFiles;
   referenceFiles.reserve(referenceNames.size());
