@@ -373,6 +373,71 @@ TEST_F(CompareTree, FilesThatDoNotParseAreErrors) {
   EXPECT_EQ(comparison.status(false), 1);
 }
 
+// Something that is not a regular file where the language's file should be
+// compares as missing, and the message says what is there instead.
+TEST_F(CompareTree, AFileThatIsNotRegularIsMissingAndSaysWhatIsThere) {
+  dir.write("en/A.localize", kEnglish);
+  fs::create_directories(dir.path() / "de/A.localize");
+  const Comparison comparison = compareLanguages(dir.path(), "en", {"de"});
+  ASSERT_EQ(comparison.languages.size(), 1u);
+  const FileComparison& file = comparison.languages[0].files.at(0);
+  EXPECT_EQ(file.presence, FilePresence::OnlyReference);
+  ASSERT_FALSE(file.problems.empty());
+  EXPECT_EQ(file.problems[0].problem.kind, "missing-file");
+  EXPECT_NE(file.problems[0].problem.message.find(
+                "the file is missing in de: there is a folder, not a regular file"),
+            std::string::npos)
+      << file.problems[0].problem.message;
+
+  // And the other way round: the reference's file is not a regular one.
+  fs::remove(dir.path() / "de/A.localize");
+  dir.write("de/A.localize", kGerman);
+  dir.write("en/B.localize", kEnglish);
+  fs::remove(dir.path() / "en/A.localize");
+  fs::create_directories(dir.path() / "en/A.localize");
+  const Comparison reversed = compareLanguages(dir.path(), "en", {"de"});
+  const FileComparison& extra = reversed.languages.at(0).files.at(0);
+  EXPECT_EQ(extra.presence, FilePresence::OnlyLanguage);
+  ASSERT_FALSE(extra.problems.empty());
+  EXPECT_NE(extra.problems[0].problem.message.find(
+                "the reference en has none (there is a folder, not a regular file)"),
+            std::string::npos)
+      << extra.problems[0].problem.message;
+}
+
+// Columns line up as a terminal shows them: "é" takes one column, "日本"
+// two each, and a language longer than the column widens it.
+TEST_F(CompareTree, TableIsAlignedForNamesBeyondAscii) {
+  dir.write("en/R\xC3\xA9sum\xC3\xA9.localize", kEnglish);
+  dir.write("en/\xE6\x97\xA5\xE6\x9C\xAC.localize", kEnglish);
+  dir.write("de/R\xC3\xA9sum\xC3\xA9.localize", kGerman);
+  dir.write("sr-Latn-x-longer/R\xC3\xA9sum\xC3\xA9.localize", kGerman);
+  std::ostringstream text;
+  writeCompareText(compareLanguages(dir.path(), "en", {}), text);
+  // Display columns of these names: a lead byte of three is a wide character.
+  const auto columns = [](const std::string& line) {
+    std::size_t count = 0;
+    for (const char c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte & 0xC0) != 0x80) ++count;
+      if (byte >= 0xE0 && byte < 0xF0) ++count;
+    }
+    return count;
+  };
+  std::istringstream lines(text.str());
+  std::string line;
+  std::size_t width = 0, rows = 0;
+  bool inTable = false;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("language ")) inTable = true;
+    if (!inTable || line.starts_with("compared ")) continue;
+    if (width == 0) width = columns(line);
+    EXPECT_EQ(columns(line), width) << line << "\n" << text.str();
+    ++rows;
+  }
+  EXPECT_EQ(rows, 1u + 2u * 3u);
+}
+
 TEST_F(CompareTree, BadUseIsStatusTwoWithAMessage) {
   dir.write("en/A.localize", kEnglish);
   dir.write("de/A.localize", kGerman);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace orv::tools {
@@ -601,6 +603,24 @@ TEST_F(CommandTest, SkipsFuzzyPoMessages) {
   EXPECT_NE(output.find("1 fuzzy (skipped)"), std::string::npos) << output;
 }
 
+// Two spellings of one file name are one file: a unit in each for the same
+// Id is a second unit, not two edits of which the last silently wins.
+TEST_F(CommandTest, TwoSpellingsOfAFileNameAreOneFile) {
+  exported("po");
+  const std::string po = test::readBytes(scratch.path() / "po/Dialogs.po");
+  std::string second = po;
+  second.replace(second.find("X-Localization-File: Dialogs"), 28, "X-Localization-File: ./Dialogs");
+  second.replace(second.find("msgid \"OK\"\nmsgstr \"OK\""), 23, "msgid \"OK\"\nmsgstr \"Gut\"");
+  const fs::path a = scratch.write("a.po", po);
+  const fs::path b = scratch.write("b.po", second);
+  const auto before = tree(root.path());
+  std::string errors;
+  EXPECT_EQ(import({a, b}, nullptr, &errors), 2);
+  EXPECT_NE(errors.find("b.po:15: a second unit for Id \"Ok\" of Dialogs"), std::string::npos)
+      << errors;
+  EXPECT_EQ(tree(root.path()), before);
+}
+
 TEST_F(CommandTest, AFailureBeforeTheRenameLeavesEveryFileAsItWas) {
   Catalog catalog = exported("xliff2");
   catalog.units[1].target = "Nein";
@@ -613,6 +633,23 @@ TEST_F(CommandTest, AFailureBeforeTheRenameLeavesEveryFileAsItWas) {
                std::runtime_error);
   auto after = tree(root.path());
   EXPECT_EQ(after, before);  // no temporary file left either
+}
+
+// The counts say what was written: none are printed when the write fails.
+TEST_F(CommandTest, AFailedWritePrintsNoCounts) {
+  Catalog catalog = exported("xliff2");
+  catalog.units[1].target = "Nein";
+  test::TempDir edited;
+  ImportOptions options;
+  options.root = root.path();
+  options.language = "de";
+  options.files = writeDocuments(xliff20Format(), catalog, edited);
+  options.beforeRename = [] {
+    throw std::system_error(ENOSPC, std::generic_category(), "injected");
+  };
+  std::ostringstream out, err;
+  EXPECT_THROW(runImport(options, out, err), std::system_error);
+  EXPECT_EQ(out.str(), "");
 }
 
 struct BadInput {
@@ -672,8 +709,38 @@ INSTANTIATE_TEST_SUITE_P(
                  "a plural message"},
         BadInput{"PoWithoutContext", "po", "msgctxt \"Cancel\"\n", "", "the message has no msgctxt"},
         BadInput{"TwiceTheSameId", "xliff", "resname=\"Cancel\"", "resname=\"Ok\"",
-                 "a second unit for Id \"Ok\" of Dialogs"}),
+                 "a second unit for Id \"Ok\" of Dialogs"},
+        // A file name from the exchange file reaches no file outside the
+        // language's folder: "../en/sub/Menu" would be the reference itself.
+        BadInput{"FileOutsideTheFolder", "xliff", "original=\"sub/Menu.localize\"",
+                 "original=\"../en/sub/Menu.localize\"",
+                 "the file name \"../en/sub/Menu\" is not a path inside the language's folder"},
+        BadInput{"ReferenceOutsideTheRoot", "xliff2", "srcLang=\"en\"", "srcLang=\"../en\"",
+                 "the reference language \"../en\" is not the name of one folder"},
+        BadInput{"AbsoluteFile", "xliff2", "original=\"sub/Menu.localize\"",
+                 "original=\"/elsewhere/Menu.localize\"",
+                 "the file name \"/elsewhere/Menu\" is not a path inside the language's folder"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+// --language names a folder of the root too, also when the file agrees.
+TEST_F(CommandTest, ImportRefusesALanguageOutsideTheRoot) {
+  Catalog catalog = exported("xliff2");
+  catalog.targetLanguage = "../de";
+  catalog.units[1].target = "changed";
+  test::TempDir edited;
+  const std::vector<fs::path> paths = writeDocuments(xliff20Format(), catalog, edited);
+  const auto before = tree(root.path());
+  // Taken as the root, en/ has "../de" beside it: a real folder to reach.
+  ImportOptions options;
+  options.root = root.path() / "en";
+  options.language = "../de";
+  options.files = paths;
+  std::ostringstream out, err;
+  EXPECT_EQ(runImport(options, out, err), 2);
+  EXPECT_NE(err.str().find("--language \"../de\" is not the name of one folder"), std::string::npos)
+      << err.str();
+  EXPECT_EQ(tree(root.path()), before);
+}
 
 TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {
   root.write("de/Dialogs.localize", "<L>\n<Entries>\n<S Id=\"Cancel\">Abbr\xFF</S>\n</Entries></L>");
@@ -688,6 +755,22 @@ TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {
         << error.what();
   }
   EXPECT_FALSE(fs::exists(scratch.path() / "po"));
+}
+
+// A problem without a line names the file alone, not "FILE:0:".
+TEST_F(CommandTest, ExportRefusesALanguageFileItCannotReadNamingTheFile) {
+  fs::create_directories(root.path() / "de/sub/Menu.localize");
+  ExportOptions options{root.path(), "en", "de", "xliff", scratch.path() / "export.xliff"};
+  std::ostringstream out, err;
+  try {
+    runExport(options, out, err);
+    FAIL() << "exported";
+  } catch (const ExchangeError& error) {
+    EXPECT_NE(std::string(error.what()).find("Menu.localize: no regular file can be read here"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_FALSE(fs::exists(scratch.path() / "export.xliff"));
 }
 
 // ---------------------------------------------------------------- corpus

@@ -65,6 +65,14 @@ expect "dump into a closed pipe" 141 ""
 status=$(cat "$work/status")
 expect "dump into a closed pipe with SIGPIPE ignored" 141 ""
 
+# An empty -o names no file: bad use, not standard output or a failed rename.
+"$tool" compare --dir "$examples" --reference en -o "" >"$work/out" 2>"$work/err"; status=$?
+expect "compare -o \"\"" 2 "--output: an empty name"
+[ -s "$work/out" ] && fail "compare -o \"\" wrote to standard output"
+"$tool" export --dir "$examples" --reference en --language de -o "" >"$work/out" 2>"$work/err"
+status=$?
+expect "export -o \"\"" 2 "--output: an empty name"
+
 # The folder from the environment is named as such when it is wrong.
 ORV_LOCALIZATION_DIR="$work/none" "$tool" get Dialogs Ok >/dev/null 2>"$work/err"; status=$?
 expect "a bad \$ORV_LOCALIZATION_DIR" 2 "\$ORV_LOCALIZATION_DIR: not a folder: $work/none"
@@ -80,6 +88,61 @@ echo "not a localization file" >"$work/empty/notes.txt"
 expect "check of a folder without files" 0 "no .localize file below"
 "$tool" check --strict --dir "$work/empty" >/dev/null 2>"$work/err"; status=$?
 expect "check --strict of a folder without files" 1 "no .localize file below"
+
+# What this process may not read answers as an empty file, and get, has
+# and dump say why. Root reads everything: it runs these as nobody.
+as_user=""
+if [ "$(id -u)" -eq 0 ]; then
+  as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  command -v setpriv >/dev/null || as_user="skip"
+  # The build may sit where nobody cannot reach it.
+  [ "$as_user" != "skip" ] && ! $as_user "$tool" --version >/dev/null 2>&1 && as_user="skip"
+  [ "$as_user" = "skip" ] && echo "skipped: files this user may not read (no way to run as nobody)"
+fi
+if [ "$as_user" != "skip" ]; then
+  chmod 755 "$work"
+  mkdir "$work/denied" "$work/locked"
+  cp "$examples/en/Menu.localize" "$work/denied/Menu.localize"
+  cp "$examples/en/Menu.localize" "$work/locked/Menu.localize"
+  chmod 000 "$work/denied/Menu.localize" "$work/locked"
+  for command in "get -n Menu File" "has Menu File" "dump Menu"; do
+    # shellcheck disable=SC2086  # the words are meant to split
+    $as_user "$tool" --dir "$work/denied" $command >/dev/null 2>"$work/err"
+    status=$?
+    case $command in has*) want=1 ;; *) want=0 ;; esac
+    expect "$command of a file that may not be read" $want \
+      "cannot read $work/denied/Menu.localize (Permission denied)"
+    # shellcheck disable=SC2086
+    $as_user "$tool" --dir "$work/locked" $command >/dev/null 2>"$work/err"
+    status=$?
+    expect "$command in a folder that may not be searched" $want \
+      "no regular file $work/locked/Menu.localize (Permission denied)"
+  done
+  $as_user "$tool" check "$work/denied/Menu.localize" >"$work/out" 2>"$work/err"; status=$?
+  expect "check of a file that may not be read" 1 ""
+  grep -qF "no regular file can be read here (Permission denied)" "$work/out" ||
+    fail "check of a file that may not be read: $(cat "$work/out")"
+  $as_user "$tool" get --dir "$work/locked/sub" Menu File >/dev/null 2>"$work/err"; status=$?
+  expect "--dir below a folder that may not be searched" 2 \
+    "--dir: cannot reach the folder $work/locked/sub (Permission denied)"
+  # A reference subfolder that cannot be listed: its files are not left out
+  # of an export without a word.
+  mkdir -p "$work/root/en/sub" "$work/root/de"
+  cp "$examples/en/Menu.localize" "$work/root/en/Menu.localize"
+  cp "$examples/en/Menu.localize" "$work/root/en/sub/Menu.localize"
+  chmod 000 "$work/root/en/sub"
+  $as_user "$tool" export --dir "$work/root" --reference en --language de >/dev/null \
+    2>"$work/err"; status=$?
+  expect "export of a reference with a folder that cannot be listed" 2 \
+    "$work/root/en/sub: a folder that cannot be listed (Permission denied)"
+  # compare says so too, as an error, instead of comparing fewer files.
+  $as_user "$tool" compare --dir "$work/root" --reference en de >"$work/out" 2>"$work/err"
+  status=$?
+  expect "compare of a reference with a folder that cannot be listed" 1 ""
+  grep -qF "$work/root/en/sub: error: is a folder that cannot be listed" "$work/out" ||
+    fail "compare of a reference with a folder that cannot be listed: $(cat "$work/out")"
+  chmod 755 "$work/locked" "$work/root/en/sub"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed"

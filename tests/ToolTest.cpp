@@ -310,6 +310,30 @@ TEST_F(ToolTest, CheckReportsEntriesTheLibraryCannotRead) {
 #endif
 }
 
+// A named file the library cannot read: the line says why.
+TEST_F(ToolTest, CheckSaysWhyANamedFileCannotBeRead) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.path() / "Folder.localize");
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo((dir.path() / "Fifo.localize").c_str(), 0600), 0);
+#endif
+  const std::map<std::string, std::string> cases = {
+      {"Missing", "Missing.localize: error: no regular file can be read here (no such file)"},
+      {"Folder", "Folder.localize: error: no regular file can be read here (a folder)"},
+#ifndef _WIN32
+      {"Fifo", "Fifo.localize: error: no regular file can be read here (a FIFO)"},
+#endif
+  };
+  for (const auto& [name, line] : cases) {
+    CheckOptions options;
+    options.directory = dir.path();
+    options.files = {name};
+    std::ostringstream out, err;
+    EXPECT_EQ(runCheck(options, out, err), 1) << name;
+    EXPECT_NE(out.str().find(line), std::string::npos) << line << "\n" << out.str();
+  }
+}
+
 #ifndef _WIN32
 TEST_F(ToolTest, CheckReportsAFolderItCannotList) {
   const auto locked = dir.path() / "locked";

@@ -310,6 +310,13 @@ bool isFolderName(const std::string& name) {
          name.find_first_of("/\\") == std::string::npos;
 }
 
+// Says that `name` cannot be a language: "en/" is a path, not the name of
+// a folder right below the root.
+std::string notAFolderName(const std::string& what, const std::string& name) {
+  return "the " + what + " \"" + name +
+         "\" is not the name of one folder right below the root (no /, \\, . or ..)";
+}
+
 std::vector<std::string> languageFolders(const fs::path& root, const std::string& reference) {
   std::vector<std::string> languages;
   std::error_code error;
@@ -325,6 +332,20 @@ std::vector<std::string> languageFolders(const fs::path& root, const std::string
   if (error) throw CompareError("cannot list " + root.string() + ": " + error.message());
   std::sort(languages.begin(), languages.end());
   return languages;
+}
+
+// Subfolders below `directory` that cannot be listed: the files in them
+// are not compared, which is an error of its own.
+std::vector<ComparedProblem> unlistedFolders(const fs::path& directory) {
+  std::vector<ComparedProblem> problems;
+  for (const FoundFile& found : scanLocalizationFolder(directory)) {
+    if (found.kind != FoundFile::Kind::UnreadableFolder) continue;
+    problems.push_back({Problem{Severity::Error, "unreadable-folder", 0,
+                                "is " + found.what + "; the files in it are not compared",
+                                std::nullopt},
+                        found.path});
+  }
+  return problems;
 }
 
 // Holds one language against the prepared reference files.
@@ -349,6 +370,10 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     result.counts.count(problem);
     result.problems.push_back({std::move(problem), result.directory});
   }
+  for (ComparedProblem& problem : unlistedFolders(result.directory)) {
+    result.counts.count(problem.problem);
+    result.problems.push_back(std::move(problem));
+  }
   const std::vector<std::string> names = localizationFilesBelow(result.directory);
   std::size_t next = 0;  // both lists are sorted bytewise: merge them
   for (std::size_t r = 0; r <= referenceFiles.size(); ++r) {
@@ -362,8 +387,14 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
       file.presence = FilePresence::OnlyLanguage;
       const AnalysedFile translation = analyseFile(file.name, file.path);
       file.counts.extra = translation.entries.size();
+      // The reference answers as for a missing file; say what is there.
+      std::string there;
+      if (std::error_code error; fs::exists(fs::symlink_status(file.referencePath, error))) {
+        there = " (there is " + whyNotRead(file.referencePath) + ", not a regular file)";
+      }
       Problem problem{Severity::Warning, "extra-file", 0,
-                      "only " + language + " has this file; the reference " + reference + " has none",
+                      "only " + language + " has this file; the reference " + reference +
+                          " has none" + there,
                       std::nullopt};
       file.counts.count(problem);
       file.problems.push_back({std::move(problem), file.path});
@@ -387,8 +418,13 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
       FileComparer(referenceFile, translation, rules, language, identical, file).run();
     } else {
       file.presence = FilePresence::OnlyReference;
+      // The library answers as for a missing file; say what is there.
+      std::string there;
+      if (std::error_code error; fs::exists(fs::symlink_status(file.path, error))) {
+        there = ": there is " + whyNotRead(file.path) + ", not a regular file";
+      }
       Problem problem{Severity::Error, "missing-file", 0,
-                      "the file is missing in " + language + "; the reference has " +
+                      "the file is missing in " + language + there + "; the reference has " +
                           utf8Path(file.referencePath),
                       std::nullopt};
       file.counts.count(problem);
@@ -435,7 +471,8 @@ int Comparison::status(bool strict) const noexcept {
 Comparison compareLanguages(const fs::path& root, const std::string& reference,
                             std::vector<std::string> languages, bool identical) {
   if (!isDirectory(root)) throw CompareError("not a directory: " + root.string());
-  if (!isFolderName(reference) || !isDirectory(root / reference)) {
+  if (!isFolderName(reference)) throw CompareError(notAFolderName("reference language", reference));
+  if (!isDirectory(root / reference)) {
     throw CompareError(root.string() + " has no folder for the reference language \"" + reference + "\"");
   }
   Comparison comparison;
@@ -455,13 +492,24 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
                          reference + "\"");
     }
   }
-  for (const std::string& language : languages) {
+  for (std::size_t i = 0; i < languages.size(); ++i) {
+    const std::string& language = languages[i];
     if (language == reference) throw CompareError("\"" + language + "\" is the reference language");
-    if (!isFolderName(language) || !isDirectory(root / language)) {
+    // Twice would count its problems twice.
+    if (std::find(languages.begin(), languages.begin() + static_cast<std::ptrdiff_t>(i),
+                  language) != languages.begin() + static_cast<std::ptrdiff_t>(i)) {
+      throw CompareError("the language \"" + language + "\" is named twice");
+    }
+    if (!isFolderName(language)) throw CompareError(notAFolderName("language", language));
+    if (!isDirectory(root / language)) {
       throw CompareError(root.string() + " has no folder for the language \"" + language + "\"");
     }
   }
 
+  for (ComparedProblem& problem : unlistedFolders(comparison.referenceDirectory)) {
+    ++comparison.errors;
+    comparison.referenceProblems.push_back(std::move(problem));
+  }
   const PluralRules referenceRules(reference);
   std::vector<ReferenceFile> referenceFiles;
   referenceFiles.reserve(referenceNames.size());

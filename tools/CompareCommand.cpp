@@ -25,7 +25,10 @@ CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
   command->add_option("--format", options.format, "Output format")
       ->check(CLI::IsMember({"text", "json", "html"}))
       ->default_str("text");
-  command->add_option("-o,--output", options.output, "Write to FILE (whole or not at all)");
+  command->add_option("-o,--output", options.output, "Write to FILE (whole or not at all)")
+      ->check(CLI::Validator(
+          [](const std::string& name) { return name.empty() ? "an empty name" : std::string(); },
+          ""));
   command->add_flag("--strict", options.strict, "Count warnings as problems");
   command->add_flag("--identical", options.identical, "Report texts equal to the reference's");
   return command;

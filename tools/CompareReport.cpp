@@ -2,8 +2,12 @@
 
 #include "Parallel.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <string_view>
@@ -106,16 +110,44 @@ std::string languageJson(const LanguageComparison& language) {
   return out;
 }
 
-void writeRow(std::ostream& out, std::string_view language, std::string_view file, std::size_t fileWidth,
-              const CompareCounts& counts) {
+// The columns a terminal gives `text`: wide and full-width characters two,
+// combining marks none, anything else (a byte that is not UTF-8 too) one.
+std::size_t columns(std::string_view text) {
+  std::size_t count = 0;
+  const auto length = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, length, c);
+    if (c < 0) {
+      ++count;
+      continue;
+    }
+    const auto category = static_cast<UCharCategory>(u_charType(c));
+    if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
+        category == U_FORMAT_CHAR) {
+      continue;
+    }
+    const auto width =
+        static_cast<UEastAsianWidth>(u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH));
+    count += width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+  }
+  return count;
+}
+
+void pad(std::ostream& out, std::string_view text, std::size_t width) {
+  out << text;
+  for (std::size_t i = columns(text); i < width; ++i) out << ' ';
+}
+
+void writeRow(std::ostream& out, std::string_view language, std::string_view file,
+              std::size_t languageWidth, std::size_t fileWidth, const CompareCounts& counts) {
   char figures[128];
   std::snprintf(figures, sizeof figures, " %8zu %10zu %8zu %6zu %6zu %9s", counts.needed,
                 counts.translated, counts.missing, counts.extra, counts.faulty,
                 percent(counts.completeness()).c_str());
-  out << language;
-  for (std::size_t i = language.size(); i < 10; ++i) out << ' ';
-  out << ' ' << file;
-  for (std::size_t i = file.size(); i < fileWidth; ++i) out << ' ';
+  pad(out, language, languageWidth);
+  out << ' ';
+  pad(out, file, fileWidth);
   out << figures << '\n';
 }
 
@@ -379,24 +411,27 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
   for (const ComparedProblem& problem : comparison.referenceProblems) {
     writeProblemLine(out, problem.path, problem.problem);
   }
+  std::size_t languageWidth = 10;
   std::size_t fileWidth = 11;
   for (const LanguageComparison& language : comparison.languages) {
+    languageWidth = std::max(languageWidth, columns(language.language));
     for (const ComparedProblem& problem : language.problems) writeProblemLine(out, problem.path, problem.problem);
     for (const FileComparison& file : language.files) {
-      fileWidth = std::max(fileWidth, fileLabel(file).size());
+      fileWidth = std::max(fileWidth, columns(fileLabel(file)));
       for (const ComparedProblem& problem : file.problems) writeProblemLine(out, problem.path, problem.problem);
     }
   }
   out << "reference " << comparison.reference << ": " << comparison.referenceFiles
       << (comparison.referenceFiles == 1 ? " file, " : " files, ") << comparison.referenceEntries
       << (comparison.referenceEntries == 1 ? " entry\n" : " entries\n");
-  out << "language   file";
-  for (std::size_t i = 4; i < fileWidth; ++i) out << ' ';
+  pad(out, "language", languageWidth);
+  out << ' ';
+  pad(out, "file", fileWidth);
   out << "   needed translated  missing  extra faulty  complete\n";
   for (const LanguageComparison& language : comparison.languages) {
-    writeRow(out, language.language, "(all)", fileWidth, language.counts);
+    writeRow(out, language.language, "(all)", languageWidth, fileWidth, language.counts);
     for (const FileComparison& file : language.files) {
-      writeRow(out, "", fileLabel(file), fileWidth, file.counts);
+      writeRow(out, "", fileLabel(file), languageWidth, fileWidth, file.counts);
     }
   }
   out << "compared " << comparison.languages.size()

@@ -14,7 +14,10 @@ CLI::App* addExportCommand(CLI::App& app, ExportOptions& options) {
       ->check(CLI::IsMember({"xliff", "xliff2", "po"}))
       ->default_str("xliff");
   command->add_option("-o,--output", options.output,
-                      "Output file (po: a folder, one PO file per localization file)");
+                      "Output file (po: a folder, one PO file per localization file)")
+      ->check(CLI::Validator(
+          [](const std::string& name) { return name.empty() ? "an empty name" : std::string(); },
+          ""));
   return command;
 }
 

@@ -36,10 +36,23 @@ AnalysedFile analysed(const std::string& name, const fs::path& path) {
   AnalysedFile file = analyseFile(name, path);
   for (const Problem& problem : file.report.problems) {
     if (problem.severity == Severity::Error && problem.kind != "duplicate-id") {
-      throw ExchangeError(display(path) + ":" + std::to_string(problem.line) + ": " + problem.message);
+      // Line 0: the problem has no place in the file.
+      const std::string line = problem.line == 0 ? "" : ":" + std::to_string(problem.line);
+      throw ExchangeError(display(path) + line + ": " + problem.message);
     }
   }
   return file;
+}
+
+// A language is one folder right below the root, and its name goes into
+// the exchange file as the language's tag: "en/" or "../en" is neither.
+void requireFolderName(const char* option, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("/\\") != std::string::npos) {
+    throw ExchangeError(std::string(option) + " \"" + name +
+                        "\" is not the name of one folder right below the root"
+                        " (no /, \\, . or ..)");
+  }
 }
 
 // The caller checks that what was written to `out` went out.
@@ -73,11 +86,21 @@ fs::path languageFolder(const fs::path& root, const std::string& language) {
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
   const Format* format = formatNamed(options.format);
   if (format == nullptr) throw ExchangeError("unknown format: " + options.format);
+  requireFolderName("--reference", options.reference);
+  requireFolderName("--language", options.language);
   const fs::path referenceDir = languageFolder(options.root, options.reference);
   const fs::path languageDir = languageFolder(options.root, options.language);
   std::error_code error;
   if (!fs::is_directory(referenceDir, error)) {
     throw ExchangeError("the reference folder is missing: " + display(referenceDir));
+  }
+  // A subfolder of the reference that cannot be listed hides files that
+  // would be left out without a word.
+  for (const FoundFile& found : scanLocalizationFolder(referenceDir)) {
+    if (found.kind == FoundFile::Kind::UnreadableFolder) {
+      throw ExchangeError(display(found.path) + ": " + found.what +
+                          "; its files cannot be exported");
+    }
   }
   Catalog catalog;
   catalog.sourceLanguage = options.reference;
@@ -138,6 +161,18 @@ struct SourcedUnit {
   std::string where;  // "FILE:LINE: "
 };
 
+// The file names come from the exchange files, which are not trusted: each
+// must name a file inside the language's folder (and the reference's), never
+// one outside it ("../en/Dialogs" is the reference itself) or an absolute path.
+bool isInsideFolder(const std::string& name) {
+  const fs::path path = fs::u8path(name);
+  if (name.empty() || path.has_root_name() || path.has_root_directory()) return false;
+  for (const fs::path& part : path) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
 struct FileCounts {
   std::size_t changed = 0;
   std::size_t added = 0;
@@ -173,6 +208,13 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       }
       for (TranslationUnit& unit : catalog.units) {
         std::string where = display(path) + ":" + std::to_string(unit.line) + ": ";
+        if (!isInsideFolder(unit.file)) {
+          throw ExchangeError(where + "the file name \"" + unit.file +
+                              "\" is not a path inside the language's folder");
+        }
+        // "./Dialogs" and "Dialogs" are one file, edited once.
+        const std::u8string normal = fs::u8path(unit.file).lexically_normal().generic_u8string();
+        unit.file.assign(normal.begin(), normal.end());
         if (!seen.emplace(unit.file, unit.id).second) {
           throw ExchangeError(where + "a second unit for Id " + quotedId(unit.id) + " of " + unit.file);
         }
@@ -181,6 +223,9 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       }
     }
     if (!reference) throw ExchangeError("the files name no reference language: give --reference");
+    // It may come from an exchange file: it names a folder of the root.
+    requireFolderName("the reference language", *reference);
+    requireFolderName("--language", options.language);
     const fs::path referenceDir = languageFolder(options.root, *reference);
     const fs::path languageDir = languageFolder(options.root, options.language);
 
@@ -241,18 +286,18 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       summary.emplace_back(display(languagePath), counts);
     }
 
+    // Written first: the counts are printed only once they are true.
+    if (!options.dryRun && !writes.empty()) {
+      for (const auto& write : writes) fs::create_directories(write.first.parent_path());
+      writeFilesAtomically(writes, options.beforeRename);
+    }
     for (const auto& [path, counts] : summary) {
       out << path << ": " << counts.changed << " changed, " << counts.added << " added, "
           << counts.stale << " stale";
       if (counts.fuzzy > 0) out << ", " << counts.fuzzy << " fuzzy (skipped)";
       out << '\n';
     }
-    if (options.dryRun) {
-      out << "dry run: nothing written\n";
-    } else if (!writes.empty()) {
-      for (const auto& write : writes) fs::create_directories(write.first.parent_path());
-      writeFilesAtomically(writes, options.beforeRename);
-    }
+    if (options.dryRun) out << "dry run: nothing written\n";
     return skippedStale ? 1 : 0;
   } catch (const ExchangeError& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";

@@ -355,7 +355,8 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
   const std::optional<std::string> bytes = readRegularFile(report.path);
   if (!bytes) {
     report.problems.push_back({Severity::Error, "unreadable", 0,
-                               "no regular file can be read here; the library answers as for an empty file",
+                               "no regular file can be read here (" + whyNotRead(report.path) +
+                                   "); the library answers as for an empty file",
                                std::nullopt});
     return result;
   }

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstdio>
 #include <map>
 #include <ostream>
 #include <system_error>
@@ -63,6 +65,8 @@ std::vector<FoundFile> filesToCheck(const CheckOptions& options) {
       } catch (const std::system_error& error) {
         file.kind = FoundFile::Kind::BadName;
         file.name = escapeInvalidUtf8(argument);
+        // The report names the file as the library would have looked for it.
+        file.path = options.directory / fs::path(argument + extension);
         file.what = error.code() == std::errc::illegal_byte_sequence
                         ? "a name that is not valid UTF-8"
                         : "a name that cannot be a path (" + error.code().message() + ")";
@@ -122,10 +126,27 @@ bool isPathArgument(const std::string& argument) {
 bool noteUnlessRegularFile(const fs::path& path, std::ostream& err) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
-  if (fs::is_regular_file(status)) return false;
-  err << "orv-localize: no regular file " << path.string()
-      << (fs::exists(status) ? " (something else is there)" : " (no such file)")
-      << "; the library answers as for an empty file\n";
+  if (fs::is_regular_file(status)) {
+    // A regular file this process may not read answers as empty all the same.
+    std::FILE* file = std::fopen(path.string().c_str(), "rb");
+    if (file != nullptr) {
+      std::fclose(file);
+      return false;
+    }
+    err << "orv-localize: cannot read " << path.string() << " ("
+        << std::generic_category().message(errno)
+        << "); the library answers as for an empty file\n";
+    return true;
+  }
+  std::string why = "no such file";
+  if (fs::exists(status)) {
+    why = "something else is there";
+  } else if (error && error != std::errc::no_such_file_or_directory &&
+             error != std::errc::not_a_directory) {
+    why = error.message();  // a folder on the way that may not be searched, ...
+  }
+  err << "orv-localize: no regular file " << path.string() << " (" << why
+      << "); the library answers as for an empty file\n";
   return true;
 }
 

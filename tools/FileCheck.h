@@ -41,8 +41,9 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 int runDump(const std::filesystem::path& directory, const std::string& file,
             const std::string& format, std::ostream& out, std::ostream& err);
 
-/// Says on `err` that the library finds no regular file at `path` and
-/// answers as for an empty file; returns whether it said so.
+/// Says on `err` that the library finds no regular file at `path`, or one
+/// this process may not read, and answers as for an empty file, with the
+/// reason; returns whether it said so.
 bool noteUnlessRegularFile(const std::filesystem::path& path, std::ostream& err);
 
 }  // namespace orv::tools

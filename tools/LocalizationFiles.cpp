@@ -8,6 +8,8 @@
 #include "orv/utilities/internal/Utf8.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -140,6 +142,21 @@ std::vector<std::string> localizationFilesBelow(const fs::path& directory) {
 
 std::optional<std::string> readRegularFile(const fs::path& path) {
   return utilities::detail::readRegularFile(path);
+}
+
+std::string whyNotRead(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status own = fs::symlink_status(path, error);
+  if (!fs::exists(own)) {
+    const bool missing = !error || error == std::errc::no_such_file_or_directory ||
+                         error == std::errc::not_a_directory;
+    return missing ? "no such file" : error.message();
+  }
+  if (std::string what = notRegular(path, own); !what.empty()) return what;
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
+  if (file == nullptr) return std::generic_category().message(errno);
+  std::fclose(file);
+  return "a read that failed";
 }
 
 }  // namespace orv::tools

@@ -58,6 +58,10 @@ std::vector<std::string> localizationFilesBelow(const std::filesystem::path& dir
 /// system is short of descriptors or memory.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path);
 
+/// Why readRegularFile finds nothing at `path`, for people: "no such
+/// file", "a FIFO", "a link to nothing", "Permission denied", ...
+std::string whyNotRead(const std::filesystem::path& path);
+
 }  // namespace orv::tools
 
 #endif  // ORV_TOOLS_LOCALIZATIONFILES_H_

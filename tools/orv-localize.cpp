@@ -83,6 +83,12 @@ class DirectoryChoice {
     const fs::path directory = chosen(&from);
     std::error_code error;
     if (!fs::is_directory(directory, error)) {
+      // A folder on the way that may not be searched hides what is there.
+      if (error && error != std::errc::no_such_file_or_directory &&
+          error != std::errc::not_a_directory) {
+        throw CLI::ValidationError(
+            from, "cannot reach the folder " + directory.string() + " (" + error.message() + ")");
+      }
       throw CLI::ValidationError(from, "not a folder: " + directory.string());
     }
     return directory;
