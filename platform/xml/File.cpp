@@ -35,21 +35,16 @@ File::~File() = default;
 namespace {
 
 // The parser accepts what well-formed XML forbids beside the root element:
-// a second element, or text and CDATA outside it. Returns why the document
-// is not well-formed, or null when it is.
+// a second element, or CDATA outside it. Returns why such a document does
+// not parse, or null. Text beside the root element never reaches this: the
+// parser drops it, so a file with text before or after its root still reads
+// (a conforming parser refuses it; the tool's check says so).
 const char* findMisplacedTopLevelNode(const pugi::xml_document& document) {
   int elements = 0;
   for (const pugi::xml_node node : document.children()) {
     switch (node.type()) {
       case pugi::node_element:
         if (++elements > 1) return "More than one root element";
-        break;
-      case pugi::node_pcdata:
-        for (const char* c = node.value(); *c != '\0'; ++c) {
-          if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') {
-            return "Text outside the root element";
-          }
-        }
         break;
       case pugi::node_cdata:
         return "CDATA outside the root element";
