@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <istream>
 #include <iterator>
 #include <optional>
@@ -94,6 +95,22 @@ TEST(RegularFileTest, ReadsNoMoreThanTheSizeAtOpen) {
     GTEST_SKIP() << "no /proc file of size 0 here";
   }
   EXPECT_EQ(readRegularFile(grown), std::string());
+}
+
+TEST(RegularFileTest, GivesWhatIsLeftOfAFileShorterThanItsSizeAtOpen) {
+  // Attributes of /sys report the size of a page and yield a few bytes:
+  // exactly a file that shrank after it was opened.
+  const fs::path shrunk = "/sys/devices/system/cpu/online";
+  struct stat status;
+  if (::stat(shrunk.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    GTEST_SKIP() << "no /sys attribute here";
+  }
+  std::ifstream stream(shrunk, std::ios::binary);
+  const std::string left(std::istreambuf_iterator<char>(stream), {});
+  if (left.empty() || left.size() >= static_cast<std::size_t>(status.st_size)) {
+    GTEST_SKIP() << "the /sys attribute gives as much as its size";
+  }
+  EXPECT_EQ(readRegularFile(shrunk), left);
 }
 
 TEST(RegularFileTest, ShortageOfDescriptorsThrowsWithTheSystemsCode) {
