@@ -34,7 +34,7 @@ TEST(XmlFileTest, StoresLevelsAndDefaults) {
 
 TEST(XmlFileTest, ParseFailuresGiveNothing) {
   const std::vector<std::string> inputs = {"", "   \n", "plain text", "<a>", "<a></b>", "<?xml version=\"1.0\"?>", "<!-- only -->",
-        "<a/><b/>", std::string("<a>\0</a>", 8)};
+        "<a/><b/>", std::string("<a>\0</a>", 8), "<a/><![CDATA[x]]>"};
   for (const std::string& bytes : inputs) {
     File file;
     EXPECT_FALSE(parse(file, bytes)) << bytes;
@@ -100,6 +100,9 @@ TEST(XmlFileTest, EncodingsAreDeliveredAsUtf8) {
       {"utf-16le", utf16le("<r>caf&#233;</r>")},
       {"utf-16be", utf16be("<r>caf&#233;</r>")},
       {"utf-32le", utf32le("<r>caf&#233;</r>")},
+      {"utf-16le without BOM", utf16le("<r>caf&#233;</r>").substr(2)},
+      {"utf-16be without BOM", utf16be("<r>caf&#233;</r>").substr(2)},
+      {"utf-32le without BOM", utf32le("<r>caf&#233;</r>").substr(4)},
   };
   for (const Case& c : cases) {
     File file;
@@ -130,6 +133,17 @@ TEST(XmlFileTest, ElementByTagNameGetFindsFirstDescendantNotSelf) {
   EXPECT_EQ(found->AttributeNodeGet("n")->getValue(), "1");
   EXPECT_FALSE(root->ElementByTagNameGet("Missing"));
   EXPECT_FALSE(found->ElementByTagNameGet("Entries"));
+  // A processing instruction whose target is the name is no element, and
+  // the search stays inside the element it starts from.
+  const std::optional<Element> other =
+      parse(file, "<r><?Entries pi?><a><b/></a><Entries n=\"4\"/></r>");
+  ASSERT_TRUE(other);
+  const auto first = other->ElementByTagNameGet("Entries");
+  ASSERT_TRUE(first && first->AttributeNodeGet("n"));
+  EXPECT_EQ(first->AttributeNodeGet("n")->getValue(), "4");
+  const auto a = other->ElementByTagNameGet("a");
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(a->ElementByTagNameGet("Entries"));
 }
 
 TEST(XmlFileTest, DeepNestingNeedsNoStack) {
@@ -205,7 +219,11 @@ struct EncodingCase {
 };
 
 TEST(XmlFileEncodingTest, EveryDeclaredEncodingIsDecodedToUtf8) {
+  std::string euros;  // three bytes of UTF-8 for each byte of windows-1252
+  for (int i = 0; i < 5000; ++i) euros += "\xE2\x82\xAC";
   const EncodingCase cases[] = {
+      {"windows-1252 growing threefold", declared("windows-1252", std::string(5000, '\x80')),
+       euros, "windows-1252"},
       {"windows-1252 euro and quotes", declared("windows-1252", "\x80 \x93q\x94"),
        "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", "windows-1252"},
       {"cp1252 alias", declared("cp1252", "\x80"), "\xE2\x82\xAC", "cp1252"},
@@ -254,6 +272,8 @@ TEST(XmlFileEncodingTest, AnUnknownEncodingDoesNotParseAndIsNamed) {
 TEST(XmlFileEncodingTest, BytesNotValidInTheEncodingReadAsReplacementAndAreCounted) {
   const EncodingCase cases[] = {
       {"US-ASCII high byte", declared("US-ASCII", "a\xE9z"), "a\xEF\xBF\xBDz", "US-ASCII"},
+      {"ISO-8859-8 unassigned byte", declared("ISO-8859-8", "a\xA1z"), "a\xEF\xBF\xBDz",
+       "ISO-8859-8"},
       {"Shift_JIS lead byte at the end of a run", declared("Shift_JIS", "a\x81<b/>z"),
        "a\xEF\xBF\xBD", "Shift_JIS"},
       {"UTF-16LE lone surrogate", std::string("\xFF\xFE<\0r\0>\0\x00\xD8z\0<\0/\0r\0>\0", 20),
@@ -268,6 +288,10 @@ TEST(XmlFileEncodingTest, BytesNotValidInTheEncodingReadAsReplacementAndAreCount
   File file;
   EXPECT_EQ(firstText(file, "<r>a\xFFz</r>"), "a\xFFz");
   EXPECT_EQ(file.getReplacedSequences(), 0u);
+  for (const char* name : {"UTF-8", "utf-8", "Utf_8", "UTF8"}) {
+    EXPECT_EQ(firstText(file, declared(name, "a\xFFz")), "a\xFFz") << name;
+    EXPECT_EQ(file.getReplacedSequences(), 0u) << name;
+  }
 }
 
 TEST(XmlFileEncodingTest, DecodedFilesKeepTheLayersSafeguards) {
@@ -288,6 +312,7 @@ TEST(XmlFileTest, LineEndsReadAsLfInEveryKindOfNode) {
       {"CDATA", "<r><![CDATA[a\r\nb\rc]]></r>"},
       {"comment", "<r><!--a\r\nb\rc--></r>"},
       {"processing instruction", "<r><?pi a\r\nb\rc?></r>"},
+      {"processing instruction named xml-...", "<r><?xml-stylesheet a\r\nb\rc?></r>"},
       {"processing instruction, UTF-16", widened("<r><?pi a\r\nb\rc?></r>", 2, false)},
   };
   for (const auto& [name, bytes] : cases) {
@@ -321,6 +346,52 @@ TEST(XmlFileTest, ParsedTextIsWhatOffsetsIndexInEveryEncoding) {
   File file;
   ASSERT_TRUE(parse(file, fixture));
   EXPECT_TRUE(file.getParsedText().empty());  // kept only when asked for
+}
+
+TEST(XmlFileTest, ParsesTheRestOfTheStreamFromWhereItStands) {
+  File file;
+  std::istringstream seekable("skipped<r>rest</r>");
+  seekable.ignore(7);
+  const std::optional<Element> root = file.parse(seekable, {}, nullptr);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->FirstChildGet()->getNodeValue(), "rest");
+  // A stream that failed before the parse gives nothing.
+  std::istringstream failed("<r>text</r>");
+  failed.setstate(std::ios::failbit);
+  EXPECT_FALSE(file.parse(failed, {}, nullptr));
+}
+
+TEST(XmlFileTest, ParseInterfaceReceivesTheRootOfEachTreeThatParses) {
+  struct Recorder : ParseInterface {
+    void documentParsed(const Element& root) override { names.push_back(root.getTagName()); }
+    std::vector<std::string> names;
+  } recorder;
+  File file;
+  std::istringstream good("<r><a/></r>");
+  EXPECT_TRUE(file.parse(good, {}, &recorder));
+  std::istringstream bad("<r>");
+  EXPECT_FALSE(file.parse(bad, {}, &recorder));
+  EXPECT_EQ(recorder.names, std::vector<std::string>{"r"});
+}
+
+TEST(XmlFileTest, EachParseStartsAfresh) {
+  File file;
+  file.setKeepParsedText(true);
+  EXPECT_EQ(firstText(file, declared("US-ASCII", "a\xE9z")), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(file.getReplacedSequences(), 1u);
+  EXPECT_EQ(file.getEncoding(), "US-ASCII");
+  EXPECT_EQ(firstText(file, "<r>b</r>"), "b");
+  EXPECT_EQ(file.getReplacedSequences(), 0u);
+  EXPECT_EQ(file.getEncoding(), "UTF-8");
+  EXPECT_EQ(file.getParsedText(), "<r>b</r>");
+  file.setKeepParsedText(false);
+  EXPECT_EQ(firstText(file, "<r>c</r>"), "c");
+  EXPECT_TRUE(file.getParsedText().empty());
+  // A stream that cannot be read names no encoding.
+  std::istringstream failed("<r>d</r>");
+  failed.setstate(std::ios::badbit);
+  EXPECT_FALSE(file.parse(failed, {}, nullptr));
+  EXPECT_EQ(file.getEncoding(), "");
 }
 
 }  // namespace
