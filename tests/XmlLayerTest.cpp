@@ -41,6 +41,15 @@ TEST(XmlFileTest, ParseFailuresGiveNothing) {
   }
 }
 
+TEST(XmlFileTest, TextOutsideTheRootElementDoesNotParse) {
+  // Fails for now: the parser drops text beside the root element before the
+  // check for misplaced top-level nodes can see it, so these parse.
+  for (const std::string bytes : {"<a/>text", "text<a/>"}) {
+    File file;
+    EXPECT_FALSE(parse(file, bytes)) << bytes;
+  }
+}
+
 TEST(XmlFileTest, ReportsParseErrorsToItsInterface) {
   struct Recorder : ExceptionInterface {
     void parseErrorReport(std::string_view source, std::string_view description,
