@@ -177,6 +177,29 @@ TEST_F(RegistrationTest, FrameworkClientBuildsTheProviderOnDemand) {
   EXPECT_EQ(getInstance(false), instance());
 }
 
+// The live copies of the callback below; a static, so that the callback
+// reads it without touching its own captures.
+int liveInitCopies = 0;
+bool initSawItselfAlive = false;
+
+struct CountedCopy {
+  CountedCopy() { ++liveInitCopies; }
+  CountedCopy(const CountedCopy&) { ++liveInitCopies; }
+  CountedCopy& operator=(const CountedCopy&) = default;
+  ~CountedCopy() { --liveInitCopies; }
+};
+
+TEST_F(RegistrationTest, InitThatReplacesItselfRunsOnToItsEnd) {
+  localizationInitCallback() = [counted = CountedCopy()] {
+    localizationInitCallback() = nullptr;  // destroys the callback in the slot
+    initSawItselfAlive = liveInitCopies > 0;
+  };
+  EXPECT_FALSE(instance());
+  EXPECT_TRUE(initSawItselfAlive) << "the running callback was destroyed under it";
+  EXPECT_FALSE(localizationInitCallback());
+  EXPECT_EQ(liveInitCopies, 0);
+}
+
 TEST_F(RegistrationTest, InitRunsOnceForAllRequests) {
   int calls = 0;
   localizationPathCallbackSet([&] {
