@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -357,6 +359,32 @@ TEST(XmlFileTest, ParsedTextIsWhatOffsetsIndexInEveryEncoding) {
   EXPECT_TRUE(file.getParsedText().empty());  // kept only when asked for
 }
 
+// A seekable stream buffer that says it holds ten bytes, gives four and then
+// fails, as a file does on a read error.
+class FailingBuffer : public std::streambuf {
+ public:
+  FailingBuffer() { setg(bytes_, bytes_, bytes_ + 4); }
+
+ protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                   std::ios_base::openmode which) override {
+    off_type base = 0;
+    if (direction == std::ios_base::cur) base = at_;
+    if (direction == std::ios_base::end) base = 10;
+    return seekpos(pos_type(base + offset), which);
+  }
+  pos_type seekpos(pos_type position, std::ios_base::openmode) override {
+    at_ = off_type(position);
+    setg(bytes_, bytes_, bytes_ + 4);
+    return position;
+  }
+  int_type underflow() override { throw std::runtime_error("read error"); }
+
+ private:
+  char bytes_[5] = "<r/>";
+  off_type at_ = 0;
+};
+
 TEST(XmlFileTest, ParsesTheRestOfTheStreamFromWhereItStands) {
   File file;
   std::istringstream seekable("skipped<r>rest</r>");
@@ -364,6 +392,12 @@ TEST(XmlFileTest, ParsesTheRestOfTheStreamFromWhereItStands) {
   const std::optional<Element> root = file.parse(seekable, {}, nullptr);
   ASSERT_TRUE(root);
   EXPECT_EQ(root->FirstChildGet()->getNodeValue(), "rest");
+  // A seekable stream that fails part-way gives nothing, not what it gave
+  // before the failure.
+  FailingBuffer buffer;
+  std::istream failing(&buffer);
+  EXPECT_FALSE(file.parse(failing, {}, nullptr));
+  EXPECT_EQ(file.getEncoding(), "");
   // A stream that failed before the parse gives nothing.
   std::istringstream failed("<r>text</r>");
   failed.setstate(std::ios::failbit);
