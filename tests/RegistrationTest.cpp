@@ -175,6 +175,15 @@ TEST_F(RegistrationTest, FrameworkClientBuildsTheProviderOnDemand) {
   EXPECT_TRUE(hasString("Dialogs", "Ok"));
   EXPECT_FALSE(hasString("Dialogs", "Cancel"));
   EXPECT_EQ(getInstance(false), instance());
+  // With a provider, the fallback goes to it: called only for a missing text.
+  int fallbacks = 0;
+  const auto fallback = [&] {
+    ++fallbacks;
+    return std::string("fb");
+  };
+  EXPECT_EQ(getString("Dialogs", "Cancel", fallback), "fb");
+  EXPECT_EQ(getString("Dialogs", "Ok", fallback), "A");
+  EXPECT_EQ(fallbacks, 1);
 }
 
 // The live copies of the callback below; a static, so that the callback
