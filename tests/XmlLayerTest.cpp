@@ -257,8 +257,11 @@ TEST(XmlFileEncodingTest, EveryDeclaredEncodingIsDecodedToUtf8) {
       {"UTF-16BE", widened("<r>\xE9</r>", 2, true), "\xC3\xA9", "UTF-16BE"},
       {"UTF-32LE", widened("<r>\xE9</r>", 4, false), "\xC3\xA9", "UTF-32LE"},
       {"UTF-32BE", widened("<r>\xE9</r>", 4, true), "\xC3\xA9", "UTF-32BE"},
+      {"UTF-32BE without BOM", widened("<r>\xE9</r>", 4, true).substr(4), "\xC3\xA9", "UTF-32BE"},
       // A declaration readable as ASCII cannot be in UTF-16: the text is UTF-8.
       {"UTF-16 declared in ASCII", declared("UTF-16", "caf\xC3\xA9"), "caf\xC3\xA9", "UTF-8"},
+      {"UCS-2 declared in ASCII", declared("UCS-2", "caf\xC3\xA9"), "caf\xC3\xA9", "UTF-8"},
+      {"UTF-32 declared in ASCII", declared("utf_32", "caf\xC3\xA9"), "caf\xC3\xA9", "UTF-8"},
   };
   for (const EncodingCase& c : cases) {
     File file;
