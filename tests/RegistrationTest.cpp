@@ -268,6 +268,12 @@ TEST_F(RegistrationTest, RequestsFromInsideTheInitAnswerAsWithoutAProvider) {
   EXPECT_FALSE(instanceInside);
   EXPECT_EQ(reinitialised, std::errc::resource_deadlock_would_occur);
   EXPECT_EQ(getString("Dialogs", "Ok"), "A");  // the thread is itself again
+  // So too while a provider is installed, as when reinitialise runs the init.
+  answers.clear();
+  had = true;
+  (void)reinitialise();
+  EXPECT_EQ(answers, (std::vector<std::string>{"Ok", "fb"}));
+  EXPECT_FALSE(had);
 }
 
 TEST_F(RegistrationTest, ReinitialiseInstallsANewProviderForLaterRequests) {
