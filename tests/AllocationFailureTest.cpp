@@ -144,6 +144,7 @@ TEST_F(AllocationFailureTest, ReadKeepsEarlierEntriesAndDropsTheOneInProgress) {
 void AllocationFailureTest::readWithEachAllocationFailing(bool reporting) {
   test::ReportRecorder recorder(reporting);
   long n = 1;
+  int keptThroughAFailure = 0;
   for (;; ++n) {
     format::localization::XmlDocument document;
     std::istringstream stream(kFile);
@@ -167,9 +168,13 @@ void AllocationFailureTest::readWithEachAllocationFailing(bool reporting) {
     if (!threw) {
       EXPECT_TRUE(document.entries().empty()) << "allocation " << n;
     }
+    if (threw && !document.entries().empty()) ++keptThroughAFailure;
     ASSERT_LT(n, 100000) << "the read never completed";
   }
   EXPECT_GT(n, 5);  // the hooks did count the read's allocations
+  // Some failures come after entries were taken (the list of them grows
+  // as the walk goes): those entries stay.
+  EXPECT_GT(keptThroughAFailure, 0);
 }
 
 TEST_F(AllocationFailureTest, FirstGetLeavesTheNameAbsentAndTheMutexFree) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace orv::assert {
 namespace {
@@ -61,6 +62,28 @@ TEST(AssertTest, DefaultHandlerWritesOneEscapedLine) {
   const std::string written = testing::internal::GetCapturedStderr();
   Assert::setHandler(previous);
   EXPECT_EQ(written, "dir/f.cpp:42: fn: Id \"a\\x1b[2J\\x0ab\\x5c\" is duplicated\n");
+}
+
+TEST(AssertTest, DefaultHandlerEscapesControlBytesAndBackslashesOnly) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view bytes;
+    std::string_view written;
+  };
+  const Case cases[] = {
+      {"\0"sv, "\\x00"},       {"\x1f", "\\x1f"},       {" ", " "},
+      {"~", "~"},              {"\x7f", "\\x7f"},       {"\\", "\\x5c"},
+      {"\x80\xff", "\x80\xff"}, {"\xc3\xa9", "\xc3\xa9"},
+  };
+  const Assert::Handler previous = Assert::setHandler({});
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    Assert::addAssert(AssertInfo{0, c.bytes, c.bytes, c.bytes, 1});
+    const std::string written = testing::internal::GetCapturedStderr();
+    const std::string e(c.written);
+    EXPECT_EQ(written, e + ":1: " + e + ": " + e + "\n") << testing::PrintToString(c.bytes);
+  }
+  Assert::setHandler(previous);
 }
 
 }  // namespace

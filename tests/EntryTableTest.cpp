@@ -241,6 +241,36 @@ TEST_P(EntryTableTest, KeepingBeforeARepeatDropsItAndWhatFollows) {
   }
 }
 
+TEST_P(EntryTableTest, KeepingBeforeARepeatLeavesOnlyTheRepeatsBeforeIt) {
+  const Entries entries = {{"a", "1"}, {"a", "2"}, {"b", "3"}, {"b", "4"}, {"a", "5"}};
+  const std::vector<EntryText> list = views(entries);
+  EntryTable table;
+  EntryTable::Batch batch = table.prepare(list, GetParam());
+  ASSERT_EQ(batch.repeats().size(), 3u);
+  batch.keepBefore(batch.repeats()[1]);  // "b" "4"
+  ASSERT_EQ(batch.repeats().size(), 1u);
+  EXPECT_EQ(batch.textOf(batch.repeats()[0]), "2");
+  table.add(std::move(batch));
+  expectTable(table, {{"a", "1"}, {"b", "3"}});
+}
+
+TEST_P(EntryTableTest, SizesLeaveTheSlotFromTheLimitOn) {
+  // An Id or a text of the limit's size or more, either one alone, puts
+  // the entry's sizes in the buffer: a slot would cut them.
+  const Entries entries = {{"a", ""}, {"b", "t"}, {"c", "text"}, {"id", ""}, {"long id", "x"}};
+  EntryTable table;
+  prepareAndAdd(table, entries);
+  ASSERT_EQ(table.size(), entries.size());
+  for (const EntryTable::Slot& slot : table.slots()) {
+    const std::string_view id = table.idOf(slot);
+    const std::string_view text = table.textOf(slot);
+    EXPECT_EQ(EntryTable::sizesInBuffer(slot),
+              !EntryTable::fitsInSlot(id.size(), text.size(), GetParam()))
+        << id;
+  }
+  expectTable(table, Expected(entries.begin(), entries.end()));
+}
+
 INSTANTIATE_TEST_SUITE_P(SizeEncodings, EntryTableTest,
                          testing::Values(std::size_t{EntryTable::kSizesInBuffer}, std::size_t{0},
                                          std::size_t{2}),

@@ -175,6 +175,38 @@ TEST_F(RegistrationTest, FrameworkClientBuildsTheProviderOnDemand) {
   EXPECT_TRUE(hasString("Dialogs", "Ok"));
   EXPECT_FALSE(hasString("Dialogs", "Cancel"));
   EXPECT_EQ(getInstance(false), instance());
+  // With a provider, the fallback goes to it: called only for a missing text.
+  int fallbacks = 0;
+  const auto fallback = [&] {
+    ++fallbacks;
+    return std::string("fb");
+  };
+  EXPECT_EQ(getString("Dialogs", "Cancel", fallback), "fb");
+  EXPECT_EQ(getString("Dialogs", "Ok", fallback), "A");
+  EXPECT_EQ(fallbacks, 1);
+}
+
+// The live copies of the callback below; a static, so that the callback
+// reads it without touching its own captures.
+int liveInitCopies = 0;
+bool initSawItselfAlive = false;
+
+struct CountedCopy {
+  CountedCopy() { ++liveInitCopies; }
+  CountedCopy(const CountedCopy&) { ++liveInitCopies; }
+  CountedCopy& operator=(const CountedCopy&) = default;
+  ~CountedCopy() { --liveInitCopies; }
+};
+
+TEST_F(RegistrationTest, InitThatReplacesItselfRunsOnToItsEnd) {
+  localizationInitCallback() = [counted = CountedCopy()] {
+    localizationInitCallback() = nullptr;  // destroys the callback in the slot
+    initSawItselfAlive = liveInitCopies > 0;
+  };
+  EXPECT_FALSE(instance());
+  EXPECT_TRUE(initSawItselfAlive) << "the running callback was destroyed under it";
+  EXPECT_FALSE(localizationInitCallback());
+  EXPECT_EQ(liveInitCopies, 0);
 }
 
 TEST_F(RegistrationTest, InitRunsOnceForAllRequests) {
@@ -236,6 +268,12 @@ TEST_F(RegistrationTest, RequestsFromInsideTheInitAnswerAsWithoutAProvider) {
   EXPECT_FALSE(instanceInside);
   EXPECT_EQ(reinitialised, std::errc::resource_deadlock_would_occur);
   EXPECT_EQ(getString("Dialogs", "Ok"), "A");  // the thread is itself again
+  // So too while a provider is installed, as when reinitialise runs the init.
+  answers.clear();
+  had = true;
+  (void)reinitialise();
+  EXPECT_EQ(answers, (std::vector<std::string>{"Ok", "fb"}));
+  EXPECT_FALSE(had);
 }
 
 TEST_F(RegistrationTest, ReinitialiseInstallsANewProviderForLaterRequests) {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <istream>
 #include <iterator>
 #include <optional>
@@ -18,6 +20,54 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+// On Linux without a sanitizer (whose runtimes intercept these calls
+// themselves) this binary has its own `open` and `read`, which the library's
+// static copy of the reader calls: a test can make the next call fail with
+// an error that the system gives only under load.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORV_TEST_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define ORV_TEST_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(__linux__) && !defined(ORV_TEST_UNDER_SANITIZER)
+#define ORV_TEST_FAILS_SYSTEM_CALLS 1
+#include <sys/syscall.h>
+
+#include <atomic>
+#include <cstdarg>
+
+namespace {
+std::atomic<int> nextOpenError{0};
+std::atomic<int> nextReadError{0};
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+  }
+  if (const int error = nextOpenError.exchange(0)) {
+    errno = error;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+extern "C" ssize_t read(int descriptor, void* buffer, size_t size) {
+  if (const int error = nextReadError.exchange(0)) {
+    errno = error;
+    return -1;
+  }
+  return ::syscall(SYS_read, descriptor, buffer, size);
+}
 #endif
 
 namespace orv::utilities::detail {
@@ -96,6 +146,22 @@ TEST(RegularFileTest, ReadsNoMoreThanTheSizeAtOpen) {
   EXPECT_EQ(readRegularFile(grown), std::string());
 }
 
+TEST(RegularFileTest, GivesWhatIsLeftOfAFileShorterThanItsSizeAtOpen) {
+  // Attributes of /sys report the size of a page and yield a few bytes:
+  // exactly a file that shrank after it was opened.
+  const fs::path shrunk = "/sys/devices/system/cpu/online";
+  struct stat status;
+  if (::stat(shrunk.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    GTEST_SKIP() << "no /sys attribute here";
+  }
+  std::ifstream stream(shrunk, std::ios::binary);
+  const std::string left(std::istreambuf_iterator<char>(stream), {});
+  if (left.empty() || left.size() >= static_cast<std::size_t>(status.st_size)) {
+    GTEST_SKIP() << "the /sys attribute gives as much as its size";
+  }
+  EXPECT_EQ(readRegularFile(shrunk), left);
+}
+
 TEST(RegularFileTest, ShortageOfDescriptorsThrowsWithTheSystemsCode) {
   test::TempDir dir;
   const fs::path file = dir.write("plain", "text");
@@ -105,6 +171,47 @@ TEST(RegularFileTest, ShortageOfDescriptorsThrowsWithTheSystemsCode) {
   EXPECT_EQ(readRegularFile(file), "text");
 }
 #endif
+
+TEST(RegularFileTest, EachSystemErrorIsAShortageOrNoFile) {
+#ifndef ORV_TEST_FAILS_SYSTEM_CALLS
+  GTEST_SKIP() << "system calls cannot be made to fail here";
+#else
+  test::TempDir dir;
+  const fs::path file = dir.write("plain", "text");
+  struct Case {
+    std::atomic<int>& call;
+    int error;
+    bool shortage;  // throws with the error; else the file reads as none
+  };
+  const Case cases[] = {
+      {nextOpenError, EMFILE, true},  {nextOpenError, ENFILE, true},
+      {nextOpenError, ENOMEM, true},  {nextOpenError, ENOBUFS, true},
+      {nextOpenError, EAGAIN, true},  {nextOpenError, EACCES, false},
+      {nextOpenError, ENOENT, false}, {nextOpenError, ENXIO, false},
+      {nextReadError, ENOMEM, true},  {nextReadError, ENOBUFS, true},
+      {nextReadError, EAGAIN, true},  {nextReadError, EIO, false},
+  };
+  for (const Case& c : cases) {
+    const char* call = &c.call == &nextOpenError ? "open" : "read";
+    SCOPED_TRACE(testing::Message() << call << " failing with " << std::strerror(c.error));
+    c.call = c.error;
+    try {
+      EXPECT_EQ(readRegularFile(file), std::nullopt);
+      EXPECT_FALSE(c.shortage) << "no exception";
+    } catch (const std::system_error& error) {
+      EXPECT_TRUE(c.shortage) << error.what();
+      EXPECT_EQ(error.code(), std::error_code(c.error, std::system_category()));
+    }
+    nextOpenError = 0;
+    nextReadError = 0;
+  }
+  // An interrupted call is made again.
+  nextOpenError = EINTR;
+  EXPECT_EQ(readRegularFile(file), "text");
+  nextReadError = EINTR;
+  EXPECT_EQ(readRegularFile(file), "text");
+#endif
+}
 
 TEST(ByteViewBufferTest, StreamsReadAndSeekTheBytesInPlace) {
   const std::string bytes = "0123456789";

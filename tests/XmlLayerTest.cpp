@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,17 @@ TEST(XmlFileTest, StoresLevelsAndDefaults) {
 
 TEST(XmlFileTest, ParseFailuresGiveNothing) {
   const std::vector<std::string> inputs = {"", "   \n", "plain text", "<a>", "<a></b>", "<?xml version=\"1.0\"?>", "<!-- only -->",
-        "<a/><b/>", std::string("<a>\0</a>", 8)};
+        "<a/><b/>", std::string("<a>\0</a>", 8), "<a/><![CDATA[x]]>"};
   for (const std::string& bytes : inputs) {
+    File file;
+    EXPECT_FALSE(parse(file, bytes)) << bytes;
+  }
+}
+
+TEST(XmlFileTest, TextOutsideTheRootElementDoesNotParse) {
+  // Fails for now: the parser drops text beside the root element before the
+  // check for misplaced top-level nodes can see it, so these parse.
+  for (const std::string bytes : {"<a/>text", "text<a/>"}) {
     File file;
     EXPECT_FALSE(parse(file, bytes)) << bytes;
   }
@@ -100,6 +111,9 @@ TEST(XmlFileTest, EncodingsAreDeliveredAsUtf8) {
       {"utf-16le", utf16le("<r>caf&#233;</r>")},
       {"utf-16be", utf16be("<r>caf&#233;</r>")},
       {"utf-32le", utf32le("<r>caf&#233;</r>")},
+      {"utf-16le without BOM", utf16le("<r>caf&#233;</r>").substr(2)},
+      {"utf-16be without BOM", utf16be("<r>caf&#233;</r>").substr(2)},
+      {"utf-32le without BOM", utf32le("<r>caf&#233;</r>").substr(4)},
   };
   for (const Case& c : cases) {
     File file;
@@ -130,6 +144,17 @@ TEST(XmlFileTest, ElementByTagNameGetFindsFirstDescendantNotSelf) {
   EXPECT_EQ(found->AttributeNodeGet("n")->getValue(), "1");
   EXPECT_FALSE(root->ElementByTagNameGet("Missing"));
   EXPECT_FALSE(found->ElementByTagNameGet("Entries"));
+  // A processing instruction whose target is the name is no element, and
+  // the search stays inside the element it starts from.
+  const std::optional<Element> other =
+      parse(file, "<r><?Entries pi?><a><b/></a><Entries n=\"4\"/></r>");
+  ASSERT_TRUE(other);
+  const auto first = other->ElementByTagNameGet("Entries");
+  ASSERT_TRUE(first && first->AttributeNodeGet("n"));
+  EXPECT_EQ(first->AttributeNodeGet("n")->getValue(), "4");
+  const auto a = other->ElementByTagNameGet("a");
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(a->ElementByTagNameGet("Entries"));
 }
 
 TEST(XmlFileTest, DeepNestingNeedsNoStack) {
@@ -205,7 +230,11 @@ struct EncodingCase {
 };
 
 TEST(XmlFileEncodingTest, EveryDeclaredEncodingIsDecodedToUtf8) {
+  std::string euros;  // three bytes of UTF-8 for each byte of windows-1252
+  for (int i = 0; i < 5000; ++i) euros += "\xE2\x82\xAC";
   const EncodingCase cases[] = {
+      {"windows-1252 growing threefold", declared("windows-1252", std::string(5000, '\x80')),
+       euros, "windows-1252"},
       {"windows-1252 euro and quotes", declared("windows-1252", "\x80 \x93q\x94"),
        "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", "windows-1252"},
       {"cp1252 alias", declared("cp1252", "\x80"), "\xE2\x82\xAC", "cp1252"},
@@ -228,8 +257,11 @@ TEST(XmlFileEncodingTest, EveryDeclaredEncodingIsDecodedToUtf8) {
       {"UTF-16BE", widened("<r>\xE9</r>", 2, true), "\xC3\xA9", "UTF-16BE"},
       {"UTF-32LE", widened("<r>\xE9</r>", 4, false), "\xC3\xA9", "UTF-32LE"},
       {"UTF-32BE", widened("<r>\xE9</r>", 4, true), "\xC3\xA9", "UTF-32BE"},
+      {"UTF-32BE without BOM", widened("<r>\xE9</r>", 4, true).substr(4), "\xC3\xA9", "UTF-32BE"},
       // A declaration readable as ASCII cannot be in UTF-16: the text is UTF-8.
       {"UTF-16 declared in ASCII", declared("UTF-16", "caf\xC3\xA9"), "caf\xC3\xA9", "UTF-8"},
+      {"UCS-2 declared in ASCII", declared("UCS-2", "caf\xC3\xA9"), "caf\xC3\xA9", "UTF-8"},
+      {"UTF-32 declared in ASCII", declared("utf_32", "caf\xC3\xA9"), "caf\xC3\xA9", "UTF-8"},
   };
   for (const EncodingCase& c : cases) {
     File file;
@@ -254,6 +286,8 @@ TEST(XmlFileEncodingTest, AnUnknownEncodingDoesNotParseAndIsNamed) {
 TEST(XmlFileEncodingTest, BytesNotValidInTheEncodingReadAsReplacementAndAreCounted) {
   const EncodingCase cases[] = {
       {"US-ASCII high byte", declared("US-ASCII", "a\xE9z"), "a\xEF\xBF\xBDz", "US-ASCII"},
+      {"ISO-8859-8 unassigned byte", declared("ISO-8859-8", "a\xA1z"), "a\xEF\xBF\xBDz",
+       "ISO-8859-8"},
       {"Shift_JIS lead byte at the end of a run", declared("Shift_JIS", "a\x81<b/>z"),
        "a\xEF\xBF\xBD", "Shift_JIS"},
       {"UTF-16LE lone surrogate", std::string("\xFF\xFE<\0r\0>\0\x00\xD8z\0<\0/\0r\0>\0", 20),
@@ -268,6 +302,10 @@ TEST(XmlFileEncodingTest, BytesNotValidInTheEncodingReadAsReplacementAndAreCount
   File file;
   EXPECT_EQ(firstText(file, "<r>a\xFFz</r>"), "a\xFFz");
   EXPECT_EQ(file.getReplacedSequences(), 0u);
+  for (const char* name : {"UTF-8", "utf-8", "Utf_8", "UTF8"}) {
+    EXPECT_EQ(firstText(file, declared(name, "a\xFFz")), "a\xFFz") << name;
+    EXPECT_EQ(file.getReplacedSequences(), 0u) << name;
+  }
 }
 
 TEST(XmlFileEncodingTest, DecodedFilesKeepTheLayersSafeguards) {
@@ -288,6 +326,7 @@ TEST(XmlFileTest, LineEndsReadAsLfInEveryKindOfNode) {
       {"CDATA", "<r><![CDATA[a\r\nb\rc]]></r>"},
       {"comment", "<r><!--a\r\nb\rc--></r>"},
       {"processing instruction", "<r><?pi a\r\nb\rc?></r>"},
+      {"processing instruction named xml-...", "<r><?xml-stylesheet a\r\nb\rc?></r>"},
       {"processing instruction, UTF-16", widened("<r><?pi a\r\nb\rc?></r>", 2, false)},
   };
   for (const auto& [name, bytes] : cases) {
@@ -321,6 +360,84 @@ TEST(XmlFileTest, ParsedTextIsWhatOffsetsIndexInEveryEncoding) {
   File file;
   ASSERT_TRUE(parse(file, fixture));
   EXPECT_TRUE(file.getParsedText().empty());  // kept only when asked for
+}
+
+// A seekable stream buffer that says it holds ten bytes, gives four and then
+// fails, as a file does on a read error.
+class FailingBuffer : public std::streambuf {
+ public:
+  FailingBuffer() { setg(bytes_, bytes_, bytes_ + 4); }
+
+ protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                   std::ios_base::openmode which) override {
+    off_type base = 0;
+    if (direction == std::ios_base::cur) base = at_;
+    if (direction == std::ios_base::end) base = 10;
+    return seekpos(pos_type(base + offset), which);
+  }
+  pos_type seekpos(pos_type position, std::ios_base::openmode) override {
+    at_ = off_type(position);
+    setg(bytes_, bytes_, bytes_ + 4);
+    return position;
+  }
+  int_type underflow() override { throw std::runtime_error("read error"); }
+
+ private:
+  char bytes_[5] = "<r/>";
+  off_type at_ = 0;
+};
+
+TEST(XmlFileTest, ParsesTheRestOfTheStreamFromWhereItStands) {
+  File file;
+  std::istringstream seekable("skipped<r>rest</r>");
+  seekable.ignore(7);
+  const std::optional<Element> root = file.parse(seekable, {}, nullptr);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->FirstChildGet()->getNodeValue(), "rest");
+  // A seekable stream that fails part-way gives nothing, not what it gave
+  // before the failure.
+  FailingBuffer buffer;
+  std::istream failing(&buffer);
+  EXPECT_FALSE(file.parse(failing, {}, nullptr));
+  EXPECT_EQ(file.getEncoding(), "");
+  // A stream that failed before the parse gives nothing.
+  std::istringstream failed("<r>text</r>");
+  failed.setstate(std::ios::failbit);
+  EXPECT_FALSE(file.parse(failed, {}, nullptr));
+}
+
+TEST(XmlFileTest, ParseInterfaceReceivesTheRootOfEachTreeThatParses) {
+  struct Recorder : ParseInterface {
+    void documentParsed(const Element& root) override { names.push_back(root.getTagName()); }
+    std::vector<std::string> names;
+  } recorder;
+  File file;
+  std::istringstream good("<r><a/></r>");
+  EXPECT_TRUE(file.parse(good, {}, &recorder));
+  std::istringstream bad("<r>");
+  EXPECT_FALSE(file.parse(bad, {}, &recorder));
+  EXPECT_EQ(recorder.names, std::vector<std::string>{"r"});
+}
+
+TEST(XmlFileTest, EachParseStartsAfresh) {
+  File file;
+  file.setKeepParsedText(true);
+  EXPECT_EQ(firstText(file, declared("US-ASCII", "a\xE9z")), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(file.getReplacedSequences(), 1u);
+  EXPECT_EQ(file.getEncoding(), "US-ASCII");
+  EXPECT_EQ(firstText(file, "<r>b</r>"), "b");
+  EXPECT_EQ(file.getReplacedSequences(), 0u);
+  EXPECT_EQ(file.getEncoding(), "UTF-8");
+  EXPECT_EQ(file.getParsedText(), "<r>b</r>");
+  file.setKeepParsedText(false);
+  EXPECT_EQ(firstText(file, "<r>c</r>"), "c");
+  EXPECT_TRUE(file.getParsedText().empty());
+  // A stream that cannot be read names no encoding.
+  std::istringstream failed("<r>d</r>");
+  failed.setstate(std::ios::badbit);
+  EXPECT_FALSE(file.parse(failed, {}, nullptr));
+  EXPECT_EQ(file.getEncoding(), "");
 }
 
 }  // namespace
