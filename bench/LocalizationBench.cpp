@@ -22,8 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <random>
 #include <sstream>
@@ -50,10 +50,10 @@ using orv::format::localization::XmlDocument;
 constexpr std::size_t kSizes[] = {1000, 10000, 100000};
 
 // Two states of the allocator for loads (glibc's switches, set for each
-// benchmark, so that the order they run in does not matter). Fresh: every large block is new pages from the system, which the
-// first write to each page costs a fault, as on a process's first load of a
-// file. Reused: freed memory stays with the allocator for the next load, as
-// in a process that has loaded and dropped large files before.
+// benchmark, so that the order they run in does not matter). Fresh: every large block is new pages
+// from the system, which the first write to each page costs a fault, as on a process's first load
+// of a file. Reused: freed memory stays with the allocator for the next load, as in a process that
+// has loaded and dropped large files before.
 enum class Memory : std::int64_t { kFresh = 0, kReused = 1 };
 
 void setMemory(Memory memory) {
@@ -85,9 +85,12 @@ struct World {
 std::string xmlEscape(const std::string& text) {
   std::string out;
   for (const char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else
+      out += c;
   }
   return out;
 }
@@ -103,10 +106,23 @@ std::string poEscape(const std::string& text) {
 
 Catalog makeCatalog(std::size_t entries, const fs::path& directory) {
   std::mt19937_64 random(entries);
-  static const char* const kAreas[] = {"dialog", "menu", "settings", "error", "status", "toolbar", "wizard"};
-  static const char* const kParts[] = {"open", "save", "close", "title", "label", "tooltip", "message"};
-  static const char* const kWords[] = {"Open", "file", "\xC3\xA9t\xC3\xA9", "save", "Stra\xC3\x9F" "e", "close",
-                                       "\xE6\x97\xA5\xE6\x9C\xAC", "window", "&", "changes", "<b>", "settings"};
+  static const char* const kAreas[] = {"dialog", "menu",    "settings", "error",
+                                       "status", "toolbar", "wizard"};
+  static const char* const kParts[] = {"open",  "save",    "close",  "title",
+                                       "label", "tooltip", "message"};
+  static const char* const kWords[] = {"Open",
+                                       "file",
+                                       "\xC3\xA9t\xC3\xA9",
+                                       "save",
+                                       "Stra\xC3\x9F"
+                                       "e",
+                                       "close",
+                                       "\xE6\x97\xA5\xE6\x9C\xAC",
+                                       "window",
+                                       "&",
+                                       "changes",
+                                       "<b>",
+                                       "settings"};
   Catalog catalog;
   catalog.name = "catalog_" + std::to_string(entries);
   catalog.localize = directory / (catalog.name + ".localize");
@@ -115,7 +131,8 @@ Catalog makeCatalog(std::size_t entries, const fs::path& directory) {
   xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n";
   po << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
   for (std::size_t i = 0; i < entries; ++i) {
-    std::string id = std::string(kAreas[random() % 7]) + "." + kParts[random() % 7] + "." + std::to_string(i);
+    std::string id =
+        std::string(kAreas[random() % 7]) + "." + kParts[random() % 7] + "." + std::to_string(i);
     std::string text;
     const std::size_t length = 5 + random() % 196;
     while (text.size() < length) {
@@ -123,7 +140,8 @@ Catalog makeCatalog(std::size_t entries, const fs::path& directory) {
       text += ' ';
     }
     text.resize(length);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+      text.pop_back();
     if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
     xml << "    <String Id=\"" << id << "\">" << xmlEscape(text) << "</String>\n";
     po << "msgid \"" << poEscape(id) << "\"\nmsgstr \"" << poEscape(text) << "\"\n\n";
@@ -140,7 +158,8 @@ Catalog makeCatalog(std::size_t entries, const fs::path& directory) {
 World& world() {
   static World* instance = [] {
     auto* w = new World;
-    w->directory = fs::temp_directory_path() / ("orv-bench-" + std::to_string(std::random_device()()));
+    w->directory =
+        fs::temp_directory_path() / ("orv-bench-" + std::to_string(std::random_device()()));
     fs::create_directories(w->directory);
     // gettext translates in any locale but C and POSIX; C.UTF-8 is on every
     // machine, so the catalogs go where it looks for that locale.
@@ -148,11 +167,13 @@ World& world() {
     const char* localeName = std::setlocale(LC_MESSAGES, nullptr);
     for (const std::size_t size : kSizes) {
       w->catalogs.push_back(makeCatalog(size, w->directory));
-      for (const std::string& folder : {std::string(localeName), std::string("C.UTF-8"), std::string("C.utf8")}) {
+      for (const std::string& folder :
+           {std::string(localeName), std::string("C.UTF-8"), std::string("C.utf8")}) {
         const fs::path messages = w->directory / "locale" / folder / "LC_MESSAGES";
         fs::create_directories(messages);
-        const std::string command = "msgfmt -o '" + (messages / (w->catalogs.back().name + ".mo")).string() +
-                                    "' '" + (w->directory / (w->catalogs.back().name + ".po")).string() + "'";
+        const std::string command =
+            "msgfmt -o '" + (messages / (w->catalogs.back().name + ".mo")).string() + "' '" +
+            (w->directory / (w->catalogs.back().name + ".po")).string() + "'";
         if (std::system(command.c_str()) != 0) {
           std::fprintf(stderr, "msgfmt failed: gettext figures will be missing\n");
         }
@@ -162,7 +183,8 @@ World& world() {
     }
     const Catalog& small = w->catalogs.front();
     w->gettextTranslates = dgettext(small.name.c_str(), small.ids[0].c_str()) == small.texts[0];
-    if (!w->gettextTranslates) std::fprintf(stderr, "dgettext does not translate here; its figures are skipped\n");
+    if (!w->gettextTranslates)
+      std::fprintf(stderr, "dgettext does not translate here; its figures are skipped\n");
 
     orv::assert::Assert::setEnabled(false);
     setMemory(Memory::kReused);  // for every benchmark; loads set their own
@@ -287,7 +309,9 @@ void BM_UnorderedMapFindCopy(benchmark::State& state) {
 // Cold loads to the first answer (see setMemory for the two states of the
 // allocator they run in).
 
-Memory memory(const benchmark::State& state) { return static_cast<Memory>(state.range(1)); }
+Memory memory(const benchmark::State& state) {
+  return static_cast<Memory>(state.range(1));
+}
 
 // Runs `load` once untimed, which leaves memory to reuse when the state asks
 // for that, then times it; lookups after it find the allocator keeping
@@ -356,7 +380,8 @@ void BM_MemoryPerEntry(benchmark::State& state) {
   const auto entries = static_cast<double>(c.ids.size());
   state.counters["bytes_per_entry"] = static_cast<double>(held) / entries;
   state.counters["payload_per_entry"] = static_cast<double>(c.payload) / entries;
-  state.counters["overhead_per_entry"] = (static_cast<double>(held) - static_cast<double>(c.payload)) / entries;
+  state.counters["overhead_per_entry"] =
+      (static_cast<double>(held) - static_cast<double>(c.payload)) / entries;
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -367,7 +392,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 void sizesAndMemory(benchmark::internal::Benchmark* b) {
   b->ArgNames({"entries", "memory_reused"});
   for (const std::size_t size : kSizes) {
-    for (const Memory m : {Memory::kFresh, Memory::kReused}) b->Args({static_cast<std::int64_t>(size), static_cast<std::int64_t>(m)});
+    for (const Memory m : {Memory::kFresh, Memory::kReused})
+      b->Args({static_cast<std::int64_t>(size), static_cast<std::int64_t>(m)});
   }
 }
 

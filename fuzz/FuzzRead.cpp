@@ -4,8 +4,8 @@
 // occurrence winning), counts the reports, and looks up every Id the input
 // could name.
 #include "orv/assert/Assert.h"
-#include "orv/format/localization/internal/EntryRules.h"
 #include "orv/format/localization/XmlDocument.h"
+#include "orv/format/localization/internal/EntryRules.h"
 #include "orv/xml/File.h"
 
 #include <algorithm>
@@ -73,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto expected = expectedTable(bytes, accepted);
   check(entries.size() == expected.size());
   check(std::equal(entries.begin(), entries.end(), expected.begin(), expected.end(),
-                   [](const auto& got, const auto& want) { return got.first == want.first && got.second == want.second; }));
+                   [](const auto& got, const auto& want) {
+                     return got.first == want.first && got.second == want.second;
+                   }));
   check(reports == (reporting ? static_cast<int>(accepted - expected.size()) : 0));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& [id, text] = entries[i];

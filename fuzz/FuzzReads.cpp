@@ -230,10 +230,18 @@ std::optional<std::string> unescape(std::string_view field) {
     }
     if (++i == field.size()) return std::nullopt;
     switch (field[i]) {
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case '\\': out += '\\'; break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
       case 'x': {
         if (i + 2 >= field.size()) return std::nullopt;
         const int high = hexDigit(field[i + 1]);
@@ -247,7 +255,8 @@ std::optional<std::string> unescape(std::string_view field) {
         i += 2;
         break;
       }
-      default: return std::nullopt;
+      default:
+        return std::nullopt;
     }
   }
   return out;
@@ -256,8 +265,8 @@ std::optional<std::string> unescape(std::string_view field) {
 void checkTool(std::string_view xml) {
   const fs::path path = writeFile(xml);
   Model model;
-  std::vector<std::string> order;       // first occurrences, document order
-  std::vector<std::string> repeats;     // later occurrences, document order
+  std::vector<std::string> order;    // first occurrences, document order
+  std::vector<std::string> repeats;  // later occurrences, document order
   if (const auto occurrences = modelOccurrences(xml)) {
     for (const auto& [id, text] : *occurrences) {
       if (model.emplace(id, text).second) {

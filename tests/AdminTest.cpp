@@ -45,7 +45,12 @@ TEST_F(AdminTest, PresentKey) {
   int calls = 0;
   EXPECT_EQ(admin.getStringBase("Dialogs", "Ok"), "OK");
   EXPECT_TRUE(admin.hasString("Dialogs", "Ok"));
-  EXPECT_EQ(admin.getString("Dialogs", "Ok", [&] { ++calls; return std::string("fb"); }), "OK");
+  EXPECT_EQ(admin.getString("Dialogs", "Ok",
+                            [&] {
+                              ++calls;
+                              return std::string("fb");
+                            }),
+            "OK");
   EXPECT_EQ(calls, 0);
 }
 
@@ -54,7 +59,12 @@ TEST_F(AdminTest, PresentEmptyText) {
   int calls = 0;
   EXPECT_EQ(admin.getStringBase("Dialogs", "Empty"), std::string());
   EXPECT_TRUE(admin.hasString("Dialogs", "Empty"));
-  EXPECT_EQ(admin.getString("Dialogs", "Empty", [&] { ++calls; return std::string("fb"); }), "");
+  EXPECT_EQ(admin.getString("Dialogs", "Empty",
+                            [&] {
+                              ++calls;
+                              return std::string("fb");
+                            }),
+            "");
   EXPECT_EQ(admin.getString("Dialogs", "Empty"), "");
   EXPECT_EQ(calls, 0);
 }
@@ -64,9 +74,19 @@ TEST_F(AdminTest, AbsentKeyFallsBackOnceThenToTheKey) {
   int calls = 0;
   EXPECT_EQ(admin.getStringBase("Dialogs", "Missing"), std::nullopt);
   EXPECT_FALSE(admin.hasString("Dialogs", "Missing"));
-  EXPECT_EQ(admin.getString("Dialogs", "Missing", [&] { ++calls; return std::string("fb"); }), "fb");
+  EXPECT_EQ(admin.getString("Dialogs", "Missing",
+                            [&] {
+                              ++calls;
+                              return std::string("fb");
+                            }),
+            "fb");
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(admin.getString("Dialogs", "Missing", [&] { ++calls; return std::string(); }), "");
+  EXPECT_EQ(admin.getString("Dialogs", "Missing",
+                            [&] {
+                              ++calls;
+                              return std::string();
+                            }),
+            "");
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(admin.getString("Dialogs", "Missing"), "Missing");
   EXPECT_EQ(admin.getString("Dialogs", ""), "");
@@ -87,16 +107,19 @@ TEST_F(AdminTest, AnswersNeverChangeOnceAFileIsLoaded) {
 
 TEST_F(AdminTest, ExceptionsReachTheCallerAndTheAdminStaysUsable) {
   const TestAdmin admin(dir.path());
-  EXPECT_THROW(admin.getString("bad\xFF", "Ok", [] { return std::string("fb"); }), std::system_error);
+  EXPECT_THROW(admin.getString("bad\xFF", "Ok", [] { return std::string("fb"); }),
+               std::system_error);
   EXPECT_THROW(admin.hasString("bad\xFF", "Ok"), std::system_error);
-  EXPECT_THROW(admin.getString("Dialogs", "Missing", []() -> std::string { throw std::logic_error("fb"); }),
-               std::logic_error);
+  EXPECT_THROW(
+      admin.getString("Dialogs", "Missing", []() -> std::string { throw std::logic_error("fb"); }),
+      std::logic_error);
   EXPECT_EQ(admin.getString("Dialogs", "Ok"), "OK");
 }
 
 TEST_F(AdminTest, FallbackMayCallTheAdminAgain) {
   const TestAdmin admin(dir.path());
-  EXPECT_EQ(admin.getString("Dialogs", "Missing", [&] { return admin.getString("Dialogs", "Ok"); }), "OK");
+  EXPECT_EQ(admin.getString("Dialogs", "Missing", [&] { return admin.getString("Dialogs", "Ok"); }),
+            "OK");
 }
 
 TEST_F(AdminTest, ThreadsAskingAtOnceGetOneLoadAndTheSameAnswers) {

@@ -54,15 +54,21 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) {
   throw std::bad_alloc();
 }
 
-void* pugiAllocate(std::size_t size) { return shouldFail() ? nullptr : std::malloc(size); }
-void pugiDeallocate(void* memory) { std::free(memory); }
+void* pugiAllocate(std::size_t size) {
+  return shouldFail() ? nullptr : std::malloc(size);
+}
+void pugiDeallocate(void* memory) {
+  std::free(memory);
+}
 
 void arm(long n) {
   allocations = 0;
   failed = false;
   failAt = n;
 }
-void disarm() { failAt = 0; }
+void disarm() {
+  failAt = 0;
+}
 
 // Runs `step` with allocation `n` failing; returns whether std::bad_alloc
 // left it. `failed` then tells whether allocation `n` was reached at all.
@@ -81,24 +87,56 @@ bool throwsWhenAllocationFails(long n, Step&& step) {
 
 }  // namespace
 
-[[gnu::noinline]] void* operator new(std::size_t size) { return allocate(size); }
-[[gnu::noinline]] void* operator new[](std::size_t size) { return allocate(size); }
-[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
-[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  return allocate(size);
+}
+[[gnu::noinline]] void* operator new[](std::size_t size) {
+  return allocate(size);
+}
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t a) {
+  return allocateAligned(size, a);
+}
+[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t a) {
+  return allocateAligned(size, a);
+}
 [[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try { return allocate(size); } catch (...) { return nullptr; }
+  try {
+    return allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
 }
 [[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try { return allocate(size); } catch (...) { return nullptr; }
+  try {
+    return allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
 }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
 
 namespace orv {
 namespace {

@@ -71,9 +71,14 @@ TEST(AssertTest, DefaultHandlerEscapesControlBytesAndBackslashesOnly) {
     std::string_view written;
   };
   const Case cases[] = {
-      {"\0"sv, "\\x00"},       {"\x1f", "\\x1f"},       {" ", " "},
-      {"~", "~"},              {"\x7f", "\\x7f"},       {"\\", "\\x5c"},
-      {"\x80\xff", "\x80\xff"}, {"\xc3\xa9", "\xc3\xa9"},
+      {"\0"sv, "\\x00"},
+      {"\x1f", "\\x1f"},
+      {" ", " "},
+      {"~", "~"},
+      {"\x7f", "\\x7f"},
+      {"\\", "\\x5c"},
+      {"\x80\xff", "\x80\xff"},
+      {"\xc3\xa9", "\xc3\xa9"},
   };
   const Assert::Handler previous = Assert::setHandler({});
   for (const Case& c : cases) {

@@ -83,7 +83,9 @@ TEST(CacheMakePathTest, RejectsNamesThatCannotBePaths) {
     int code;
   };
   const Case cases[] = {
-      {"bad\xFF", EILSEQ},       {"\xC3", EILSEQ},  {"\xC0\xAF", EILSEQ},  // overlong '/'
+      {"bad\xFF", EILSEQ},
+      {"\xC3", EILSEQ},
+      {"\xC0\xAF", EILSEQ},      // overlong '/'
       {"\xED\xA0\x80", EILSEQ},  // surrogate
       {std::string("a\0b", 3), EINVAL},
   };
@@ -265,9 +267,8 @@ TEST_F(CacheTest, GetFromInsideItsOwnLoadRaisesInsteadOfDeadlocking) {
   dir.write("Other.localize", "other");
   CacheFilesOfType<ReenteringDocument> cache(dir.path());
   ReenteringDocument::cache = &cache;
-  test::finishesWithin(std::chrono::seconds(60), "a get from inside a load", [&] {
-    EXPECT_THROW(cache.get("Reenter"), std::system_error);
-  });
+  test::finishesWithin(std::chrono::seconds(60), "a get from inside a load",
+                       [&] { EXPECT_THROW(cache.get("Reenter"), std::system_error); });
   EXPECT_EQ(ReenteringDocument::seen, std::errc::resource_deadlock_would_occur);
   // Nothing was filed, the mutex is free and the thread may ask again.
   EXPECT_EQ(cache.get("Other").content, "other");
@@ -319,7 +320,8 @@ TEST_F(CacheTest, ManyThreadsAskingAtOnceLoadOnce) {
 
 TEST_F(CacheTest, ManyThreadsManyFilesEachReadOnce) {
   constexpr int kFiles = 40;
-  for (int i = 0; i < kFiles; ++i) dir.write("f" + std::to_string(i) + ".localize", std::to_string(i));
+  for (int i = 0; i < kFiles; ++i)
+    dir.write("f" + std::to_string(i) + ".localize", std::to_string(i));
   CacheFilesOfType<CountingDocument> cache(dir.path());
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;

@@ -27,15 +27,16 @@ Places placesOf(const AnalysedFile& file) {
 // One fixture, with lines that differ in byte length between encodings
 // (an 'é' on each), a CRLF and a CR-only line end.
 std::string fixture(const std::string& encoding) {
-  return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n"  // 1
-         "<L>\r\n"                                                   // 2
-         "  <Entries>\r"                                              // 3
-         "    <S Id=\"a\">caf\xC3\xA9</S>\n"                         // 4
-         "    <S Id=\"b\">\xC3\xA9t\xC3\xA9 <b>x</b></S>\n"          // 5
-         "    <S Id=\"a\">encore \xC3\xA9</S>\n"                     // 6
-         "    <S Id=\"c\">\xC3\xA9 &nbsp;</S>\n"                     // 7
-         "  </Entries>\n"                                             // 8
-         "  <Entries><S Id=\"d\">\xC3\xA9</S></Entries>\n"           // 9
+  return "<?xml version=\"1.0\" encoding=\"" + encoding +
+         "\"?>\n"                                            // 1
+         "<L>\r\n"                                           // 2
+         "  <Entries>\r"                                     // 3
+         "    <S Id=\"a\">caf\xC3\xA9</S>\n"                 // 4
+         "    <S Id=\"b\">\xC3\xA9t\xC3\xA9 <b>x</b></S>\n"  // 5
+         "    <S Id=\"a\">encore \xC3\xA9</S>\n"             // 6
+         "    <S Id=\"c\">\xC3\xA9 &nbsp;</S>\n"             // 7
+         "  </Entries>\n"                                    // 8
+         "  <Entries><S Id=\"d\">\xC3\xA9</S></Entries>\n"   // 9
          "</L>\n";
 }
 
@@ -65,7 +66,8 @@ std::string encoded(const std::string& text, int width, bool bigEndian, bool bom
 class CheckTest : public testing::Test {
  protected:
   AnalysedFile analyse(const std::string& bytes) {
-    const std::filesystem::path path = dir.write("F" + std::to_string(++count) + ".localize", bytes);
+    const std::filesystem::path path =
+        dir.write("F" + std::to_string(++count) + ".localize", bytes);
     return analyseFile("F", path);
   }
 
@@ -75,7 +77,7 @@ class CheckTest : public testing::Test {
 
 TEST_F(CheckTest, LinesAndColumnsAreTheEditorsInEveryEncoding) {
   const Places expected = {
-      {"mixed-content", 5, 19},   {"duplicate-id", 6, 5},      {"unexpanded-entity", 7, 17},
+      {"mixed-content", 5, 19},   {"duplicate-id", 6, 5},   {"unexpanded-entity", 7, 17},
       {"not-well-formed", 7, 23}, {"second-entries", 9, 3},
   };
   const std::pair<const char*, std::string> cases[] = {
@@ -115,14 +117,17 @@ TEST_F(CheckTest, EachWayTheLibraryAnswersOtherwiseIsAKindOfItsOwn) {
   const std::string tail = "\n</Entries></L>";
   const KindCase cases[] = {
       {"text then CDATA", head + "<S Id=\"About\">About <![CDATA[<App>]]></S>" + tail,
-       "mixed-content", 2, 21, "Id \"About\" answers only its first node, \"About \"; left out: CDATA \"<App>\""},
+       "mixed-content", 2, 21,
+       "Id \"About\" answers only its first node, \"About \"; left out: CDATA \"<App>\""},
       {"text then markup", head + "<S Id=\"m\">a<b>x</b>c<!--n--><i/></S>" + tail, "mixed-content",
        2, 12, "\"a\"; left out: <b>, text \"c\", a comment and 1 more"},
-      {"markup then text", head + "<S Id=\"q\"><b>\"x\"</b>\"y\"</S>" + tail, "mixed-content", 2, 21,
-       "answers only its first node, <b> as \"\"; left out: text \"\\\"y\\\"\""},
-      {"a second Entries", "<L><Entries/>\n<x>\n  <Entries><S Id=\"a\">1</S><S Id=\"b\">2</S></Entries></x></L>",
+      {"markup then text", head + "<S Id=\"q\"><b>\"x\"</b>\"y\"</S>" + tail, "mixed-content", 2,
+       21, "answers only its first node, <b> as \"\"; left out: text \"\\\"y\\\"\""},
+      {"a second Entries",
+       "<L><Entries/>\n<x>\n  <Entries><S Id=\"a\">1</S><S Id=\"b\">2</S></Entries></x></L>",
        "second-entries", 3, 3, "reads only the one at line 1, so its 2 entries are never read"},
-      {"a declared entity", "<!DOCTYPE L [<!ENTITY app \"App\">]>\n" + head + "<S Id=\"e\">Use &app;</S>" + tail,
+      {"a declared entity",
+       "<!DOCTYPE L [<!ENTITY app \"App\">]>\n" + head + "<S Id=\"e\">Use &app;</S>" + tail,
        "unexpanded-entity", 3, 15, "Id \"e\": the entity reference &app; is left as it is"},
       {"an HTML entity", head + "<S Id=\"n\">a&amp;b &nbsp;</S>" + tail, "unexpanded-entity", 2, 19,
        "&nbsp;"},
@@ -141,14 +146,14 @@ TEST_F(CheckTest, EachWayTheLibraryAnswersOtherwiseIsAKindOfItsOwn) {
       {"bytes not in the encoding",
        "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n" + head + "<S Id=\"a\">\xE9\xE9</S>" + tail,
        "replaced-bytes", 3, 11, "2 byte sequences are not valid US-ASCII and read as U+FFFD"},
-      {"tags that do not match", "<L>\n<Entries>\n<S Id=\"x\">1</T>\n</Entries></L>", "parse", 3, 14,
-       "does not parse: Start-end tags mismatch: </T> closes <S> (line 3)"},
+      {"tags that do not match", "<L>\n<Entries>\n<S Id=\"x\">1</T>\n</Entries></L>", "parse", 3,
+       14, "does not parse: Start-end tags mismatch: </T> closes <S> (line 3)"},
       {"a file that ends early", "<L>\n<Entries>\n<S Id=\"x\">1</S>\n", "parse", 3, 16,
        "the file ends before <Entries> (line 2) is closed"},
       {"an attribute", "<L>\n  <Entries a=>\n", "parse", 2, 14,
        "Error parsing element attribute in <Entries> (line 2), near \"Entries a=>\\n\""},
-      {"an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-unheard-of\"?>\n<L/>", "parse", 1, 31,
-       "Unknown encoding \"x-unheard-of\""},
+      {"an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-unheard-of\"?>\n<L/>", "parse", 1,
+       31, "Unknown encoding \"x-unheard-of\""},
       {"the root is Entries", "<Entries><S Id=\"a\">1</S></Entries>", "no-entries", 1, 1,
        "the root element is Entries, but the library looks for an Entries element below the root"},
   };
@@ -161,7 +166,8 @@ TEST_F(CheckTest, EachWayTheLibraryAnswersOtherwiseIsAKindOfItsOwn) {
     ASSERT_NE(found, nullptr) << c.name;
     EXPECT_EQ(found->line, c.line) << c.name;
     EXPECT_EQ(found->column, c.column) << c.name;
-    EXPECT_NE(found->message.find(c.message), std::string::npos) << c.name << ": " << found->message;
+    EXPECT_NE(found->message.find(c.message), std::string::npos)
+        << c.name << ": " << found->message;
     const bool error = c.kind == "parse" || c.kind == "no-entries";
     EXPECT_EQ(found->severity, error ? Severity::Error : Severity::Warning) << c.name;
   }
@@ -185,9 +191,8 @@ TEST_F(CheckTest, WellFormednessIsCheckedWithoutLoadingAnythingAndPlacedInTheFil
       "<!DOCTYPE L [<!ENTITY bad \"<a>\">\n<!ENTITY ext SYSTEM \"secret.txt\">]>\n"
       "<L><Entries>\n<S Id=\"a\">&bad;</S>\n<S Id=\"b\">&ext;</S>\n</Entries></L>\n");
   // The error is in the entity's text; it is placed where the entity is used.
-  const Places expected = {{"unexpanded-entity", 4, 11},
-                           {"not-well-formed", 4, 16},
-                           {"unexpanded-entity", 5, 11}};
+  const Places expected = {
+      {"unexpanded-entity", 4, 11}, {"not-well-formed", 4, 16}, {"unexpanded-entity", 5, 11}};
   EXPECT_EQ(placesOf(file), expected);
   for (const Problem& p : file.report.problems) {
     EXPECT_EQ(p.message.find("SECRET"), std::string::npos) << p.message;
@@ -203,7 +208,8 @@ TEST_F(CheckTest, NewKindsAreWarningsAndFailOnlyUnderStrict) {
   options.files = {"Mixed"};
   std::ostringstream out, err;
   EXPECT_EQ(runCheck(options, out, err), 0);
-  EXPECT_NE(out.str().find("Mixed.localize:1:24: warning: Id \"a\" answers only"), std::string::npos)
+  EXPECT_NE(out.str().find("Mixed.localize:1:24: warning: Id \"a\" answers only"),
+            std::string::npos)
       << out.str();
   options.strict = true;
   EXPECT_EQ(runCheck(options, out, err), 1);

@@ -10,10 +10,10 @@
 #include "orv/format/localization/XmlDocument.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unicode/locid.h>
 #include <unicode/plurrule.h>
 #include <unicode/strenum.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,8 +46,9 @@ using Row = std::tuple<std::string, std::string, std::string, long, std::string>
 std::vector<Row> rowsOf(const Comparison& comparison) {
   std::vector<Row> rows;
   const auto add = [&](const std::string& language, const ComparedProblem& p) {
-    rows.emplace_back(language, p.problem.kind, p.path.lexically_relative(comparison.root).generic_string(),
-                      p.problem.line, p.problem.id.value_or(""));
+    rows.emplace_back(language, p.problem.kind,
+                      p.path.lexically_relative(comparison.root).generic_string(), p.problem.line,
+                      p.problem.id.value_or(""));
   };
   for (const LanguageComparison& language : comparison.languages) {
     for (const ComparedProblem& p : language.problems) add(language.language, p);
@@ -74,9 +75,9 @@ const std::vector<Row> kFixtureRows = {
     {"ru", "missing-file", "ru/sub/Help.localize", 0, ""},
 };
 
-const std::set<std::string> kErrorKinds = {"missing-file", "missing-entry", "placeholder",
-                                           "missing-plural-form", "plural-count",
-                                           "unreadable", "parse", "no-entries"};
+const std::set<std::string> kErrorKinds = {
+    "missing-file", "missing-entry", "placeholder", "missing-plural-form",
+    "plural-count", "unreadable",    "parse",       "no-entries"};
 const std::set<std::string> kWarningKinds = {"extra-file", "extra-entry", "extra-plural-form",
                                              "identical", "unknown-locale"};
 
@@ -86,7 +87,8 @@ TEST(CompareFixture, ReportsEveryKindWithItsLine) {
   for (const LanguageComparison& language : comparison.languages) {
     for (const FileComparison& file : language.files) {
       for (const ComparedProblem& p : file.problems) {
-        EXPECT_EQ(p.problem.severity == Severity::Error, kErrorKinds.count(p.problem.kind) > 0) << p.problem.kind;
+        EXPECT_EQ(p.problem.severity == Severity::Error, kErrorKinds.count(p.problem.kind) > 0)
+            << p.problem.kind;
       }
     }
   }
@@ -99,21 +101,26 @@ TEST(CompareFixture, MessagesSayWhatIsWrong) {
   std::ostringstream text;
   writeCompareText(compareLanguages(kFixtures, "en", {}), text);
   const std::string out = text.str();
-  for (const char* expected : {
-           "ru/Dialogs.localize:5: error: Id \"Greeting\": placeholders differ from the reference's: "
-           "missing %2$d; extra %2$s\n",
-           "ru/Dialogs.localize:6: error: Id \"Saved\": placeholders differ from the reference's: extra {folder}\n",
-           "ru/Dialogs.localize:8: error: Id \"Articles#one\" drops the count %d, but in ru the form \"one\" "
-           "stands for 1, 21, 31, 41, ...\n",
-           "ru/Dialogs.localize:8: error: plural \"Articles\" lacks the form many that ru needs\n",
-           "en/Dialogs.localize:11: error: plural \"Edits\" is missing in ru, which needs the forms one, few, "
-           "many, other\n",
-           "en/Dialogs.localize:5: error: Id \"Cancel\" is missing in ru\n",
-           "ja/Dialogs.localize:9: warning: Id \"Articles#one\": ja has no plural form \"one\" (its forms: other)\n",
-           "ja/Dialogs.localize:11: error: Id \"Edits#other\": placeholders differ from the reference's: "
-           "missing %2$s\n",
-           "reference en: 3 files, 12 entries\n",
-           "compared 2 languages with en: 9 errors, 3 warnings\n"}) {
+  for (const char* expected :
+       {"ru/Dialogs.localize:5: error: Id \"Greeting\": placeholders differ from the reference's: "
+        "missing %2$d; extra %2$s\n",
+        "ru/Dialogs.localize:6: error: Id \"Saved\": placeholders differ from the reference's: "
+        "extra {folder}\n",
+        "ru/Dialogs.localize:8: error: Id \"Articles#one\" drops the count %d, but in ru the form "
+        "\"one\" "
+        "stands for 1, 21, 31, 41, ...\n",
+        "ru/Dialogs.localize:8: error: plural \"Articles\" lacks the form many that ru needs\n",
+        "en/Dialogs.localize:11: error: plural \"Edits\" is missing in ru, which needs the forms "
+        "one, few, "
+        "many, other\n",
+        "en/Dialogs.localize:5: error: Id \"Cancel\" is missing in ru\n",
+        "ja/Dialogs.localize:9: warning: Id \"Articles#one\": ja has no plural form \"one\" (its "
+        "forms: other)\n",
+        "ja/Dialogs.localize:11: error: Id \"Edits#other\": placeholders differ from the "
+        "reference's: "
+        "missing %2$s\n",
+        "reference en: 3 files, 12 entries\n",
+        "compared 2 languages with en: 9 errors, 3 warnings\n"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\nin:\n" << out;
   }
   // English "one" is 1 alone: "One article" is no fault there, and the
@@ -130,14 +137,10 @@ struct Figures {
 
 TEST(CompareFixture, CountsPerLanguageAndFile) {
   const std::vector<Figures> expected = {
-      {"ja", "", 12, 10, 8, 2, 3, 1, 2, 3},
-      {"ja", "Dialogs", 9, 7, 7, 0, 2, 1, 1, 2},
-      {"ja", "Extra", 0, 0, 0, 0, 1, 0, 0, 1},
-      {"ja", "Menu", 2, 2, 0, 2, 0, 0, 1, 0},
-      {"ja", "sub/Help", 1, 1, 1, 0, 0, 0, 0, 0},
-      {"ru", "", 12, 16, 9, 7, 0, 3, 7, 0},
-      {"ru", "Dialogs", 9, 13, 7, 6, 0, 3, 6, 0},
-      {"ru", "Menu", 2, 2, 2, 0, 0, 0, 0, 0},
+      {"ja", "", 12, 10, 8, 2, 3, 1, 2, 3},       {"ja", "Dialogs", 9, 7, 7, 0, 2, 1, 1, 2},
+      {"ja", "Extra", 0, 0, 0, 0, 1, 0, 0, 1},    {"ja", "Menu", 2, 2, 0, 2, 0, 0, 1, 0},
+      {"ja", "sub/Help", 1, 1, 1, 0, 0, 0, 0, 0}, {"ru", "", 12, 16, 9, 7, 0, 3, 7, 0},
+      {"ru", "Dialogs", 9, 13, 7, 6, 0, 3, 6, 0}, {"ru", "Menu", 2, 2, 2, 0, 0, 0, 0, 0},
       {"ru", "sub/Help", 1, 1, 0, 1, 0, 0, 1, 0},
   };
   const Comparison comparison = compareLanguages(kFixtures, "en", {});
@@ -146,8 +149,8 @@ TEST(CompareFixture, CountsPerLanguageAndFile) {
   std::vector<Figures> actual;
   for (const LanguageComparison& language : comparison.languages) {
     const auto add = [&](const std::string& file, const CompareCounts& c) {
-      actual.push_back({language.language, file, c.reference, c.needed, c.translated, c.missing, c.extra,
-                        c.faulty, c.errors, c.warnings});
+      actual.push_back({language.language, file, c.reference, c.needed, c.translated, c.missing,
+                        c.extra, c.faulty, c.errors, c.warnings});
     };
     add("", language.counts);
     for (const FileComparison& file : language.files) add(file.name, file.counts);
@@ -156,10 +159,10 @@ TEST(CompareFixture, CountsPerLanguageAndFile) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const Figures& e = expected[i];
     const Figures& a = actual[i];
-    EXPECT_EQ(std::tie(a.language, a.file, a.reference, a.needed, a.translated, a.missing, a.extra, a.faulty,
-                       a.errors, a.warnings),
-              std::tie(e.language, e.file, e.reference, e.needed, e.translated, e.missing, e.extra, e.faulty,
-                       e.errors, e.warnings))
+    EXPECT_EQ(std::tie(a.language, a.file, a.reference, a.needed, a.translated, a.missing, a.extra,
+                       a.faulty, a.errors, a.warnings),
+              std::tie(e.language, e.file, e.reference, e.needed, e.translated, e.missing, e.extra,
+                       e.faulty, e.errors, e.warnings))
         << e.language << " " << e.file;
   }
   EXPECT_DOUBLE_EQ(comparison.languages[0].counts.completeness(), 80.0);
@@ -192,8 +195,8 @@ TEST(CompareFixture, TableIsAligned) {
 
 // The schema README.md gives for `compare --format json`.
 void expectCountsSchema(const json& counts) {
-  for (const char* key : {"reference", "needed", "translated", "missing", "extra", "faulty", "errors",
-                          "warnings"}) {
+  for (const char* key :
+       {"reference", "needed", "translated", "missing", "extra", "faulty", "errors", "warnings"}) {
     EXPECT_TRUE(counts.at(key).is_number_unsigned()) << key;
   }
   EXPECT_TRUE(counts.at("completeness").is_number());
@@ -213,8 +216,8 @@ void expectProblemsSchema(const json& problems) {
     EXPECT_TRUE(problem.at("message").is_string());
     EXPECT_TRUE(problem.at("path").is_string());
     for (const auto& [key, value] : problem.items()) {
-      EXPECT_TRUE(key == "severity" || key == "kind" || key == "line" || key == "message" || key == "id" ||
-                  key == "path")
+      EXPECT_TRUE(key == "severity" || key == "kind" || key == "line" || key == "message" ||
+                  key == "id" || key == "path")
           << key;
     }
   }
@@ -249,10 +252,12 @@ void expectSchema(const json& document) {
     }
   }
   const json& summary = document.at("summary");
-  for (const char* key : {"languages", "errors", "warnings"}) EXPECT_TRUE(summary.at(key).is_number_unsigned());
+  for (const char* key : {"languages", "errors", "warnings"})
+    EXPECT_TRUE(summary.at(key).is_number_unsigned());
 }
 
-int run(CompareOptions options, const fs::path& root, std::string* out = nullptr, std::string* err = nullptr) {
+int run(CompareOptions options, const fs::path& root, std::string* out = nullptr,
+        std::string* err = nullptr) {
   std::ostringstream output, errors;
   const int status = runCompare(options, root, output, errors);
   if (out) *out = output.str();
@@ -309,7 +314,8 @@ TEST_F(CompareTree, InStepIsZeroAndWarningsFailOnlyWhenStrict) {
   dir.write("de/A.localize", kGerman);
   std::string out;
   EXPECT_EQ(run(options(), dir.path(), &out), 0) << out;
-  EXPECT_NE(out.find("compared 1 language with en: 0 errors, 0 warnings\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("compared 1 language with en: 0 errors, 0 warnings\n"), std::string::npos)
+      << out;
 
   dir.write("de/B.localize", "<L><Entries><S Id=\"x\">y</S></Entries></L>");  // a file only de has
   CompareOptions strict = options();
@@ -326,8 +332,9 @@ TEST_F(CompareTree, UnknownLanguageTagFallsBackToTheRootRules) {
   const LanguageComparison& language = comparison.languages[0];
   EXPECT_FALSE(language.knownLocale);
   EXPECT_EQ(language.pluralForms, std::vector<std::string>{"other"});
-  const std::vector<Row> expected = {{"zgh", "unknown-locale", "zgh", 0, ""},
-                                     {"zgh", "extra-plural-form", "zgh/A.localize", 3, "Files#one"}};
+  const std::vector<Row> expected = {
+      {"zgh", "unknown-locale", "zgh", 0, ""},
+      {"zgh", "extra-plural-form", "zgh/A.localize", 3, "Files#one"}};
   EXPECT_EQ(rowsOf(comparison), expected);
   EXPECT_EQ(comparison.status(false), 0);
   EXPECT_EQ(comparison.status(true), 1);
@@ -343,11 +350,13 @@ TEST_F(CompareTree, CountIsWhatTheReferencesSingleNumberFormDrops) {
             "<L><Entries>\n<S Id=\"Got#one\">%1$d von 1 Artikel</S>\n"
             "<S Id=\"Got#other\">%1$d von %2$d Artikeln</S>\n</Entries></L>\n");
   dir.write("fr/A.localize",
-            "<L><Entries>\n<S Id=\"Got#one\">%1$d sur 1 article</S>\n<S Id=\"Got#many\">%1$d sur %2$d</S>\n"
+            "<L><Entries>\n<S Id=\"Got#one\">%1$d sur 1 article</S>\n<S Id=\"Got#many\">%1$d sur "
+            "%2$d</S>\n"
             "<S Id=\"Got#other\">%1$d sur %2$d articles</S>\n</Entries></L>\n");
   dir.write("ru/A.localize",
             "<L><Entries>\n<S Id=\"Got#one\">%2$d статья</S>\n<S Id=\"Got#few\">%1$d из %2$d</S>\n"
-            "<S Id=\"Got#many\">%1$d из %2$d</S>\n<S Id=\"Got#other\">%1$d из %2$d</S>\n</Entries></L>\n");
+            "<S Id=\"Got#many\">%1$d из %2$d</S>\n<S Id=\"Got#other\">%1$d из "
+            "%2$d</S>\n</Entries></L>\n");
   const Comparison comparison = compareLanguages(dir.path(), "en", {});
   // French "one" is 0 and 1; the Russian one keeps the count but drops %1$d.
   const std::vector<Row> expected = {{"fr", "plural-count", "fr/A.localize", 2, "Got#one"},
@@ -456,7 +465,10 @@ TEST_F(CompareTree, BadUseIsStatusTwoWithAMessage) {
       {"reference without files", dir.path(), "empty", {}},
       {"unknown language folder", dir.path(), "en", {"fr"}},
       {"language is the reference", dir.path(), "en", {"en"}},
-      {"language is not a folder name", dir.path(), "en", {"../" + dir.path().filename().string() + "/de"}},
+      {"language is not a folder name",
+       dir.path(),
+       "en",
+       {"../" + dir.path().filename().string() + "/de"}},
       {"reference is not a folder name", dir.path(), "..", {}},
   };
   for (const Case& c : cases) {
@@ -513,9 +525,11 @@ std::string dumpDom(const fs::path& page, const fs::path& profile) {
     ADD_FAILURE() << "no chromium found when configuring; scripts/setup.sh installs it";
     return {};
   }
-  std::string command = "'" + chromium + "' --headless --disable-gpu --disable-quic --no-first-run "
+  std::string command = "'" + chromium +
+                        "' --headless --disable-gpu --disable-quic --no-first-run "
                         "--disable-background-networking --disable-component-update --disable-sync "
-                        "--user-data-dir='" + profile.string() + "' ";
+                        "--user-data-dir='" +
+                        profile.string() + "' ";
 #ifndef _WIN32
   if (geteuid() == 0) command += "--no-sandbox ";
 #endif
@@ -527,7 +541,8 @@ std::string dumpDom(const fs::path& page, const fs::path& profile) {
   }
   std::string dom;
   char buffer[4096];
-  while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe)) dom.append(buffer, read);
+  while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe))
+    dom.append(buffer, read);
   const int status = pclose(pipe);
   EXPECT_EQ(status, 0) << command;
   return dom;
@@ -574,8 +589,10 @@ TEST(ComparePage, RendersTheFiguresInABrowser) {
     EXPECT_EQ(cell(dom, at, "extra"), row.extra) << row.language;
     EXPECT_EQ(cell(dom, at, "completeness"), row.completeness) << row.language;
   }
-  EXPECT_NE(dom.find("2 languages against en (3 files, 12 entries); 65.4% translated; 9 errors, 3 warnings"),
-            std::string::npos);
+  EXPECT_NE(
+      dom.find(
+          "2 languages against en (3 files, 12 entries); 65.4% translated; 9 errors, 3 warnings"),
+      std::string::npos);
 }
 
 // The corpus's Wikipedia folder against an independent count by the
@@ -629,13 +646,14 @@ TEST(CompareCorpus, FiguresMatchACountByTheLibrarysTable) {
           translated += translation.count(id);
         } else if (plurals.insert(message).second) {
           needed += forms.size();
-          for (const std::string& form : forms) translated += translation.count(message + "#" + form);
+          for (const std::string& form : forms)
+            translated += translation.count(message + "#" + form);
         }
       }
       for (const auto& [id, text] : translation) {
         const auto [message, category] = pluralOf(id);
         const bool asked = message.empty() || !plurals.count(message) ? reference.count(id) > 0
-                                                                       : forms.count(category) > 0;
+                                                                      : forms.count(category) > 0;
         extra += !asked;
       }
     }

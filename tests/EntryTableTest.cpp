@@ -40,24 +40,56 @@ std::vector<std::pair<std::string, std::string>> contents(const Expected& expect
   return {expected.begin(), expected.end()};
 }
 
-std::string bytes(std::string_view text) { return std::string(text); }
+std::string bytes(std::string_view text) {
+  return std::string(text);
+}
 
 // Ids that order by their bytes past the words, Ids that are prefixes of
 // one another, of 24 bytes and around it, zero padding against a real NUL,
 // bytes above 0x7f.
 Entries awkwardEntries() {
-  const std::string words(24, 'w');  // just fills the key words
+  const std::string words(24, 'w');               // just fills the key words
   const std::string shared = "settings.title.1";  // 16 bytes
-  std::vector<std::string> ids = {
-      "a", "ab", "b", "A", "a ", bytes({"a\0", 2}), bytes({"a\0b", 3}), bytes({"\0", 1}),
-      bytes({"\0\0", 2}), "\x7f", "\x80", "\xff", "\xff\xff", "\xC3\xA9t\xC3\xA9",
-      "\xE6\x97\xA5", shared, shared + "0", shared + "00", shared + "0123456",
-      shared + "01234567", shared + "012345678", shared + "\xC3\xA9", "settings.title.0",
-      words.substr(0, 23), words, words + "a", words + "b", words + "ab", words + bytes({"\0", 1}),
-      words + bytes({"\0a", 2}), words + "\xff", words + "a\xff", words.substr(0, 8),
-      words.substr(0, 8) + bytes({"\0", 1}), words.substr(0, 16), words.substr(0, 16) + "w",
-      words + std::string(40, 'x'), words + std::string(40, 'x') + "y",
-      words + std::string(39, 'x') + "y", words + std::string(41, 'x')};
+  std::vector<std::string> ids = {"a",
+                                  "ab",
+                                  "b",
+                                  "A",
+                                  "a ",
+                                  bytes({"a\0", 2}),
+                                  bytes({"a\0b", 3}),
+                                  bytes({"\0", 1}),
+                                  bytes({"\0\0", 2}),
+                                  "\x7f",
+                                  "\x80",
+                                  "\xff",
+                                  "\xff\xff",
+                                  "\xC3\xA9t\xC3\xA9",
+                                  "\xE6\x97\xA5",
+                                  shared,
+                                  shared + "0",
+                                  shared + "00",
+                                  shared + "0123456",
+                                  shared + "01234567",
+                                  shared + "012345678",
+                                  shared + "\xC3\xA9",
+                                  "settings.title.0",
+                                  words.substr(0, 23),
+                                  words,
+                                  words + "a",
+                                  words + "b",
+                                  words + "ab",
+                                  words + bytes({"\0", 1}),
+                                  words + bytes({"\0a", 2}),
+                                  words + "\xff",
+                                  words + "a\xff",
+                                  words.substr(0, 8),
+                                  words.substr(0, 8) + bytes({"\0", 1}),
+                                  words.substr(0, 16),
+                                  words.substr(0, 16) + "w",
+                                  words + std::string(40, 'x'),
+                                  words + std::string(40, 'x') + "y",
+                                  words + std::string(39, 'x') + "y",
+                                  words + std::string(41, 'x')};
   Entries entries;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     entries.emplace_back(ids[i], "t" + std::to_string(i));
@@ -167,8 +199,8 @@ TEST_P(EntryTableTest, EveryTableSizeFindsEachIdAndNothingBetween) {
 }
 
 TEST_P(EntryTableTest, RepeatsInAListAreFoundInDocumentOrderAndTheFirstWins) {
-  const Entries entries = {{"b", "1"}, {"a", "2"}, {"b", "3"}, {"c", ""}, {"a", "4"},
-                           {"b", "5"}, {"c", "6"}, {"d", "7"}};
+  const Entries entries = {{"b", "1"}, {"a", "2"}, {"b", "3"}, {"c", ""},
+                           {"a", "4"}, {"b", "5"}, {"c", "6"}, {"d", "7"}};
   EntryTable table;
   const Entries repeats = prepareAndAdd(table, entries);
   EXPECT_EQ(repeats, (Entries{{"b", "3"}, {"a", "4"}, {"b", "5"}, {"c", "6"}}));
@@ -294,8 +326,8 @@ TEST(EntryTableSizesTest, SlotsHoldSizesBelowTheMarkerAndTheBufferTheRest) {
       std::size_t text;
     };
     const std::size_t huge = std::numeric_limits<std::size_t>::max() / 4;
-    const Case cases[] = {{1, 0},          {5, kMax - 1},     {kMax - 1, 7},  {1, kMax},
-                          {kMax, 1},       {kMax + 1, kMax},  {3, kMax * 4},  {huge, huge + 1}};
+    const Case cases[] = {{1, 0},    {5, kMax - 1},    {kMax - 1, 7}, {1, kMax},
+                          {kMax, 1}, {kMax + 1, kMax}, {3, kMax * 4}, {huge, huge + 1}};
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.id << " " << c.text);
       // A buffer that holds the sizes (when they leave the slot) and the

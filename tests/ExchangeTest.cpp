@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> tree(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[entry.path().lexically_relative(root).generic_string()] = test::readBytes(entry.path());
+    if (entry.is_regular_file())
+      files[entry.path().lexically_relative(root).generic_string()] = test::readBytes(entry.path());
   }
   return files;
 }
@@ -83,7 +84,8 @@ Catalog awkwardCatalog() {
   for (std::size_t i = 0; i < kAwkward.size(); ++i) {
     const std::string& target = kAwkward[(i * 5 + 3) % kAwkward.size()];
     catalog.units.push_back({"Dialogs", "text" + std::to_string(i), kAwkward[i],
-                             i % 4 == 1 ? std::nullopt : std::optional<std::string>(target), line++});
+                             i % 4 == 1 ? std::nullopt : std::optional<std::string>(target),
+                             line++});
   }
   catalog.units.push_back({"Dialogs", "Files#one", "%d file", "%d Datei", line++});
   catalog.units.push_back({"sub/Menu", "a b<c>&\"d\"", "odd Id", std::nullopt, 1});
@@ -92,8 +94,8 @@ Catalog awkwardCatalog() {
 }
 
 // Writes every document of `catalog` into `dir`; returns their paths.
-std::vector<fs::path> writeDocuments(const Format& format, const Catalog& catalog, const test::TempDir& dir,
-                                     const std::string& stem = "out") {
+std::vector<fs::path> writeDocuments(const Format& format, const Catalog& catalog,
+                                     const test::TempDir& dir, const std::string& stem = "out") {
   std::vector<fs::path> paths;
   for (const ExchangeDocument& document : format.write(catalog)) {
     paths.push_back(dir.write(document.name.empty() ? stem + "." + std::string(format.name())
@@ -135,7 +137,8 @@ TEST_P(FormatTest, GivesBackEveryUnitExactly) {
 TEST_P(FormatTest, PluralFormsSayTheirMessageAndForm) {
   test::TempDir dir;
   const std::vector<fs::path> paths = writeDocuments(format(), awkwardCatalog(), dir);
-  EXPECT_NE(test::readBytes(paths.front()).find("Plural form \"one\" of the message \"Files\""), std::string::npos);
+  EXPECT_NE(test::readBytes(paths.front()).find("Plural form \"one\" of the message \"Files\""),
+            std::string::npos);
 }
 
 TEST_P(FormatTest, RefusesTextsThatAreNotUtf8AtReading) {
@@ -152,7 +155,8 @@ TEST_P(FormatTest, RefusesTextsThatAreNotUtf8AtReading) {
     ASSERT_EQ(back.units.size(), 1u);
     EXPECT_NE(back.units[0].target, std::optional<std::string>("J\xFF"));
   } catch (const ExchangeError& error) {
-    EXPECT_NE(std::string(error.what()).find(path.filename().string()), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find(path.filename().string()), std::string::npos)
+        << error.what();
   }
 }
 
@@ -165,7 +169,8 @@ TEST(Xliff12Test, RefusesCharactersXmlCannotCarryNamingFileLineAndId) {
     FAIL() << "a control character was written";
   } catch (const ExchangeError& error) {
     EXPECT_STREQ(error.what(),
-                 "sub/Dialogs.localize:42: Id \"Beep\": the text holds U+0007, which this format cannot carry");
+                 "sub/Dialogs.localize:42: Id \"Beep\": the text holds U+0007, which this format "
+                 "cannot carry");
   }
 }
 
@@ -177,8 +182,9 @@ TEST(Xliff12Test, SaysWhenTheTranslationIsWhatCannotBeCarried) {
     xliff12Format().write(catalog);
     FAIL() << "a control character was written";
   } catch (const ExchangeError& error) {
-    EXPECT_STREQ(error.what(), "Dialogs.localize:7: Id \"Beep\": the translation holds U+001B, "
-                               "which this format cannot carry");
+    EXPECT_STREQ(error.what(),
+                 "Dialogs.localize:7: Id \"Beep\": the translation holds U+001B, "
+                 "which this format cannot carry");
   }
 }
 
@@ -192,7 +198,8 @@ TEST(Xliff20Test, WritesCharactersXmlCannotCarryAsCp) {
 }
 
 TEST(Xliff20Test, MapsIdsThatAreNoNmtokenAndKeepsTheRealIdInName) {
-  const Catalog catalog{"en", "de",
+  const Catalog catalog{"en",
+                        "de",
                         {{"Dialogs", "a#b", "1", std::nullopt, 1},
                          {"Dialogs", "a_x23_b", "2", std::nullopt, 2},
                          {"Dialogs", "a b", "3", std::nullopt, 3}}};
@@ -213,7 +220,9 @@ struct EmptyTarget {
   std::optional<std::string> expected;
 };
 
-void PrintTo(const EmptyTarget& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EmptyTarget& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class EmptyTargetTest : public testing::TestWithParam<EmptyTarget> {};
 
@@ -223,15 +232,17 @@ TEST_P(EmptyTargetTest, CountsAsATranslationOnlyWhereTheStateSaysSo) {
   std::string bytes;
   if (&c.format == &xliff12Format()) {
     target.insert(std::string_view("<target").size(), c.state);
-    bytes = "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
-            "<file original=\"D.localize\" source-language=\"en\" target-language=\"de\">"
-            "<body><trans-unit id=\"S\"><source>Save</source>" +
-            target + "</trans-unit></body></file></xliff>";
+    bytes =
+        "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
+        "<file original=\"D.localize\" source-language=\"en\" target-language=\"de\">"
+        "<body><trans-unit id=\"S\"><source>Save</source>" +
+        target + "</trans-unit></body></file></xliff>";
   } else {
-    bytes = "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" "
-            "srcLang=\"en\" trgLang=\"de\"><file id=\"f1\" original=\"D.localize\">"
-            "<unit id=\"S\"><segment" +
-            c.state + "><source>Save</source>" + target + "</segment></unit></file></xliff>";
+    bytes =
+        "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" "
+        "srcLang=\"en\" trgLang=\"de\"><file id=\"f1\" original=\"D.localize\">"
+        "<unit id=\"S\"><segment" +
+        c.state + "><source>Save</source>" + target + "</segment></unit></file></xliff>";
   }
   test::TempDir dir;
   const fs::path path = dir.write("x.xlf", bytes);
@@ -267,13 +278,17 @@ TEST(PoTest, EncodesTheCasesPoGivesAMeaningOfTheirOwn) {
                          {"Dialogs", "leadingAdded", "\nA", "B", 4},
                          {"Dialogs", "trailingRemoved", "A", "B\n", 5}}};
   const std::string bytes = poFormat().write(catalog).front().bytes;
-  EXPECT_NE(bytes.find("#. orv-localize: empty translation\n#: Dialogs.localize:2\nmsgctxt \"emptyTarget\""),
-            std::string::npos)
+  EXPECT_NE(
+      bytes.find(
+          "#. orv-localize: empty translation\n#: Dialogs.localize:2\nmsgctxt \"emptyTarget\""),
+      std::string::npos)
       << bytes;
   EXPECT_NE(bytes.find("#. orv-localize: leading line end added\n"), std::string::npos) << bytes;
-  EXPECT_NE(bytes.find("msgctxt \"emptySource\"\nmsgid \"\"\nmsgstr \"leer\""), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("msgctxt \"emptySource\"\nmsgid \"\"\nmsgstr \"leer\""), std::string::npos)
+      << bytes;
   EXPECT_NE(bytes.find("\"X-Localization-File: Dialogs\\n\""), std::string::npos) << bytes;
-  EXPECT_NE(bytes.find("\"Content-Type: text/plain; charset=UTF-8\\n\""), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\"Content-Type: text/plain; charset=UTF-8\\n\""), std::string::npos)
+      << bytes;
   test::TempDir dir;
   const fs::path path = dir.write("Dialogs.po", bytes);
   EXPECT_EQ(unitsText(poFormat().read(path, bytes).units), unitsText(catalog.units));
@@ -281,9 +296,10 @@ TEST(PoTest, EncodesTheCasesPoGivesAMeaningOfTheirOwn) {
 
 TEST(PoTest, ReadsFuzzyAsFuzzy) {
   test::TempDir dir;
-  const fs::path path = dir.write("f.po",
-                                  "msgid \"\"\nmsgstr \"Language: de\\nContent-Type: text/plain; charset=UTF-8\\n"
-                                  "X-Localization-File: D\\n\"\n\n#, fuzzy\nmsgctxt \"a\"\nmsgid \"A\"\nmsgstr \"B\"\n");
+  const fs::path path = dir.write(
+      "f.po",
+      "msgid \"\"\nmsgstr \"Language: de\\nContent-Type: text/plain; charset=UTF-8\\n"
+      "X-Localization-File: D\\n\"\n\n#, fuzzy\nmsgctxt \"a\"\nmsgid \"A\"\nmsgstr \"B\"\n");
   const Catalog catalog = poFormat().read(path, test::readBytes(path));
   ASSERT_EQ(catalog.units.size(), 1u);
   EXPECT_TRUE(catalog.units[0].fuzzy);
@@ -313,7 +329,9 @@ struct EditCase {
   std::string after;
 };
 
-void PrintTo(const EditCase& edit, std::ostream* out) { *out << edit.name; }
+void PrintTo(const EditCase& edit, std::ostream* out) {
+  *out << edit.name;
+}
 
 class EditorTest : public testing::TestWithParam<EditCase> {};
 
@@ -329,35 +347,45 @@ TEST_P(EditorTest, ChangesOnlyTheBytesOfTheText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditorTest,
     testing::Values(
-        EditCase{"Text", "<L><Entries><S Id=\"a\" x='>'>old</S><S Id=\"b\">b</S></Entries></L>", "a",
-                 "new & <b>", "<L><Entries><S Id=\"a\" x='>'>new &amp; &lt;b&gt;</S><S Id=\"b\">b</S></Entries></L>"},
-        EditCase{"CData", "<L><Entries><S Id=\"a\"><![CDATA[<b>x</b>]]><i/></S></Entries></L>", "a", "]]>\r",
-                 "<L><Entries><S Id=\"a\">]]&gt;&#13;<i/></S></Entries></L>"},
-        EditCase{"CDataBeforeText", "<L><Entries><S Id=\"a\"><![CDATA[<b>x</b>]]> tail</S></Entries></L>", "a",
+        EditCase{
+            "Text", "<L><Entries><S Id=\"a\" x='>'>old</S><S Id=\"b\">b</S></Entries></L>", "a",
+            "new & <b>",
+            "<L><Entries><S Id=\"a\" x='>'>new &amp; &lt;b&gt;</S><S Id=\"b\">b</S></Entries></L>"},
+        EditCase{"CData", "<L><Entries><S Id=\"a\"><![CDATA[<b>x</b>]]><i/></S></Entries></L>", "a",
+                 "]]>\r", "<L><Entries><S Id=\"a\">]]&gt;&#13;<i/></S></Entries></L>"},
+        EditCase{"CDataBeforeText",
+                 "<L><Entries><S Id=\"a\"><![CDATA[<b>x</b>]]> tail</S></Entries></L>", "a",
                  "<i>y</i>", "<L><Entries><S Id=\"a\"><![CDATA[<i>y</i>]]> tail</S></Entries></L>"},
-        EditCase{"CDataBeforeTextNoCData", "<L><Entries><S Id=\"a\"><![CDATA[x]]> tail</S></Entries></L>", "a",
-                 "]]>", "<L><Entries><S Id=\"a\">]]&gt;<!----> tail</S></Entries></L>"},
-        EditCase{"Entities", "<L><Entries><S Id=\"a\">&#8230;&amp;</S></Entries></L>", "a", "\xE2\x80\xA6&",
-                 "<L><Entries><S Id=\"a\">&#8230;&amp;</S></Entries></L>"},
-        EditCase{"FirstChildElement", "<L><Entries><S Id=\"a\"><g id=\"1\">x</g> y</S></Entries></L>", "a",
-                 "z ", "<L><Entries><S Id=\"a\">z <g id=\"1\">x</g> y</S></Entries></L>"},
-        EditCase{"FirstChildComment", "<L><Entries><S Id=\"a\"><!--note--></S></Entries></L>", "a", "t",
-                 "<L><Entries><S Id=\"a\">t<!--note--></S></Entries></L>"},
+        EditCase{"CDataBeforeTextNoCData",
+                 "<L><Entries><S Id=\"a\"><![CDATA[x]]> tail</S></Entries></L>", "a", "]]>",
+                 "<L><Entries><S Id=\"a\">]]&gt;<!----> tail</S></Entries></L>"},
+        EditCase{"Entities", "<L><Entries><S Id=\"a\">&#8230;&amp;</S></Entries></L>", "a",
+                 "\xE2\x80\xA6&", "<L><Entries><S Id=\"a\">&#8230;&amp;</S></Entries></L>"},
+        EditCase{"FirstChildElement",
+                 "<L><Entries><S Id=\"a\"><g id=\"1\">x</g> y</S></Entries></L>", "a", "z ",
+                 "<L><Entries><S Id=\"a\">z <g id=\"1\">x</g> y</S></Entries></L>"},
+        EditCase{"FirstChildComment", "<L><Entries><S Id=\"a\"><!--note--></S></Entries></L>", "a",
+                 "t", "<L><Entries><S Id=\"a\">t<!--note--></S></Entries></L>"},
         EditCase{"ToEmpty", "<L><Entries><S Id=\"a\">x</S></Entries></L>", "a", "",
                  "<L><Entries><S Id=\"a\"><![CDATA[]]></S></Entries></L>"},
         EditCase{"ControlCharacter", "<L><Entries><S Id=\"a\">x</S></Entries></L>", "a", "\x01\t",
                  "<L><Entries><S Id=\"a\">&#x1;\t</S></Entries></L>"},
-        EditCase{"FirstOccurrenceWins", "<L><Entries><S Id=\"a\">1</S><S Id=\"a\">2</S></Entries></L>", "a",
-                 "3", "<L><Entries><S Id=\"a\">3</S><S Id=\"a\">2</S></Entries></L>"},
+        EditCase{"FirstOccurrenceWins",
+                 "<L><Entries><S Id=\"a\">1</S><S Id=\"a\">2</S></Entries></L>", "a", "3",
+                 "<L><Entries><S Id=\"a\">3</S><S Id=\"a\">2</S></Entries></L>"},
         EditCase{"AddIndentedCrLf",
-                 "<L>\r\n\t<Entries>\r\n\t\t<S Id=\"a\">1</S>\r\n\t\t<!-- end -->\r\n\t</Entries>\r\n</L>\r\n", "n",
-                 "new\n",
-                 "<L>\r\n\t<Entries>\r\n\t\t<S Id=\"a\">1</S>\r\n\t\t<S Id=\"n\">new\n</S>\r\n\t\t<!-- end -->\r\n"
+                 "<L>\r\n\t<Entries>\r\n\t\t<S Id=\"a\">1</S>\r\n\t\t<!-- end "
+                 "-->\r\n\t</Entries>\r\n</L>\r\n",
+                 "n", "new\n",
+                 "<L>\r\n\t<Entries>\r\n\t\t<S Id=\"a\">1</S>\r\n\t\t<S "
+                 "Id=\"n\">new\n</S>\r\n\t\t<!-- end -->\r\n"
                  "\t</Entries>\r\n</L>\r\n"},
         EditCase{"AddOnOneLine", "<L><Entries><S Id=\"a\">1</S></Entries></L>", "n\"", "2",
                  "<L><Entries><S Id=\"a\">1</S><S Id=\"n&quot;\">2</S></Entries></L>"},
-        EditCase{"AddAfterNestedEntry", "<L>\n  <Entries>\n    <S Id=\"a\"><b><b/></b>1</S>\n  </Entries>\n</L>", "n",
-                 "2", "<L>\n  <Entries>\n    <S Id=\"a\"><b><b/></b>1</S>\n    <S Id=\"n\">2</S>\n  </Entries>\n</L>"},
+        EditCase{"AddAfterNestedEntry",
+                 "<L>\n  <Entries>\n    <S Id=\"a\"><b><b/></b>1</S>\n  </Entries>\n</L>", "n", "2",
+                 "<L>\n  <Entries>\n    <S Id=\"a\"><b><b/></b>1</S>\n    <S Id=\"n\">2</S>\n  "
+                 "</Entries>\n</L>"},
         EditCase{"AddToEmptyEntries", "<L>\n  <Entries>\n  </Entries>\n</L>\n", "n", "2",
                  "<L>\n  <Entries>\n    <S Id=\"n\">2</S>\n  </Entries>\n</L>\n"},
         EditCase{"AddToSelfClosingEntries", "<L>\n  <Entries />\n</L>\n", "n", "2",
@@ -365,7 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST(EditorTest, LeavesAnUnchangedFileAsItWas) {
-  const std::string bytes = "<?xml version=\"1.0\"?>\r\n<L><Entries><S Id=\"a\"> x </S></Entries></L>";
+  const std::string bytes =
+      "<?xml version=\"1.0\"?>\r\n<L><Entries><S Id=\"a\"> x </S></Entries></L>";
   LocalizeEditor editor("f", bytes);
   editor.set("a", " x ", "S");
   EXPECT_EQ(editor.changed(), 0u);
@@ -373,7 +402,9 @@ TEST(EditorTest, LeavesAnUnchangedFileAsItWas) {
 }
 
 TEST(EditorTest, RefusesToEditFilesInOtherEncodings) {
-  const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><L><Entries><S Id=\"a\">\xFC</S></Entries></L>";
+  const std::string latin1 =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><L><Entries><S "
+      "Id=\"a\">\xFC</S></Entries></L>";
   LocalizeEditor editor("f.localize", latin1);
   EXPECT_EQ(editor.text("a"), "\xC3\xBC");
   editor.set("a", "\xC3\xBC", "S");
@@ -402,14 +433,16 @@ TEST(EditorTest, RefusesTextsNoFileCanCarry) {
 TEST(EditorTest, MakesANewFileLikeItsReference) {
   const std::string reference =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- header -->\n<Localization xmlns:x=\"u\">\n"
-      "  <Entries>\n    <!-- group -->\n    <String Id=\"a\">A</String>\n    <String Id=\"b\">B</String>\n"
+      "  <Entries>\n    <!-- group -->\n    <String Id=\"a\">A</String>\n    <String "
+      "Id=\"b\">B</String>\n"
       "  </Entries>\n</Localization>\n";
   LocalizeEditor editor = LocalizeEditor::emptyLike("de.localize", reference);
   EXPECT_EQ(editor.text("a"), std::nullopt);
   editor.set("b", "Be", "String");
-  EXPECT_EQ(editor.result(),
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- header -->\n<Localization xmlns:x=\"u\">\n"
-            "  <Entries>\n    <String Id=\"b\">Be</String>\n  </Entries>\n</Localization>\n");
+  EXPECT_EQ(
+      editor.result(),
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- header -->\n<Localization xmlns:x=\"u\">\n"
+      "  <Entries>\n    <String Id=\"b\">Be</String>\n  </Entries>\n</Localization>\n");
 }
 
 // ---------------------------------------------------------------- commands
@@ -439,7 +472,8 @@ constexpr std::string_view kGerman =
 
 constexpr std::string_view kMenu =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- menu -->\n<Localization>\n  <Entries>\n"
-    "    <Item Id=\"Open\">Open</Item>\n    <Item Id=\"Quit\">Quit</Item>\n  </Entries>\n</Localization>\n";
+    "    <Item Id=\"Open\">Open</Item>\n    <Item Id=\"Quit\">Quit</Item>\n  "
+    "</Entries>\n</Localization>\n";
 
 class CommandTest : public testing::Test {
  protected:
@@ -463,8 +497,8 @@ class CommandTest : public testing::Test {
     return {scratch.path() / "po/Dialogs.po", scratch.path() / "po/sub/Menu.po"};
   }
 
-  int import(const std::vector<fs::path>& files, std::string* output = nullptr, std::string* errors = nullptr,
-             ImportOptions options = {}) {
+  int import(const std::vector<fs::path>& files, std::string* output = nullptr,
+             std::string* errors = nullptr, ImportOptions options = {}) {
     options.root = root.path();
     options.language = "de";
     options.files = files;
@@ -489,7 +523,8 @@ TEST_F(CommandTest, AnUnmodifiedExportChangesNoByte) {
     std::string output;
     EXPECT_EQ(import(exportedPaths(format), &output), 0) << format;
     EXPECT_EQ(tree(root.path()), before) << format;
-    EXPECT_NE(output.find("Dialogs.localize: 0 changed, 0 added, 0 stale"), std::string::npos) << output;
+    EXPECT_NE(output.find("Dialogs.localize: 0 changed, 0 added, 0 stale"), std::string::npos)
+        << output;
   }
 }
 
@@ -518,12 +553,14 @@ TEST_F(CommandTest, WritesChangedAndAddedTextsAndNothingElse) {
               "\t</Entries>\r\n"
               "</Localization>\r\n")
         << format;
-    EXPECT_EQ(test::readBytes(root.path() / "de/sub/Menu.localize"),
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- menu -->\n<Localization>\n  <Entries>\n"
-              "    <Item Id=\"Quit\">Beenden</Item>\n  </Entries>\n</Localization>\n")
+    EXPECT_EQ(
+        test::readBytes(root.path() / "de/sub/Menu.localize"),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- menu -->\n<Localization>\n  <Entries>\n"
+        "    <Item Id=\"Quit\">Beenden</Item>\n  </Entries>\n</Localization>\n")
         << format;
     EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Cancel"), "Abbrechen & <Zurück>\r");
-    EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale"), std::string::npos) << output;
+    EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale"), std::string::npos)
+        << output;
   }
 }
 
@@ -533,7 +570,8 @@ TEST_F(CommandTest, ALanguageNamedOtherwiseGoesToItsFolder) {
   ExportOptions exportOptions{root.path(), "EN", "DE", "xliff", scratch.path() / "de.xlf"};
   std::ostringstream out, err;
   ASSERT_EQ(runExport(exportOptions, out, err), 0);
-  Catalog catalog = xliff12Format().read(*exportOptions.output, test::readBytes(*exportOptions.output));
+  Catalog catalog =
+      xliff12Format().read(*exportOptions.output, test::readBytes(*exportOptions.output));
   ASSERT_EQ(catalog.units.size(), 6u);
   EXPECT_EQ(catalog.units[1].target, "Abbrechen");  // de's text, read from de/
   catalog.units[1].target = "Nein";
@@ -567,7 +605,8 @@ TEST_F(CommandTest, SkipsAndReportsStaleUnitsUnlessAccepted) {
   std::string output, errors;
   EXPECT_EQ(import(paths, &output, &errors), 1);
   EXPECT_NE(errors.find("warning: Id \"Cancel\" is stale"), std::string::npos) << errors;
-  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 0 added, 1 stale"), std::string::npos) << output;
+  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 0 added, 1 stale"), std::string::npos)
+      << output;
   EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Cancel"), "Abbrechen");
   EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Ok"), "Jawohl");
   ImportOptions accept;
@@ -587,7 +626,8 @@ TEST_F(CommandTest, DryRunTellsAndWritesNothing) {
   std::string output;
   EXPECT_EQ(import(writeDocuments(poFormat(), catalog, edited), &output, nullptr, options), 0);
   EXPECT_EQ(tree(root.path()), before);
-  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale\n"), std::string::npos)
+      << output;
   EXPECT_NE(output.find("dry run: nothing written"), std::string::npos) << output;
 }
 
@@ -660,7 +700,9 @@ struct BadInput {
   std::string message;  // expected in the error
 };
 
-void PrintTo(const BadInput& bad, std::ostream* out) { *out << bad.name; }
+void PrintTo(const BadInput& bad, std::ostream* out) {
+  *out << bad.name;
+}
 
 class BadInputTest : public CommandTest, public testing::WithParamInterface<BadInput> {};
 
@@ -690,10 +732,12 @@ TEST_P(BadInputTest, IsAnErrorWithItsPlaceAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputTest,
     testing::Values(
-        BadInput{"NeitherFormat", "", "Id,Text\nOk,Gut\n", "", "input:1: neither XLIFF 1.2, XLIFF 2.0 nor PO"},
+        BadInput{"NeitherFormat", "", "Id,Text\nOk,Gut\n", "",
+                 "input:1: neither XLIFF 1.2, XLIFF 2.0 nor PO"},
         BadInput{"BrokenXliff", "xliff", "changed</target>", "changed</source>", "input:15:"},
         BadInput{"BrokenPo", "po", "msgstr \"changed\"", "msgstr \"changed", "input:23:"},
-        BadInput{"UnknownFile", "xliff", "original=\"sub/Menu.localize\"", "original=\"Nope.localize\"",
+        BadInput{"UnknownFile", "xliff", "original=\"sub/Menu.localize\"",
+                 "original=\"Nope.localize\"",
                  "a unit for the file \"Nope\", which the reference does not have"},
         BadInput{"UnknownId", "xliff2", "name=\"Cancel\"", "name=\"Gone\"",
                  "input:13: Id \"Gone\" is not in the reference's"},
@@ -703,11 +747,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "fr/Dialogs.localize"},
         BadInput{"InlineMarkup", "xliff2", ">changed<", "><ph id=\"1\"/><",
                  "holds the inline element <ph>, which a localization text cannot carry"},
-        BadInput{"BadCodePoint", "xliff2", ">changed<", "><cp hex=\"D800\"/><", "<cp> has no valid hex code point"},
-        BadInput{"PoPlural", "po", "msgid \"Cancel\"\nmsgstr \"changed\"",
-                 "msgid \"Cancel\"\nmsgid_plural \"Cancels\"\nmsgstr[0] \"changed\"\nmsgstr[1] \"x\"",
-                 "a plural message"},
-        BadInput{"PoWithoutContext", "po", "msgctxt \"Cancel\"\n", "", "the message has no msgctxt"},
+        BadInput{"BadCodePoint", "xliff2", ">changed<", "><cp hex=\"D800\"/><",
+                 "<cp> has no valid hex code point"},
+        BadInput{
+            "PoPlural", "po", "msgid \"Cancel\"\nmsgstr \"changed\"",
+            "msgid \"Cancel\"\nmsgid_plural \"Cancels\"\nmsgstr[0] \"changed\"\nmsgstr[1] \"x\"",
+            "a plural message"},
+        BadInput{"PoWithoutContext", "po", "msgctxt \"Cancel\"\n", "",
+                 "the message has no msgctxt"},
         BadInput{"TwiceTheSameId", "xliff", "resname=\"Cancel\"", "resname=\"Ok\"",
                  "a second unit for Id \"Ok\" of Dialogs"},
         // A file name from the exchange file reaches no file outside the
@@ -743,14 +790,16 @@ TEST_F(CommandTest, ImportRefusesALanguageOutsideTheRoot) {
 }
 
 TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {
-  root.write("de/Dialogs.localize", "<L>\n<Entries>\n<S Id=\"Cancel\">Abbr\xFF</S>\n</Entries></L>");
+  root.write("de/Dialogs.localize",
+             "<L>\n<Entries>\n<S Id=\"Cancel\">Abbr\xFF</S>\n</Entries></L>");
   ExportOptions options{root.path(), "en", "de", "po", scratch.path() / "po"};
   std::ostringstream out, err;
   try {
     runExport(options, out, err);
     FAIL() << "exported";
   } catch (const ExchangeError& error) {
-    EXPECT_NE(std::string(error.what()).find("Dialogs.localize:3: Id \"Cancel\": the text is not valid UTF-8"),
+    EXPECT_NE(std::string(error.what())
+                  .find("Dialogs.localize:3: Id \"Cancel\": the text is not valid UTF-8"),
               std::string::npos)
         << error.what();
   }
@@ -796,7 +845,8 @@ TEST(CorpusExchangeTest, EveryLanguageRoundTripsByteForByteAndTakesEveryChange) 
     fs::copy(source, copy.path(), fs::copy_options::recursive);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(copy.path())) {
-      if (entry.is_directory() && entry.path().filename() != "en") names.push_back(entry.path().filename().string());
+      if (entry.is_directory() && entry.path().filename() != "en")
+        names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     for (const std::string& language : names) {
@@ -821,7 +871,8 @@ TEST(CorpusExchangeTest, EveryLanguageRoundTripsByteForByteAndTakesEveryChange) 
       import.files = paths;
       ASSERT_EQ(runImport(import, output, errors), 0) << errors.str();
       for (const auto& entry : fs::directory_iterator(copy.path() / language)) {
-        EXPECT_EQ(test::readBytes(entry.path()), test::readBytes(source / language / entry.path().filename()))
+        EXPECT_EQ(test::readBytes(entry.path()),
+                  test::readBytes(source / language / entry.path().filename()))
             << entry.path().filename();
       }
 

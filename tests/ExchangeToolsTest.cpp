@@ -24,7 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
 
 // Runs `command` with its output in `log`; returns its exit status.
 int run(const std::string& command, const fs::path& log) {
@@ -78,10 +80,20 @@ std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
 // Units that every format carries: awkward texts, no control characters
 // beyond tab and line ends, Ids as the corpus has them.
 Catalog toolCatalog() {
-  const std::vector<std::string> texts = {
-      "plain", "a & b < c > d", "]]> and <![CDATA[x]]>", "line\nends\n", "\nleading line end",
-      "trailing line end\n", "  blanks  ", "\ttab\t", "Grüße, Привет, مرحبا, 日本語, 😀",
-      "\"quotes\" and 'apostrophes'", "%1$s, {0}, %%", "\\n \\' as two characters", "", "cr\rhere"};
+  const std::vector<std::string> texts = {"plain",
+                                          "a & b < c > d",
+                                          "]]> and <![CDATA[x]]>",
+                                          "line\nends\n",
+                                          "\nleading line end",
+                                          "trailing line end\n",
+                                          "  blanks  ",
+                                          "\ttab\t",
+                                          "Grüße, Привет, مرحبا, 日本語, 😀",
+                                          "\"quotes\" and 'apostrophes'",
+                                          "%1$s, {0}, %%",
+                                          "\\n \\' as two characters",
+                                          "",
+                                          "cr\rhere"};
   Catalog catalog{"en", "de", {}};
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string& target = texts[(i * 5 + 3) % texts.size()];
@@ -101,11 +113,15 @@ std::string expectedMsgstr(const TranslationUnit& unit) {
   if (text.empty()) return text;
   std::string adjusted = text;
   const bool sourceLeads = unit.source.starts_with('\n');
-  if (sourceLeads && !adjusted.starts_with('\n')) adjusted.insert(0, 1, '\n');
-  else if (!sourceLeads && adjusted.starts_with('\n')) adjusted.erase(0, 1);
+  if (sourceLeads && !adjusted.starts_with('\n'))
+    adjusted.insert(0, 1, '\n');
+  else if (!sourceLeads && adjusted.starts_with('\n'))
+    adjusted.erase(0, 1);
   const bool sourceEnds = unit.source.ends_with('\n');
-  if (sourceEnds && !adjusted.ends_with('\n')) adjusted.push_back('\n');
-  else if (!sourceEnds && adjusted.ends_with('\n')) adjusted.pop_back();
+  if (sourceEnds && !adjusted.ends_with('\n'))
+    adjusted.push_back('\n');
+  else if (!sourceEnds && adjusted.ends_with('\n'))
+    adjusted.pop_back();
   return adjusted.empty() ? text : adjusted;
 }
 
@@ -115,7 +131,8 @@ TEST(ExchangeToolsTest, MsgfmtChecksAndTheToolkitReadsOurPo) {
   const Catalog catalog = toolCatalog();
   test::TempDir dir;
   const fs::path po = dir.write("strings.po", poFormat().write(catalog).front().bytes);
-  EXPECT_EQ(run(std::string(ORV_MSGFMT) + " -c -o /dev/null " + quoted(po), dir.path() / "msgfmt.log"), 0)
+  EXPECT_EQ(
+      run(std::string(ORV_MSGFMT) + " -c -o /dev/null " + quoted(po), dir.path() / "msgfmt.log"), 0)
       << test::readBytes(dir.path() / "msgfmt.log");
   ASSERT_EQ(run(std::string(ORV_PO2CSV) + " " + quoted(po) + " " + quoted(dir.path() / "out.csv"),
                 dir.path() / "po2csv.log"),
@@ -138,9 +155,10 @@ TEST(ExchangeToolsTest, TheToolkitReadsOurXliff12) {
   const Catalog catalog = toolCatalog();
   test::TempDir dir;
   const fs::path xliff = dir.write("strings.xlf", xliff12Format().write(catalog).front().bytes);
-  ASSERT_EQ(run(std::string(ORV_XLIFF2PO) + " " + quoted(xliff) + " " + quoted(dir.path() / "out.po"),
-                dir.path() / "xliff2po.log"),
-            0)
+  ASSERT_EQ(
+      run(std::string(ORV_XLIFF2PO) + " " + quoted(xliff) + " " + quoted(dir.path() / "out.po"),
+          dir.path() / "xliff2po.log"),
+      0)
       << test::readBytes(dir.path() / "xliff2po.log");
   ASSERT_EQ(run(std::string(ORV_PO2CSV) + " " + quoted(dir.path() / "out.po") + " " +
                     quoted(dir.path() / "out.csv"),
@@ -165,7 +183,8 @@ TEST(ExchangeToolsTest, AConformingParserReadsOurXliff20) {
   test::TempDir dir;
   const fs::path xliff = dir.write("strings.xlf", xliff20Format().write(catalog).front().bytes);
   const fs::path out = dir.path() / "units.jsonl";
-  ASSERT_EQ(run(std::string(ORV_PYTHON3) + " " + quoted(ORV_XLIFF2_CHECK) + " " + quoted(xliff), out), 0)
+  ASSERT_EQ(
+      run(std::string(ORV_PYTHON3) + " " + quoted(ORV_XLIFF2_CHECK) + " " + quoted(xliff), out), 0)
       << test::readBytes(out);
   std::istringstream lines(test::readBytes(out));
   std::string line;

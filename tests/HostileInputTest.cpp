@@ -17,7 +17,8 @@ namespace orv::format::localization {
 namespace {
 
 std::string wrap(std::string_view entries) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<L><Entries>" + std::string(entries) + "</Entries></L>\n";
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<L><Entries>" + std::string(entries) +
+         "</Entries></L>\n";
 }
 
 bool readInto(XmlDocument& document, const std::string& bytes) {
@@ -47,8 +48,9 @@ TEST(HostileInputTest, BrokenFilesGiveNothing) {
 }
 
 TEST(HostileInputTest, EveryTruncationOfAValidFileIsSafe) {
-  const std::string full =
-      wrap("\n  <S Id=\"a\">one</S>\n  <!-- c -->\n  <S Id=\"b\"><![CDATA[two]]></S>\n  <S Id=\"c\">th&amp;ree</S>\n");
+  const std::string full = wrap(
+      "\n  <S Id=\"a\">one</S>\n  <!-- c -->\n  <S Id=\"b\"><![CDATA[two]]></S>\n  <S "
+      "Id=\"c\">th&amp;ree</S>\n");
   XmlDocument complete;
   ASSERT_TRUE(readInto(complete, full));
   const std::size_t rootEnd = full.rfind("</L>") + 4;
@@ -66,7 +68,8 @@ TEST(HostileInputTest, EveryTruncationOfAValidFileIsSafe) {
 
 TEST(HostileInputTest, InvalidUtf8BytesPassThroughUnchanged) {
   XmlDocument document;
-  ASSERT_TRUE(readInto(document, wrap("<S Id=\"a\xFF\">\xC0\x80\xED\xA0\x80 x</S><S Id=\"\xFE\">t</S>")));
+  ASSERT_TRUE(
+      readInto(document, wrap("<S Id=\"a\xFF\">\xC0\x80\xED\xA0\x80 x</S><S Id=\"\xFE\">t</S>")));
   EXPECT_EQ(document.getString("a\xFF"), "\xC0\x80\xED\xA0\x80 x");
   EXPECT_EQ(document.getString("\xFE"), "t");
 }
@@ -96,7 +99,8 @@ TEST(HostileInputTest, EntitiesNeitherExpandNorLoad) {
   }
   bomb += "<!ENTITY ext SYSTEM \"file:///etc/passwd\">]>";
   XmlDocument document;
-  ASSERT_TRUE(readInto(document, bomb + wrap("<S Id=\"bomb\">&a9;</S><S Id=\"ext\">&ext;</S>").substr(39)));
+  ASSERT_TRUE(
+      readInto(document, bomb + wrap("<S Id=\"bomb\">&a9;</S><S Id=\"ext\">&ext;</S>").substr(39)));
   EXPECT_EQ(document.getString("bomb"), "&a9;");
   EXPECT_EQ(document.getString("ext"), "&ext;");
 }

@@ -1,7 +1,7 @@
 // Registration as a host sees it: only the shared library's exported
 // surface and the framework.
-#include "orv/resource/localization/LocalizationXml.h"
 #include "orv/resource/localization/Localization.h"
+#include "orv/resource/localization/LocalizationXml.h"
 
 #include "TestSupport.h"
 
@@ -121,16 +121,16 @@ TEST_F(RegistrationTest, InitWithEmptyStoredCallbackThrowsAndKeepsTheInstance) {
 }
 
 TEST_F(RegistrationTest, ThrowingDirectoryCallbackKeepsTheInstance) {
-  localizationPathCallbackSet([]() -> std::filesystem::path { throw std::runtime_error("no dir"); });
+  localizationPathCallbackSet(
+      []() -> std::filesystem::path { throw std::runtime_error("no dir"); });
   EXPECT_THROW(runInit(), std::runtime_error);
   EXPECT_FALSE(getInstance(false));
 }
 
 TEST_F(RegistrationTest, EachInitAsksAgainAndReplacesTheInstance) {
   int calls = 0;
-  localizationPathCallbackSet([&]() -> std::filesystem::path {
-    return ++calls == 1 ? dirA.path() : dirB.path();
-  });
+  localizationPathCallbackSet(
+      [&]() -> std::filesystem::path { return ++calls == 1 ? dirA.path() : dirB.path(); });
   EXPECT_FALSE(getInstance(false));  // nothing runs before the framework asks
   EXPECT_EQ(calls, 0);
   runInit();
@@ -233,7 +233,7 @@ TEST_F(RegistrationTest, ResetSlotIsSeenByTheNextRequest) {
   EXPECT_EQ(getString("Dialogs", "Ok"), "A");
   std::weak_ptr<AdminInterface> first = instance();
   getInstance(false).reset();
-  EXPECT_TRUE(first.expired());  // the framework keeps no other owner
+  EXPECT_TRUE(first.expired());                // the framework keeps no other owner
   EXPECT_EQ(getString("Dialogs", "Ok"), "B");  // built again, once
   EXPECT_EQ(calls, 2);
   localizationPathCallbackSet({});
@@ -312,8 +312,8 @@ TEST_F(RegistrationTest, SwitchingLanguageWhileLookupsRun) {
   for (int t = 0; t < 8; ++t) {
     readers.emplace_back([&, t] {
       while (!stop) {
-        const std::string answer = (t % 2 == 0) ? getString("Dialogs", "Ok")
-                                                : (hasString("Dialogs", "Ok") ? "A" : "none");
+        const std::string answer =
+            (t % 2 == 0) ? getString("Dialogs", "Ok") : (hasString("Dialogs", "Ok") ? "A" : "none");
         if (answer != "A" && answer != "B") ++wrong;
         ++lookups;
       }

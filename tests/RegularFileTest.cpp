@@ -91,7 +91,7 @@ TEST(RegularFileTest, ReadsRegularFilesAndNothingElse) {
       {dir.path() / "empty", std::string()},
       {dir.path() / "missing", std::nullopt},
       {dir.path() / "folder", std::nullopt},
-      {dir.path() / "plain" / "below", std::nullopt},  // ENOTDIR
+      {dir.path() / "plain" / "below", std::nullopt},      // ENOTDIR
       {dir.path() / std::string(300, 'n'), std::nullopt},  // ENAMETOOLONG
   };
 #ifndef _WIN32
@@ -103,12 +103,11 @@ TEST(RegularFileTest, ReadsRegularFilesAndNothingElse) {
   cases.push_back({dir.path() / "dangling", std::nullopt});
   cases.push_back({dir.path() / "loop", std::nullopt});  // ELOOP
   cases.push_back({dir.path() / "fifo", std::nullopt});  // no writer: must not block
-  cases.push_back({"/dev/null", std::nullopt});           // a device
+  cases.push_back({"/dev/null", std::nullopt});          // a device
 #endif
   for (const Case& c : cases) {
-    test::finishesWithin(60s, "reading a special file", [&] {
-      EXPECT_EQ(readRegularFile(c.path), c.expected) << c.path;
-    });
+    test::finishesWithin(60s, "reading a special file",
+                         [&] { EXPECT_EQ(readRegularFile(c.path), c.expected) << c.path; });
   }
 }
 
@@ -184,12 +183,10 @@ TEST(RegularFileTest, EachSystemErrorIsAShortageOrNoFile) {
     bool shortage;  // throws with the error; else the file reads as none
   };
   const Case cases[] = {
-      {nextOpenError, EMFILE, true},  {nextOpenError, ENFILE, true},
-      {nextOpenError, ENOMEM, true},  {nextOpenError, ENOBUFS, true},
-      {nextOpenError, EAGAIN, true},  {nextOpenError, EACCES, false},
-      {nextOpenError, ENOENT, false}, {nextOpenError, ENXIO, false},
-      {nextReadError, ENOMEM, true},  {nextReadError, ENOBUFS, true},
-      {nextReadError, EAGAIN, true},  {nextReadError, EIO, false},
+      {nextOpenError, EMFILE, true},  {nextOpenError, ENFILE, true}, {nextOpenError, ENOMEM, true},
+      {nextOpenError, ENOBUFS, true}, {nextOpenError, EAGAIN, true}, {nextOpenError, EACCES, false},
+      {nextOpenError, ENOENT, false}, {nextOpenError, ENXIO, false}, {nextReadError, ENOMEM, true},
+      {nextReadError, ENOBUFS, true}, {nextReadError, EAGAIN, true}, {nextReadError, EIO, false},
   };
   for (const Case& c : cases) {
     const char* call = &c.call == &nextOpenError ? "open" : "read";

@@ -41,8 +41,7 @@ class TempDir {
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     path_ = std::filesystem::temp_directory_path() /
-            ("orv-test-" + std::to_string(random()) + "-" +
-             std::to_string(counter++));
+            ("orv-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -55,8 +54,7 @@ class TempDir {
   const std::filesystem::path& path() const noexcept { return path_; }
 
   /// Writes `content` to `name` (relative to the directory) byte for byte.
-  std::filesystem::path write(const std::filesystem::path& name,
-                              std::string_view content) const {
+  std::filesystem::path write(const std::filesystem::path& name, std::string_view content) const {
     const std::filesystem::path file = path_ / name;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -91,12 +89,10 @@ struct Report {
 /// on or off; restores both afterwards.
 class ReportRecorder {
  public:
-  explicit ReportRecorder(bool enabled = true)
-      : wasEnabled_(assert::Assert::isEnabled()) {
+  explicit ReportRecorder(bool enabled = true) : wasEnabled_(assert::Assert::isEnabled()) {
     previous_ = assert::Assert::setHandler([this](const assert::AssertInfo& info) {
       const std::lock_guard lock(mutex_);
-      reports_.push_back(Report{info.kind, std::string(info.message),
-                                std::string(info.function),
+      reports_.push_back(Report{info.kind, std::string(info.message), std::string(info.function),
                                 std::string(info.sourceFile), info.line});
     });
     assert::Assert::setEnabled(enabled);
@@ -141,8 +137,8 @@ void finishesWithin(std::chrono::seconds bound, const char* what, Work work) {
   });
   std::unique_lock lock(shared->mutex);
   if (!shared->done.wait_for(lock, bound, [&] { return shared->finished; })) {
-    std::fprintf(stderr, "still blocked after %lld s: %s\n",
-                 static_cast<long long>(bound.count()), what);
+    std::fprintf(stderr, "still blocked after %lld s: %s\n", static_cast<long long>(bound.count()),
+                 what);
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
   }

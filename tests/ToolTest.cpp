@@ -15,8 +15,8 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -28,16 +28,16 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kProblems =
-    "<?xml version=\"1.0\"?>\n"           // 1
-    "<L>\n"                                // 2
-    "  <Entries>\n"                        // 3
-    "    <S Id=\"a\">first</S>\n"          // 4
-    "    <S>no id</S>\n"                   // 5
-    "    <S Id=\"\">empty id</S>\n"        // 6
-    "    <S Id=\"b\"/>\n"                  // 7
-    "    <S Id=\"a\">second</S>\n"         // 8
-    "    <S Id=\"c\"><!--note--></S>\n"    // 9
-    "    <S Id=\"a\">third</S>\n"          // 10
+    "<?xml version=\"1.0\"?>\n"          // 1
+    "<L>\n"                              // 2
+    "  <Entries>\n"                      // 3
+    "    <S Id=\"a\">first</S>\n"        // 4
+    "    <S>no id</S>\n"                 // 5
+    "    <S Id=\"\">empty id</S>\n"      // 6
+    "    <S Id=\"b\"/>\n"                // 7
+    "    <S Id=\"a\">second</S>\n"       // 8
+    "    <S Id=\"c\"><!--note--></S>\n"  // 9
+    "    <S Id=\"a\">third</S>\n"        // 10
     "  </Entries>\n"
     "</L>\n";
 
@@ -48,7 +48,8 @@ class ToolTest : public testing::Test {
     dir.write("Problems.localize", kProblems);
     dir.write("Broken.localize", "<L>\n<Entries>\n<S Id=\"x\">1</T>\n</Entries></L>");
     dir.write("NoEntries.localize", "<L><S Id=\"x\">1</S></L>");
-    dir.write("sub/Nested.localize", "<L><Entries><S Id=\"n\">1</S><S Id=\"n\">2</S></Entries></L>");
+    dir.write("sub/Nested.localize",
+              "<L><Entries><S Id=\"n\">1</S><S Id=\"n\">2</S></Entries></L>");
     dir.write("notes.txt", "not a localization file");
   }
 
@@ -79,18 +80,19 @@ void expectSchema(const json& document) {
                          kind == "duplicate-id" || kind == "not-regular" || kind == "bad-name" ||
                          kind == "unreadable-folder";
       const bool warning = kind == "missing-id" || kind == "empty-id" || kind == "no-child" ||
-                           kind == "not-text" || kind == "mixed-content" || kind == "second-entries" ||
-                           kind == "unexpanded-entity" || kind == "nul-reference" ||
-                           kind == "invalid-utf8" || kind == "replaced-bytes" ||
-                           kind == "not-well-formed";
+                           kind == "not-text" || kind == "mixed-content" ||
+                           kind == "second-entries" || kind == "unexpanded-entity" ||
+                           kind == "nul-reference" || kind == "invalid-utf8" ||
+                           kind == "replaced-bytes" || kind == "not-well-formed";
       EXPECT_TRUE(error || warning) << kind;
       EXPECT_EQ(severity, error ? "error" : "warning") << kind;
       EXPECT_TRUE(problem.at("line").is_number_integer());
       EXPECT_TRUE(problem.at("message").is_string());
       EXPECT_EQ(problem.contains("firstLine"), kind == "duplicate-id");
       for (const auto& [key, value] : problem.items()) {
-        EXPECT_TRUE(key == "severity" || key == "kind" || key == "line" || key == "message" || key == "id" ||
-                    key == "firstLine" || (key == "column" && value.is_number_integer() && value > 0))
+        EXPECT_TRUE(key == "severity" || key == "kind" || key == "line" || key == "message" ||
+                    key == "id" || key == "firstLine" ||
+                    (key == "column" && value.is_number_integer() && value > 0))
             << key;
       }
     }
@@ -106,13 +108,14 @@ TEST_F(ToolTest, CheckFindsEveryKindWithLines) {
   expectSchema(document);
   std::vector<std::string> names;
   for (const json& file : document["files"]) names.push_back(file["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"Broken", "Good", "NoEntries", "Problems", "sub/Nested"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Broken", "Good", "NoEntries", "Problems", "sub/Nested"}));
 
   const json& problems = document["files"][3]["problems"];
   std::vector<std::tuple<std::string, long, long>> seen;  // kind, line, firstLine
   for (const json& p : problems) seen.emplace_back(p["kind"], p["line"], p.value("firstLine", 0L));
   const std::vector<std::tuple<std::string, long, long>> expected = {
-      {"missing-id", 5, 0}, {"empty-id", 6, 0},     {"no-child", 7, 0},
+      {"missing-id", 5, 0},   {"empty-id", 6, 0}, {"no-child", 7, 0},
       {"duplicate-id", 8, 4}, {"not-text", 9, 0}, {"duplicate-id", 10, 4}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(document["files"][3]["entries"], 2);  // a, c
@@ -155,7 +158,8 @@ TEST_F(ToolTest, CheckTextNamesFileAndLine) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find(path + ":7:5: warning: "), std::string::npos) << text;
-  EXPECT_NE(text.find("checked 1 file, 2 entries: 2 errors, 4 warnings\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("checked 1 file, 2 entries: 2 errors, 4 warnings\n"), std::string::npos)
+      << text;
 }
 
 constexpr std::string_view kAwkward =
@@ -172,14 +176,17 @@ TEST_F(ToolTest, DumpJsonReadsBackEqual) {
   std::ostringstream out, err;
   EXPECT_EQ(runDump(dir.path(), "Awkward", "json", out, err), 0);
   const json table = json::parse(out.str());
-  const json expected = {{"ctl", "bell\x07"},     {"gr\xC3\xBC\xC3\x9F", "\xE6\x97\xA5\xE6\x9C\xAC"},
-                         {"lines", "one\ntwo\nthree"}, {"quote", "say \"hi\" \\ back"},
+  const json expected = {{"ctl", "bell\x07"},
+                         {"gr\xC3\xBC\xC3\x9F", "\xE6\x97\xA5\xE6\x9C\xAC"},
+                         {"lines", "one\ntwo\nthree"},
+                         {"quote", "say \"hi\" \\ back"},
                          {"tab", "a\tb"}};
   EXPECT_EQ(table, expected);
   const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(out.str());
   std::vector<std::string> order;
   for (const auto& [key, value] : ordered.items()) order.push_back(key);
-  EXPECT_EQ(order, (std::vector<std::string>{"ctl", "gr\xC3\xBC\xC3\x9F", "lines", "quote", "tab"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"ctl", "gr\xC3\xBC\xC3\x9F", "lines", "quote", "tab"}));
   EXPECT_TRUE(err.str().empty()) << err.str();
 }
 
@@ -203,15 +210,21 @@ TEST_F(ToolTest, DumpOfMissingFileIsEmptyWithANote) {
 }
 
 TEST_F(ToolTest, DumpJsonReplacesInvalidUtf8AndSaysSo) {
-  dir.write("Bad.localize", "<L><Entries><S Id=\"k\">a\xFF" "b</S></Entries></L>");
+  dir.write("Bad.localize",
+            "<L><Entries><S Id=\"k\">a\xFF"
+            "b</S></Entries></L>");
   std::ostringstream out, err;
   EXPECT_EQ(runDump(dir.path(), "Bad", "json", out, err), 0);
-  EXPECT_EQ(json::parse(out.str())["k"], "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(json::parse(out.str())["k"],
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_NE(err.str().find("U+FFFD"), std::string::npos);
 }
 
 TEST(EscapeFieldTest, EscapesWhatWouldBreakALine) {
-  EXPECT_EQ(escapeField("a\tb\nc\rd\\e\x01\x7f" "f\xC3\xA9"), "a\\tb\\nc\\rd\\\\e\\x01\\x7ff\xC3\xA9");
+  EXPECT_EQ(escapeField("a\tb\nc\rd\\e\x01\x7f"
+                        "f\xC3\xA9"),
+            "a\\tb\\nc\\rd\\\\e\\x01\\x7ff\xC3\xA9");
 }
 
 std::string contentOf(const std::filesystem::path& path) {
@@ -273,7 +286,10 @@ TEST_F(ToolTest, CheckReportsEntriesTheLibraryCannotRead) {
   fs::create_symlink(dir.path() / "Loop.localize", dir.path() / "Loop.localize");
   fs::create_symlink(dir.path() / "Good.localize", dir.path() / "Linked.localize");
   ASSERT_EQ(mkfifo((dir.path() / "Fifo.localize").c_str(), 0600), 0);
-  dir.write("sub/b\xFF" "d.localize", "<L><Entries><S Id=\"x\">1</S></Entries></L>");
+  dir.write(
+      "sub/b\xFF"
+      "d.localize",
+      "<L><Entries><S Id=\"x\">1</S></Entries></L>");
 #endif
   const json document = checkJson({}, 1);
   expectSchema(document);
@@ -434,7 +450,8 @@ TEST(ProgressLineTest, WritesAFewTimesASecondAndAlwaysTheEnd) {
   using namespace std::chrono_literals;
   ProgressLine::Clock::time_point now{};
   std::ostringstream out;
-  ProgressLine progress(out, 5, [&] { return now; }, 200ms);
+  ProgressLine progress(
+      out, 5, [&] { return now; }, 200ms);
   progress.update(1);  // the first state
   now += 100ms;
   progress.update(2);  // too soon
@@ -444,8 +461,7 @@ TEST(ProgressLineTest, WritesAFewTimesASecondAndAlwaysTheEnd) {
   progress.update(4);
   progress.update(5);  // the end, however soon
   progress.clear();
-  EXPECT_EQ(out.str(),
-            "\rchecking 1/5 files\rchecking 3/5 files\rchecking 5/5 files\r\x1b[K");
+  EXPECT_EQ(out.str(), "\rchecking 1/5 files\rchecking 3/5 files\rchecking 5/5 files\r\x1b[K");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -40,41 +40,90 @@ const ReadCase kReadCases[] = {
     {"EntriesWithoutChildren", "<L><Entries/></L>", true, {}},
     {"EntriesWithOnlyTextAndComments", wrap("\n  <!-- note -->\n  text\n"), true, {}},
     {"TextCommentsAndPisBetweenEntries",
-     wrap("<S Id=\"a\">A</S>\n<!-- note --><?pi x?>text<![CDATA[c]]><S Id=\"b\">B</S>"), true,
+     wrap("<S Id=\"a\">A</S>\n<!-- note --><?pi x?>text<![CDATA[c]]><S Id=\"b\">B</S>"),
+     true,
      {{"a", "A"}, {"b", "B"}}},
     {"EntriesAsRoot", "<Entries><S Id=\"a\">x</S></Entries>", false, {{"a", std::nullopt}}},
-    {"EntriesNestedDeeper", "<L><Group><Entries><S Id=\"a\">x</S></Entries></Group></L>", true,
+    {"EntriesNestedDeeper",
+     "<L><Group><Entries><S Id=\"a\">x</S></Entries></Group></L>",
+     true,
      {{"a", "x"}}},
-    {"DifferingTagNames", wrap("<String Id=\"a\">A</String><Plural Id=\"b\">B</Plural><x Id=\"c\">C</x>"),
-     true, {{"a", "A"}, {"b", "B"}, {"c", "C"}}},
-    {"FurtherAttributesIgnored", wrap("<S fuzzy=\"true\" Id=\"a\" msgid=\"1\">A</S>"), true, {{"a", "A"}}},
-    {"MissingIdSkipped", wrap("<S id=\"a\">A</S><S ID=\"b\">B</S>"), true, {{"a", std::nullopt}, {"b", std::nullopt}}},
+    {"DifferingTagNames",
+     wrap("<String Id=\"a\">A</String><Plural Id=\"b\">B</Plural><x Id=\"c\">C</x>"),
+     true,
+     {{"a", "A"}, {"b", "B"}, {"c", "C"}}},
+    {"FurtherAttributesIgnored",
+     wrap("<S fuzzy=\"true\" Id=\"a\" msgid=\"1\">A</S>"),
+     true,
+     {{"a", "A"}}},
+    {"MissingIdSkipped",
+     wrap("<S id=\"a\">A</S><S ID=\"b\">B</S>"),
+     true,
+     {{"a", std::nullopt}, {"b", std::nullopt}}},
     {"EmptyIdSkipped", wrap("<S Id=\"\">A</S>"), true, {{"", std::nullopt}}},
-    {"EmptyElementSkipped", wrap("<S Id=\"a\"/><S Id=\"b\"></S>"), true, {{"a", std::nullopt}, {"b", std::nullopt}}},
-    {"WhitespaceKeptByteForByte", wrap("<S Id=\"a\">\n    Hello,\t world  </S><S Id=\"b\"> </S>"), true,
+    {"EmptyElementSkipped",
+     wrap("<S Id=\"a\"/><S Id=\"b\"></S>"),
+     true,
+     {{"a", std::nullopt}, {"b", std::nullopt}}},
+    {"WhitespaceKeptByteForByte",
+     wrap("<S Id=\"a\">\n    Hello,\t world  </S><S Id=\"b\"> </S>"),
+     true,
      {{"a", "\n    Hello,\t world  "}, {"b", " "}}},
-    {"CrLfBecomesLf", "<L><Entries><S Id=\"a\">one\r\ntwo\rthree</S></Entries></L>", true, {{"a", "one\ntwo\nthree"}}},
-    {"MixedContentFirstRunOnly", wrap("<S Id=\"a\">Hello <b>bold</b> world</S>"), true, {{"a", "Hello "}}},
+    {"CrLfBecomesLf",
+     "<L><Entries><S Id=\"a\">one\r\ntwo\rthree</S></Entries></L>",
+     true,
+     {{"a", "one\ntwo\nthree"}}},
+    {"MixedContentFirstRunOnly",
+     wrap("<S Id=\"a\">Hello <b>bold</b> world</S>"),
+     true,
+     {{"a", "Hello "}}},
     {"CommentFirstChild", wrap("<S Id=\"a\"><!--note-->text</S>"), true, {{"a", "note"}}},
-    {"ElementFirstChildGivesEmptyText", wrap("<S Id=\"a\"><b>bold</b> after</S>"), true, {{"a", ""}}},
-    {"CdataFirstChild", wrap("<S Id=\"a\"><![CDATA[<kept> & raw]]></S>"), true, {{"a", "<kept> & raw"}}},
-    {"ReferencesDecoded", wrap("<S Id=\"a&amp;b\">&lt;&#8230;&#x41;&quot;</S>"), true,
-     {{"a&b", "<\xE2\x80\xA6" "A\""}}},
-    {"NonAscii", wrap("<S Id=\"gr\xC3\xBC\xC3\x9F\">\xE6\x97\xA5\xE6\x9C\xAC \xD8\xA7\xD9\x84\xF0\x9F\x98\x80</S>"), true,
+    {"ElementFirstChildGivesEmptyText",
+     wrap("<S Id=\"a\"><b>bold</b> after</S>"),
+     true,
+     {{"a", ""}}},
+    {"CdataFirstChild",
+     wrap("<S Id=\"a\"><![CDATA[<kept> & raw]]></S>"),
+     true,
+     {{"a", "<kept> & raw"}}},
+    {"ReferencesDecoded",
+     wrap("<S Id=\"a&amp;b\">&lt;&#8230;&#x41;&quot;</S>"),
+     true,
+     {{"a&b",
+       "<\xE2\x80\xA6"
+       "A\""}}},
+    {"NonAscii",
+     wrap("<S Id=\"gr\xC3\xBC\xC3\x9F\">\xE6\x97\xA5\xE6\x9C\xAC "
+          "\xD8\xA7\xD9\x84\xF0\x9F\x98\x80</S>"),
+     true,
      {{"gr\xC3\xBC\xC3\x9F", "\xE6\x97\xA5\xE6\x9C\xAC \xD8\xA7\xD9\x84\xF0\x9F\x98\x80"}}},
-    {"CaseAndTrailingBlankAreDistinct", wrap("<S Id=\"ok\">1</S><S Id=\"OK\">2</S><S Id=\"ok \">3</S>"), true,
+    {"CaseAndTrailingBlankAreDistinct",
+     wrap("<S Id=\"ok\">1</S><S Id=\"OK\">2</S><S Id=\"ok \">3</S>"),
+     true,
      {{"ok", "1"}, {"OK", "2"}, {"ok ", "3"}, {"Ok", std::nullopt}}},
-    {"NestedEntryElementsAreNotEntries", wrap("<Group Id=\"g\"><S Id=\"inner\">x</S></Group>"), true,
+    {"NestedEntryElementsAreNotEntries",
+     wrap("<Group Id=\"g\"><S Id=\"inner\">x</S></Group>"),
+     true,
      {{"g", ""}, {"inner", std::nullopt}}},
-    {"FirstOccurrenceWins", wrap("<S Id=\"a\">first</S><S Id=\"a\">second</S>"), true, {{"a", "first"}}},
-    {"SkippedEntryIsNoOccurrence", wrap("<S Id=\"a\"/><S Id=\"a\">text</S>"), true, {{"a", "text"}}},
+    {"FirstOccurrenceWins",
+     wrap("<S Id=\"a\">first</S><S Id=\"a\">second</S>"),
+     true,
+     {{"a", "first"}}},
+    {"SkippedEntryIsNoOccurrence",
+     wrap("<S Id=\"a\"/><S Id=\"a\">text</S>"),
+     true,
+     {{"a", "text"}}},
     {"DoctypeEntitiesNotExpanded",
-     "<!DOCTYPE L [<!ENTITY e \"expanded\">]><L><Entries><S Id=\"a\">x</S><S Id=\"b\">&e;</S></Entries></L>",
-     true, {{"a", "x"}, {"b", "&e;"}}},
+     "<!DOCTYPE L [<!ENTITY e \"expanded\">]><L><Entries><S Id=\"a\">x</S><S "
+     "Id=\"b\">&e;</S></Entries></L>",
+     true,
+     {{"a", "x"}, {"b", "&e;"}}},
 };
 
 // Test lists and failure messages show a case by its name.
-void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class XmlDocumentReadTest : public testing::TestWithParam<ReadCase> {};
 
@@ -102,13 +151,30 @@ TEST(XmlDocumentTest, TableIsBytewiseOrderedAcrossSharedPrefixes) {
   // Ids that tie on their first 8 or 16 bytes, differ just past them, or
   // are prefixes of one another, with bytes above 0x7f.
   const std::string base = "settings.title.1";  // 16 bytes
-  std::vector<std::string> ids = {"a", "ab", "b", "settings", "settings.", base, base + "0", base + "00",
-                                  base + "01", base + "0123456", base + "01234567", base + "012345678",
-                                  base + "\xC3\xA9", base + "~", "settings.title.0", "settings.title.2",
-                                  "\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5", "Settings", "settings.titlf"};
+  std::vector<std::string> ids = {"a",
+                                  "ab",
+                                  "b",
+                                  "settings",
+                                  "settings.",
+                                  base,
+                                  base + "0",
+                                  base + "00",
+                                  base + "01",
+                                  base + "0123456",
+                                  base + "01234567",
+                                  base + "012345678",
+                                  base + "\xC3\xA9",
+                                  base + "~",
+                                  "settings.title.0",
+                                  "settings.title.2",
+                                  "\xC3\xA9t\xC3\xA9",
+                                  "\xE6\x97\xA5",
+                                  "Settings",
+                                  "settings.titlf"};
   std::string xml;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    xml += "<S Id=\"" + ids[ids.size() - 1 - i] + "\">" + std::to_string(ids.size() - 1 - i) + "</S>";
+    xml +=
+        "<S Id=\"" + ids[ids.size() - 1 - i] + "\">" + std::to_string(ids.size() - 1 - i) + "</S>";
   }
   XmlDocument document;
   std::istringstream stream(wrap(xml));
@@ -124,7 +190,8 @@ TEST(XmlDocumentTest, TableIsBytewiseOrderedAcrossSharedPrefixes) {
   for (std::size_t i = 0; i < ids.size(); ++i) {
     EXPECT_EQ(document.getString(ids[i]), std::to_string(i)) << ids[i];
   }
-  const std::vector<std::string> absentIds = {"", "aa", base.substr(0, 15), base + "011", base + "\x7f", "zz"};
+  const std::vector<std::string> absentIds = {"",           "aa",          base.substr(0, 15),
+                                              base + "011", base + "\x7f", "zz"};
   for (const std::string& absent : absentIds) {
     EXPECT_EQ(document.getString(absent), std::nullopt) << absent;
   }
@@ -209,8 +276,9 @@ TEST(XmlDocumentTest, ReportMessageHoldsTheIdByteForByte) {
   test::ReportRecorder recorder(true);
   XmlDocument document;
   const std::string id = "say \"\xC3\xA9\"\t";
-  std::istringstream stream(wrap("<S Id=\"say &quot;\xC3\xA9&quot;&#9;\">1</S>"
-                                 "<S Id=\"say &quot;\xC3\xA9&quot;&#9;\">2</S>"));
+  std::istringstream stream(
+      wrap("<S Id=\"say &quot;\xC3\xA9&quot;&#9;\">1</S>"
+           "<S Id=\"say &quot;\xC3\xA9&quot;&#9;\">2</S>"));
   ASSERT_TRUE(document.read(stream));
   const std::vector<test::Report> reports = recorder.reports();
   ASSERT_EQ(reports.size(), 1u);
@@ -231,7 +299,8 @@ TEST(XmlDocumentTest, SecondReadAddsNewIdsAndReportsPresentOnes) {
   XmlDocument document;
   std::istringstream first(wrap("<S Id=\"a\">1</S><S Id=\"b\">2</S>"));
   ASSERT_TRUE(document.read(first));
-  std::istringstream second(wrap("<S Id=\"b\">changed</S><S Id=\"c\">3</S><S Id=\"a\">changed</S>"));
+  std::istringstream second(
+      wrap("<S Id=\"b\">changed</S><S Id=\"c\">3</S><S Id=\"a\">changed</S>"));
   ASSERT_TRUE(document.read(second));
 
   EXPECT_EQ(document.getString("a"), "1");
@@ -266,8 +335,10 @@ TEST(XmlDocumentTest, FirstOccurrenceWinsAcrossReadsWithReportingOnOrOff) {
     ASSERT_TRUE(document.read(second));
 
     std::map<std::string, std::string, std::less<>> expected;
-    for (std::size_t i = 0; i < 300; ++i) expected.emplace("id." + std::to_string(i % 37), "first " + std::to_string(i));
-    for (std::size_t i = 0; i < 200; ++i) expected.emplace("id." + std::to_string(i % 53), "second " + std::to_string(i));
+    for (std::size_t i = 0; i < 300; ++i)
+      expected.emplace("id." + std::to_string(i % 37), "first " + std::to_string(i));
+    for (std::size_t i = 0; i < 200; ++i)
+      expected.emplace("id." + std::to_string(i % 53), "second " + std::to_string(i));
     const auto entries = document.entries();
     ASSERT_EQ(entries.size(), expected.size());
     auto at = entries.begin();
@@ -285,13 +356,14 @@ TEST(XmlDocumentTest, HandlerTurningReportingOffMidReadStopsTheReportsOnly) {
   // turns it off, later repeats go unreported, and the first text still wins.
   test::ReportRecorder recorder(true);
   int reports = 0;
-  const assert::Assert::Handler previous = assert::Assert::setHandler([&](const assert::AssertInfo&) {
-    ++reports;
-    assert::Assert::setEnabled(false);
-  });
+  const assert::Assert::Handler previous =
+      assert::Assert::setHandler([&](const assert::AssertInfo&) {
+        ++reports;
+        assert::Assert::setEnabled(false);
+      });
   XmlDocument document;
-  std::istringstream stream(
-      wrap("<S Id=\"a\">1</S><S Id=\"a\">2</S><S Id=\"b\">3</S><S Id=\"a\">4</S><S Id=\"b\">5</S>"));
+  std::istringstream stream(wrap(
+      "<S Id=\"a\">1</S><S Id=\"a\">2</S><S Id=\"b\">3</S><S Id=\"a\">4</S><S Id=\"b\">5</S>"));
   ASSERT_TRUE(document.read(stream));
   assert::Assert::setHandler(previous);
 
@@ -323,16 +395,17 @@ TEST(XmlDocumentTest, RepeatsReportedInDocumentOrderNotIdOrder) {
   XmlDocument document;
   std::istringstream first(wrap("<S Id=\"a\">1</S>"));
   ASSERT_TRUE(document.read(first));
-  std::istringstream second(wrap("<S Id=\"c\">2</S><S Id=\"b\">3</S><S Id=\"a\">4</S>"
-                                 "<S Id=\"c\">5</S><S Id=\"b\">6</S><S Id=\"a\">7</S>"));
+  std::istringstream second(
+      wrap("<S Id=\"c\">2</S><S Id=\"b\">3</S><S Id=\"a\">4</S>"
+           "<S Id=\"c\">5</S><S Id=\"b\">6</S><S Id=\"a\">7</S>"));
   ASSERT_TRUE(document.read(second));
   std::vector<std::string> messages;
   for (const test::Report& report : recorder.reports()) messages.push_back(report.message);
   const auto message = [](const char* id) {
     return "Id \"" + std::string(id) + "\" is duplicated in localize file";
   };
-  EXPECT_EQ(messages, (std::vector<std::string>{message("a"), message("c"), message("b"),
-                                                message("a")}));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{message("a"), message("c"), message("b"), message("a")}));
   EXPECT_EQ(document.getString("a"), "1");
   EXPECT_EQ(document.getString("b"), "3");
   EXPECT_EQ(document.getString("c"), "2");
@@ -351,8 +424,9 @@ TEST(XmlDocumentTest, SecondReportThrowingKeepsWhatCameBeforeIt) {
       assert::Assert::setHandler([&](const assert::AssertInfo&) {
         if (++reports == 2) throw std::runtime_error("stop");
       });
-  std::istringstream second(wrap("<S Id=\"z\">2</S><S Id=\"m\">again</S><S Id=\"a\">3</S>"
-                                 "<S Id=\"z\">again</S><S Id=\"b\">4</S><S Id=\"y\">5</S>"));
+  std::istringstream second(
+      wrap("<S Id=\"z\">2</S><S Id=\"m\">again</S><S Id=\"a\">3</S>"
+           "<S Id=\"z\">again</S><S Id=\"b\">4</S><S Id=\"y\">5</S>"));
   EXPECT_THROW(document.read(second), std::runtime_error);
   assert::Assert::setHandler(previous);
 

@@ -35,8 +35,16 @@ TEST(XmlFileTest, StoresLevelsAndDefaults) {
 }
 
 TEST(XmlFileTest, ParseFailuresGiveNothing) {
-  const std::vector<std::string> inputs = {"", "   \n", "plain text", "<a>", "<a></b>", "<?xml version=\"1.0\"?>", "<!-- only -->",
-        "<a/><b/>", std::string("<a>\0</a>", 8), "<a/><![CDATA[x]]>"};
+  const std::vector<std::string> inputs = {"",
+                                           "   \n",
+                                           "plain text",
+                                           "<a>",
+                                           "<a></b>",
+                                           "<?xml version=\"1.0\"?>",
+                                           "<!-- only -->",
+                                           "<a/><b/>",
+                                           std::string("<a>\0</a>", 8),
+                                           "<a/><![CDATA[x]]>"};
   for (const std::string& bytes : inputs) {
     File file;
     EXPECT_FALSE(parse(file, bytes)) << bytes;
@@ -79,8 +87,8 @@ TEST(XmlFileTest, ChildNodesOfEveryKindInDocumentOrder) {
     seen.emplace_back(node->getNodeType(), node->getNodeValue());
   }
   const std::vector<std::pair<NodeType, std::string>> expected = {
-      {NodeType::Text, "\n  "}, {NodeType::Element, ""},         {NodeType::Text, "text"},
-      {NodeType::Comment, "c"}, {NodeType::CData, "d"}, {NodeType::ProcessingInstruction, "body"}};
+      {NodeType::Text, "\n  "}, {NodeType::Element, ""}, {NodeType::Text, "text"},
+      {NodeType::Comment, "c"}, {NodeType::CData, "d"},  {NodeType::ProcessingInstruction, "body"}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(root->ChildNodesGet().getLength(), 6u);
 }
@@ -93,17 +101,26 @@ TEST(XmlFileTest, EncodingsAreDeliveredAsUtf8) {
   };
   const auto utf16le = [](const std::string& ascii) {
     std::string out = "\xFF\xFE";
-    for (char c : ascii) { out += c; out += '\0'; }
+    for (char c : ascii) {
+      out += c;
+      out += '\0';
+    }
     return out;
   };
   const auto utf16be = [](const std::string& ascii) {
     std::string out = "\xFE\xFF";
-    for (char c : ascii) { out += '\0'; out += c; }
+    for (char c : ascii) {
+      out += '\0';
+      out += c;
+    }
     return out;
   };
   const auto utf32le = [](const std::string& ascii) {
     std::string out("\xFF\xFE\0\0", 4);
-    for (char c : ascii) { out += c; out.append(3, '\0'); }
+    for (char c : ascii) {
+      out += c;
+      out.append(3, '\0');
+    }
     return out;
   };
   const Case cases[] = {
@@ -130,8 +147,9 @@ TEST(XmlFileTest, ReferencesDecodedAndEntitiesNeverExpanded) {
   // A document type with entity definitions is skipped: an internal
   // entity is not expanded, an external one never fetched. (Nested
   // entities, the billion laughs, are in HostileInputTest.)
-  EXPECT_EQ(firstText(file, "<!DOCTYPE r [<!ENTITY a \"expanded\">"
-                            "<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&a;&x;</r>"),
+  EXPECT_EQ(firstText(file,
+                      "<!DOCTYPE r [<!ENTITY a \"expanded\">"
+                      "<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&a;&x;</r>"),
             "&a;&x;");
 }
 
@@ -235,8 +253,8 @@ TEST(XmlFileEncodingTest, EveryDeclaredEncodingIsDecodedToUtf8) {
   std::string euros;  // three bytes of UTF-8 for each byte of windows-1252
   for (int i = 0; i < 5000; ++i) euros += "\xE2\x82\xAC";
   const EncodingCase cases[] = {
-      {"windows-1252 growing threefold", declared("windows-1252", std::string(5000, '\x80')),
-       euros, "windows-1252"},
+      {"windows-1252 growing threefold", declared("windows-1252", std::string(5000, '\x80')), euros,
+       "windows-1252"},
       {"windows-1252 euro and quotes", declared("windows-1252", "\x80 \x93q\x94"),
        "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", "windows-1252"},
       {"cp1252 alias", declared("cp1252", "\x80"), "\xE2\x82\xAC", "cp1252"},
@@ -340,7 +358,8 @@ TEST(XmlFileTest, LineEndsReadAsLfInEveryKindOfNode) {
 TEST(XmlFileTest, ParsedTextIsWhatOffsetsIndexInEveryEncoding) {
   const std::string fixture = "<?xml version=\"1.0\"?>\n<r>\r\n\r<a>\xE9</a>\n<b/></r>";
   const std::pair<const char*, std::string> cases[] = {
-      {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\r\n\r<a>\xE9</a>\n<b/></r>"},
+      {"ISO-8859-1",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\r\n\r<a>\xE9</a>\n<b/></r>"},
       {"UTF-16LE", widened(fixture, 2, false)},
       {"UTF-16BE", widened(fixture, 2, true)},
       {"UTF-32LE", widened(fixture, 4, false)},

@@ -60,7 +60,8 @@ std::size_t fullestForm(const ReferenceFile& reference, const std::array<std::si
   std::size_t best = kNone;
   for (const std::size_t entry : forms) {
     if (entry == kNone) continue;
-    if (best == kNone || reference.placeholders[entry].size() > reference.placeholders[best].size()) {
+    if (best == kNone ||
+        reference.placeholders[entry].size() > reference.placeholders[best].size()) {
       best = entry;
     }
   }
@@ -98,16 +99,19 @@ ReferenceFile prepareReference(AnalysedFile file, const PluralRules& rules) {
     // ("%1$d of 1 article" drops the total %2$d); without such a form, the
     // first integer placeholder, or the only one.
     for (std::size_t c = 0; c < plural.forms.size(); ++c) {
-      if (plural.forms[c] == kNone || plural.forms[c] == plural.fullest || rules.coversSeveral(c)) continue;
+      if (plural.forms[c] == kNone || plural.forms[c] == plural.fullest || rules.coversSeveral(c))
+        continue;
       for (const Placeholder& p :
            comparePlaceholders(expected, reference.placeholders[plural.forms[c]]).missing) {
-        if (std::find(plural.countKeys.begin(), plural.countKeys.end(), p.key) == plural.countKeys.end()) {
+        if (std::find(plural.countKeys.begin(), plural.countKeys.end(), p.key) ==
+            plural.countKeys.end()) {
           plural.countKeys.push_back(p.key);
         }
       }
     }
     if (plural.countKeys.empty()) {
-      if (const Placeholder* count = countPlaceholder(expected)) plural.countKeys.push_back(count->key);
+      if (const Placeholder* count = countPlaceholder(expected))
+        plural.countKeys.push_back(count->key);
     }
   }
   return reference;
@@ -136,7 +140,8 @@ class FileComparer {
     for (std::size_t r = 0; r < referenceEntries.size(); ++r) {
       if (reference_.isPluralForm[r]) {
         const std::string_view message = pluralFormOf(referenceEntries[r].id)->message;
-        if (pluralsDone.insert(message).second) comparePlural(message, reference_.plurals.at(message));
+        if (pluralsDone.insert(message).second)
+          comparePlural(message, reference_.plurals.at(message));
       } else {
         compareEntry(r);
       }
@@ -181,7 +186,8 @@ class FileComparer {
     }
     ++counts().translated;
     const std::vector<Placeholder> placeholders = scanPlaceholders(translation_.entries[*t].text);
-    const PlaceholderDifference difference = comparePlaceholders(reference_.placeholders[r], placeholders);
+    const PlaceholderDifference difference =
+        comparePlaceholders(reference_.placeholders[r], placeholders);
     if (!difference.empty()) {
       ++counts().faulty;
       add(Severity::Error, "placeholder", *t, placeholderMessage(entry.id, difference));
@@ -197,9 +203,11 @@ class FileComparer {
             escapeField(text.substr(0, 60)) + (text.size() > 60 ? "...\"" : "\""));
   }
 
-  static std::string placeholderMessage(std::string_view id, const PlaceholderDifference& difference) {
+  static std::string placeholderMessage(std::string_view id,
+                                        const PlaceholderDifference& difference) {
     std::string message = "Id " + quotedId(id) + ": placeholders differ from the reference's:";
-    if (!difference.missing.empty()) message += " missing " + describePlaceholders(difference.missing);
+    if (!difference.missing.empty())
+      message += " missing " + describePlaceholders(difference.missing);
     if (!difference.missing.empty() && !difference.extra.empty()) message += ";";
     if (!difference.extra.empty()) message += " extra " + describePlaceholders(difference.extra);
     return message;
@@ -220,7 +228,8 @@ class FileComparer {
     std::size_t firstPresent = kNone;
     for (std::size_t c = 0; c < forms.size(); ++c) {
       if (forms[c] == kNone) {
-        if (rules_.has(c)) lacking += (lacking.empty() ? "" : ", ") + std::string(kPluralCategories[c]);
+        if (rules_.has(c))
+          lacking += (lacking.empty() ? "" : ", ") + std::string(kPluralCategories[c]);
         continue;
       }
       if (firstPresent == kNone) firstPresent = forms[c];
@@ -229,7 +238,8 @@ class FileComparer {
         ++counts().extra;
         add(Severity::Warning, "extra-plural-form", forms[c],
             "Id " + quotedId(entry.id) + ": " + language_ + " has no plural form \"" +
-                std::string(kPluralCategories[c]) + "\" (its forms: " + rules_.categoryList() + ")");
+                std::string(kPluralCategories[c]) + "\" (its forms: " + rules_.categoryList() +
+                ")");
         continue;
       }
       ++counts().translated;
@@ -242,15 +252,15 @@ class FileComparer {
     if (firstPresent == kNone) {
       const AnalysedEntry& first = reference_.file.entries[fullestOrFirst(referenceForms)];
       push({Severity::Error, "missing-entry", first.line,
-            "plural " + quotedId(message) + " is missing in " + language_ + ", which needs the forms " +
-                lacking,
+            "plural " + quotedId(message) + " is missing in " + language_ +
+                ", which needs the forms " + lacking,
             first.id},
            result_.referencePath);
       return;
     }
     add(Severity::Error, "missing-plural-form", firstPresent,
-        "plural " + quotedId(message) + " lacks the form" + (lackingCount == 1 ? " " : "s ") + lacking +
-            " that " + language_ + " needs");
+        "plural " + quotedId(message) + " lacks the form" + (lackingCount == 1 ? " " : "s ") +
+            lacking + " that " + language_ + " needs");
   }
 
   std::size_t presentNeeded(const std::array<std::size_t, 6>& forms) const {
@@ -263,7 +273,8 @@ class FileComparer {
     return *std::min_element(forms.begin(), forms.end());  // kNone is the largest
   }
 
-  void checkPluralForm(std::size_t category, std::size_t t, const std::vector<Placeholder>& expected,
+  void checkPluralForm(std::size_t category, std::size_t t,
+                       const std::vector<Placeholder>& expected,
                        const std::vector<std::string>& countKeys) {
     const AnalysedEntry& entry = translation_.entries[t];
     PlaceholderDifference difference = comparePlaceholders(expected, scanPlaceholders(entry.text));
@@ -340,17 +351,18 @@ std::vector<ComparedProblem> unlistedFolders(const fs::path& directory) {
   std::vector<ComparedProblem> problems;
   for (const FoundFile& found : scanLocalizationFolder(directory)) {
     if (found.kind != FoundFile::Kind::UnreadableFolder) continue;
-    problems.push_back({Problem{Severity::Error, "unreadable-folder", 0,
-                                "is " + found.what + "; the files in it are not compared",
-                                std::nullopt},
-                        found.path});
+    problems.push_back(
+        {Problem{Severity::Error, "unreadable-folder", 0,
+                 "is " + found.what + "; the files in it are not compared", std::nullopt},
+         found.path});
   }
   return problems;
 }
 
 // Holds one language against the prepared reference files.
 LanguageComparison compareLanguage(const Comparison& comparison, const std::string& language,
-                                   const std::vector<ReferenceFile>& referenceFiles, bool identical) {
+                                   const std::vector<ReferenceFile>& referenceFiles,
+                                   bool identical) {
   const fs::path& root = comparison.root;
   const std::string& reference = comparison.reference;
   LanguageComparison result;
@@ -392,10 +404,10 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
       if (std::error_code error; fs::exists(fs::symlink_status(file.referencePath, error))) {
         there = " (there is " + whyNotRead(file.referencePath) + ", not a regular file)";
       }
-      Problem problem{Severity::Warning, "extra-file", 0,
-                      "only " + language + " has this file; the reference " + reference +
-                          " has none" + there,
-                      std::nullopt};
+      Problem problem{
+          Severity::Warning, "extra-file", 0,
+          "only " + language + " has this file; the reference " + reference + " has none" + there,
+          std::nullopt};
       file.counts.count(problem);
       file.problems.push_back({std::move(problem), file.path});
       ++next;
@@ -461,7 +473,8 @@ void CompareCounts::count(const Problem& problem) {
 }
 
 double CompareCounts::completeness() const noexcept {
-  return needed == 0 ? 100.0 : 100.0 * static_cast<double>(translated) / static_cast<double>(needed);
+  return needed == 0 ? 100.0
+                     : 100.0 * static_cast<double>(translated) / static_cast<double>(needed);
 }
 
 int Comparison::status(bool strict) const noexcept {
@@ -473,14 +486,16 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
   if (!isDirectory(root)) throw CompareError("not a directory: " + root.string());
   if (!isFolderName(reference)) throw CompareError(notAFolderName("reference language", reference));
   if (!isDirectory(root / reference)) {
-    throw CompareError(root.string() + " has no folder for the reference language \"" + reference + "\"");
+    throw CompareError(root.string() + " has no folder for the reference language \"" + reference +
+                       "\"");
   }
   Comparison comparison;
   comparison.root = root;
   comparison.reference = reference;
   comparison.referenceDirectory = root / reference;
 
-  const std::vector<std::string> referenceNames = localizationFilesBelow(comparison.referenceDirectory);
+  const std::vector<std::string> referenceNames =
+      localizationFilesBelow(comparison.referenceDirectory);
   if (referenceNames.empty()) {
     throw CompareError("the reference folder " + comparison.referenceDirectory.string() +
                        " holds no *.localize files");

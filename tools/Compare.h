@@ -30,12 +30,12 @@ struct ComparedProblem {
 /// reference's Ids, with each plural message counted in the forms the
 /// language's rules have; translated + missing == needed.
 struct CompareCounts {
-  std::size_t reference = 0;   // entries of the reference
+  std::size_t reference = 0;  // entries of the reference
   std::size_t needed = 0;
   std::size_t translated = 0;  // needed entries the language has (faulty ones too)
   std::size_t missing = 0;
-  std::size_t extra = 0;       // entries the reference does not ask for
-  std::size_t faulty = 0;      // translated entries whose placeholders are wrong
+  std::size_t extra = 0;   // entries the reference does not ask for
+  std::size_t faulty = 0;  // translated entries whose placeholders are wrong
   std::size_t errors = 0;
   std::size_t warnings = 0;
 
@@ -59,11 +59,11 @@ struct FileComparison {
 struct LanguageComparison {
   std::string language;  // the folder's name
   std::filesystem::path directory;
-  std::string locale;    // the ICU locale whose plural rules apply
+  std::string locale;  // the ICU locale whose plural rules apply
   bool knownLocale = false;
-  std::vector<std::string> pluralForms;  // the categories the rules have
-  CompareCounts counts;                  // over all files
-  std::vector<ComparedProblem> problems; // about the language as a whole
+  std::vector<std::string> pluralForms;   // the categories the rules have
+  CompareCounts counts;                   // over all files
+  std::vector<ComparedProblem> problems;  // about the language as a whole
   std::vector<FileComparison> files;
 };
 

@@ -19,16 +19,21 @@ using nlohmann::ordered_json;
 
 const char* presenceName(FilePresence presence) {
   switch (presence) {
-    case FilePresence::Both: return "compared";
-    case FilePresence::OnlyReference: return "missing";
-    case FilePresence::OnlyLanguage: return "extra";
+    case FilePresence::Both:
+      return "compared";
+    case FilePresence::OnlyReference:
+      return "missing";
+    case FilePresence::OnlyLanguage:
+      return "extra";
   }
   return "compared";
 }
 
 // Completeness to one decimal, halves rounded up, as the page's script
 // rounds it too.
-double rounded(double completeness) { return std::round(completeness * 10) / 10; }
+double rounded(double completeness) {
+  return std::round(completeness * 10) / 10;
+}
 
 std::string percent(double value) {
   char text[16];
@@ -46,7 +51,9 @@ std::string fileLabel(const FileComparison& file) {
 std::string jsonValue(const ordered_json& value) {
   return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
-std::string jsonString(std::string_view text) { return jsonValue(std::string(text)); }
+std::string jsonString(std::string_view text) {
+  return jsonValue(std::string(text));
+}
 
 void appendCounts(std::string& out, const CompareCounts& counts) {
   out += "{\"reference\": " + std::to_string(counts.reference);
@@ -155,12 +162,23 @@ std::string escapeHtml(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -172,10 +190,17 @@ std::string scriptSafeJson(const std::string& text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '<': out += "\\u003c"; break;  // only inside strings: JSON has no '<' of its own
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out += c;
+      case '<':
+        out += "\\u003c";
+        break;  // only inside strings: JSON has no '<' of its own
+      case '>':
+        out += "\\u003e";
+        break;
+      case '&':
+        out += "\\u0026";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -415,10 +440,12 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
   std::size_t fileWidth = 11;
   for (const LanguageComparison& language : comparison.languages) {
     languageWidth = std::max(languageWidth, columns(language.language));
-    for (const ComparedProblem& problem : language.problems) writeProblemLine(out, problem.path, problem.problem);
+    for (const ComparedProblem& problem : language.problems)
+      writeProblemLine(out, problem.path, problem.problem);
     for (const FileComparison& file : language.files) {
       fileWidth = std::max(fileWidth, columns(fileLabel(file)));
-      for (const ComparedProblem& problem : file.problems) writeProblemLine(out, problem.path, problem.problem);
+      for (const ComparedProblem& problem : file.problems)
+        writeProblemLine(out, problem.path, problem.problem);
     }
   }
   out << "reference " << comparison.reference << ": " << comparison.referenceFiles
@@ -443,7 +470,8 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
 
 std::string compareJson(const Comparison& comparison) {
   std::vector<std::string> languages(comparison.languages.size());
-  forEachIndex(languages.size(), [&](std::size_t i) { languages[i] = languageJson(comparison.languages[i]); });
+  forEachIndex(languages.size(),
+               [&](std::size_t i) { languages[i] = languageJson(comparison.languages[i]); });
   std::string out = "{\n";
   out += "  \"root\": " + jsonString(utf8Path(comparison.root)) + ",\n";
   out += "  \"reference\": {\n";
@@ -466,8 +494,8 @@ std::string compareJson(const Comparison& comparison) {
 }
 
 std::string compareHtml(const Comparison& comparison) {
-  const std::string title = "Translation status: " + utf8Path(comparison.root) + " against " +
-                            comparison.reference;
+  const std::string title =
+      "Translation status: " + utf8Path(comparison.root) + " against " + comparison.reference;
   std::string page;
   page += kPageHead;
   page += escapeHtml(title);

@@ -51,7 +51,8 @@ std::u32string decode(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = std::max<std::size_t>(utilities::detail::utf8SequenceLength(text, i), 1);
+    const std::size_t length =
+        std::max<std::size_t>(utilities::detail::utf8SequenceLength(text, i), 1);
     out.push_back(codePointAt(text, i, length));
     i += length;
   }
@@ -87,12 +88,14 @@ char32_t codePointAt(std::string_view text, std::size_t position, std::size_t le
   return c;
 }
 
-std::size_t appendEscaped(std::string& out, std::string_view text, bool attribute, std::size_t* length) {
+std::size_t appendEscaped(std::string& out, std::string_view text, bool attribute,
+                          std::size_t* length) {
   out.reserve(out.size() + text.size());
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
-      const std::size_t size = std::max<std::size_t>(utilities::detail::utf8SequenceLength(text, i), 1);
+      const std::size_t size =
+          std::max<std::size_t>(utilities::detail::utf8SequenceLength(text, i), 1);
       // Of the characters beyond ASCII only U+FFFE and U+FFFF are no XML.
       if (size == 3 && byte == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
           static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
@@ -104,13 +107,27 @@ std::size_t appendEscaped(std::string& out, std::string_view text, bool attribut
       continue;
     }
     switch (byte) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;    // "]]>" may not appear in text
-      case '\r': out += "&#13;"; break;  // a raw CR would be read as a line end
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      case '\t': out += attribute ? "&#9;" : "\t"; break;
-      case '\n': out += attribute ? "&#10;" : "\n"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;  // "]]>" may not appear in text
+      case '\r':
+        out += "&#13;";
+        break;  // a raw CR would be read as a line end
+      case '"':
+        out += attribute ? "&quot;" : "\"";
+        break;
+      case '\t':
+        out += attribute ? "&#9;" : "\t";
+        break;
+      case '\n':
+        out += attribute ? "&#10;" : "\n";
+        break;
       default:
         if (byte < 0x20) {
           if (length != nullptr) *length = 1;
@@ -177,7 +194,8 @@ LineIndex::LineIndex(std::string_view bytes) {
 
 long LineIndex::line(std::ptrdiff_t offset) const {
   if (offset < 0) return 0;
-  const auto after = std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::size_t>(offset));
+  const auto after =
+      std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::size_t>(offset));
   return static_cast<long>(after - starts_.begin());
 }
 

@@ -26,7 +26,7 @@ struct TranslationUnit {
   std::string id;      // the entry's Id
   std::string source;  // the reference's text
   std::optional<std::string> target;  // the language's text; nothing when it lacks one
-  long line = 0;  // export: the reference's line; import: the unit's line in the exchange file
+  long line = 0;       // export: the reference's line; import: the unit's line in the exchange file
   bool fuzzy = false;  // import: the translator marked the translation as not final
 };
 

@@ -13,8 +13,9 @@ CLI::App* addExportCommand(CLI::App& app, ExportOptions& options) {
   command->add_option("--format", options.format, "Exchange format")
       ->check(CLI::IsMember({"xliff", "xliff2", "po"}))
       ->default_str("xliff");
-  command->add_option("-o,--output", options.output,
-                      "Output file (po: a folder, one PO file per localization file)")
+  command
+      ->add_option("-o,--output", options.output,
+                   "Output file (po: a folder, one PO file per localization file)")
       ->check(CLI::Validator(
           [](const std::string& name) { return name.empty() ? "an empty name" : std::string(); },
           ""));

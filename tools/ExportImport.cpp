@@ -21,12 +21,15 @@ namespace fs = std::filesystem;
 
 constexpr int kBadInput = 2;
 
-std::string display(const fs::path& path) { return utf8Path(path); }
+std::string display(const fs::path& path) {
+  return utf8Path(path);
+}
 
 void requireUtf8(const AnalysedFile& file, const AnalysedEntry& entry, std::string_view text) {
   if (!utilities::detail::isValidUtf8(text)) {
     throw ExchangeError(display(file.report.path) + ":" + std::to_string(entry.line) + ": Id " +
-                        quotedId(entry.id) + ": the text is not valid UTF-8; no format carries it exactly");
+                        quotedId(entry.id) +
+                        ": the text is not valid UTF-8; no format carries it exactly");
   }
 }
 
@@ -75,8 +78,8 @@ fs::path languageFolder(const fs::path& root, const std::string& language) {
     }
   }
   if (same.size() > 1) {
-    throw ExchangeError("the language \"" + language + "\" has several folders: " +
-                        display(same[0]) + ", " + display(same[1]));
+    throw ExchangeError("the language \"" + language +
+                        "\" has several folders: " + display(same[0]) + ", " + display(same[1]));
   }
   return same.empty() ? named : same.front();
 }
@@ -120,11 +123,13 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
       requireUtf8(reference, entry, entry.id);
       requireUtf8(reference, entry, entry.text);
       TranslationUnit unit{name, entry.id, entry.text, std::nullopt, entry.line};
-      if (const auto found = targets.find(entry.id); found != targets.end()) unit.target = found->second;
+      if (const auto found = targets.find(entry.id); found != targets.end())
+        unit.target = found->second;
       catalog.units.push_back(std::move(unit));
     }
   }
-  if (catalog.units.empty()) throw ExchangeError("the reference has no entries: " + display(referenceDir));
+  if (catalog.units.empty())
+    throw ExchangeError("the reference has no entries: " + display(referenceDir));
   const std::vector<ExchangeDocument> documents = format->write(catalog);
   if (!format->writesFilePerLocalizationFile()) {
     if (options.output) {
@@ -216,7 +221,8 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
         const std::u8string normal = fs::u8path(unit.file).lexically_normal().generic_u8string();
         unit.file.assign(normal.begin(), normal.end());
         if (!seen.emplace(unit.file, unit.id).second) {
-          throw ExchangeError(where + "a second unit for Id " + quotedId(unit.id) + " of " + unit.file);
+          throw ExchangeError(where + "a second unit for Id " + quotedId(unit.id) + " of " +
+                              unit.file);
         }
         std::string file = unit.file;
         byFile[file].push_back({std::move(unit), std::move(where)});
@@ -237,7 +243,8 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       const std::optional<std::string> referenceBytes = readRegularFile(referencePath);
       if (!referenceBytes) {
         throw ExchangeError(units.front().where + "a unit for the file \"" + name +
-                            "\", which the reference does not have (" + display(referencePath) + ")");
+                            "\", which the reference does not have (" + display(referencePath) +
+                            ")");
       }
       const LocalizeEditor referenceFile(display(referencePath), *referenceBytes);
       const fs::path languagePath = localizationPath(languageDir, name);
@@ -246,16 +253,16 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       if (!languageBytes && fs::exists(languagePath, error)) {
         throw ExchangeError(display(languagePath) + ": not a regular file that can be read");
       }
-      LocalizeEditor editor = languageBytes
-                                  ? LocalizeEditor(display(languagePath), *languageBytes)
-                                  : LocalizeEditor::emptyLike(display(languagePath), *referenceBytes);
+      LocalizeEditor editor =
+          languageBytes ? LocalizeEditor(display(languagePath), *languageBytes)
+                        : LocalizeEditor::emptyLike(display(languagePath), *referenceBytes);
       FileCounts counts;
       for (const SourcedUnit& sourced : units) {
         const TranslationUnit& unit = sourced.unit;
         const std::optional<std::string> referenceText = referenceFile.text(unit.id);
         if (!referenceText) {
-          throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) + " is not in the reference's " +
-                              display(referencePath));
+          throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) +
+                              " is not in the reference's " + display(referencePath));
         }
         if (!unit.target) continue;
         if (unit.source != *referenceText) {
@@ -281,7 +288,8 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       counts.added = editor.added();
       if (counts.changed + counts.added > 0) {
         std::string bytes = editor.result();
-        if (!languageBytes || bytes != *languageBytes) writes.emplace_back(languagePath, std::move(bytes));
+        if (!languageBytes || bytes != *languageBytes)
+          writes.emplace_back(languagePath, std::move(bytes));
       }
       summary.emplace_back(display(languagePath), counts);
     }

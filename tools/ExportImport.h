@@ -21,7 +21,7 @@ struct ExportOptions {
   std::filesystem::path root;  // one folder per language
   std::string reference;
   std::string language;
-  std::string format = "xliff";  // "xliff", "xliff2" or "po"
+  std::string format = "xliff";                 // "xliff", "xliff2" or "po"
   std::optional<std::filesystem::path> output;  // a file; a folder for po; else `out`
 };
 

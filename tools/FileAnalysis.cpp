@@ -155,8 +155,8 @@ std::string describeParseError(std::string_view text, const std::string& descrip
   const bool atEndTag = at >= 2 && text.substr(at - 2, 2) == "</";
   const std::vector<OpenTag> open = openTagsBefore(text, atEndTag ? at - 2 : at);
   const auto opened = [&](const OpenTag& tag) {
-    return "<" + tag.name + "> (line " + std::to_string(lines.line(static_cast<std::ptrdiff_t>(
-                                              tag.offset))) + ")";
+    return "<" + tag.name + "> (line " +
+           std::to_string(lines.line(static_cast<std::ptrdiff_t>(tag.offset))) + ")";
   };
   if (description == "Start-end tags mismatch") {
     if (atEndTag) {
@@ -187,7 +187,7 @@ xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPt
 struct FirstXmlError {
   bool found = false;
   std::string message;
-  std::ptrdiff_t offset = -1;  // in the text given to libxml2
+  std::ptrdiff_t offset = -1;              // in the text given to libxml2
   const xmlParserCtxt* context = nullptr;  // the document's parser
 };
 
@@ -233,10 +233,9 @@ FirstXmlError firstWellFormednessError(std::string_view text) {
   context->sax->serror = recordXmlError;
   first.context = context;
   currentXmlError = &first;
-  const xmlDocPtr document =
-      xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                            XML_PARSE_IGNORE_ENC);
+  const xmlDocPtr document = xmlCtxtReadMemory(
+      context, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
   currentXmlError = nullptr;
   if (document != nullptr) xmlFreeDoc(document);
   if (!first.found && (context->wellFormed == 0)) {
@@ -396,7 +395,8 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
                 "; the library reads it, but translation tools and other XML parsers refuse it");
   }
 
-  const std::optional<xml::const_Element> entries = format::localization::detail::findEntries(*root);
+  const std::optional<xml::const_Element> entries =
+      format::localization::detail::findEntries(*root);
   if (!entries) {
     const bool rootIsEntries = root->getTagName() == kEntriesTag;
     problem(Severity::Error, "no-entries", lines.place(markupOffset(*root)),
@@ -426,12 +426,13 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
                 "<" + tag + "> has no Id attribute and is skipped");
         return;
       case EntrySkip::EmptyId:
-        problem(Severity::Warning, "empty-id", place, "<" + tag + "> has an empty Id and is skipped",
-                std::string(entry.id));
+        problem(Severity::Warning, "empty-id", place,
+                "<" + tag + "> has an empty Id and is skipped", std::string(entry.id));
         return;
       case EntrySkip::NoChild:
         problem(Severity::Warning, "no-child", place,
-                "Id " + quotedId(entry.id) + " has no content and is skipped", std::string(entry.id));
+                "Id " + quotedId(entry.id) + " has no content and is skipped",
+                std::string(entry.id));
         return;
       case EntrySkip::None:
         break;
@@ -439,10 +440,13 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
     const std::string id(entry.id);
     const auto [first, inserted] = firstLines.try_emplace(id, line);
     if (!inserted) {
-      Problem repeated{Severity::Error, "duplicate-id", line,
+      Problem repeated{Severity::Error,
+                       "duplicate-id",
+                       line,
                        "Id " + quotedId(entry.id) + " repeats the entry at line " +
                            std::to_string(first->second) + ", which wins",
-                       id, first->second};
+                       id,
+                       first->second};
       repeated.column = place.column;
       report.problems.push_back(std::move(repeated));
       return;
@@ -495,9 +499,10 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
     const bool textValid = utilities::detail::isValidUtf8(textValue);
     if (!idValid || !textValid) {
       problem(Severity::Warning, "invalid-utf8", place,
-              std::string(!idValid && !textValid ? "the Id and text" : !idValid ? "the Id" : "the text") +
-                  " of Id " + quotedId(entry.id) +
-                  (!idValid && !textValid ? " are" : " is") +
+              std::string(!idValid && !textValid ? "the Id and text"
+                          : !idValid             ? "the Id"
+                                                 : "the text") +
+                  " of Id " + quotedId(entry.id) + (!idValid && !textValid ? " are" : " is") +
                   " not valid UTF-8; the library hands the bytes on as they are",
               id);
     }

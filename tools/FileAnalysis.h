@@ -23,9 +23,9 @@ struct AnalysedEntry {
 };
 
 struct AnalysedFile {
-  FileReport report;  // report.entries == entries.size()
+  FileReport report;                   // report.entries == entries.size()
   std::vector<AnalysedEntry> entries;  // in document order
-  bool readable = false;  // a regular file was read (it may still not parse)
+  bool readable = false;               // a regular file was read (it may still not parse)
 };
 
 /// Reads the file at `path`, asked for as `name`.

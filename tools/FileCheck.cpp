@@ -87,8 +87,8 @@ FileReport problemReport(const FoundFile& file) {
     case FoundFile::Kind::NotRegular:
       report.path = file.path;
       kind = "not-regular";
-      message = "is " + file.what +
-                ", not a regular file; the library answers as for an empty file";
+      message =
+          "is " + file.what + ", not a regular file; the library answers as for an empty file";
       break;
     case FoundFile::Kind::BadName:
       // Shown escaped: the bytes themselves are not text.
@@ -192,8 +192,8 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     for (const FileReport& report : reports) {
       for (const Problem& problem : report.problems) writeProblemLine(out, report.path, problem);
     }
-    out << "checked " << totals.files << (totals.files == 1 ? " file, " : " files, ") << totals.entries
-        << (totals.entries == 1 ? " entry: " : " entries: ") << totals.errors
+    out << "checked " << totals.files << (totals.files == 1 ? " file, " : " files, ")
+        << totals.entries << (totals.entries == 1 ? " entry: " : " entries: ") << totals.errors
         << (totals.errors == 1 ? " error, " : " errors, ") << totals.warnings
         << (totals.warnings == 1 ? " warning" : " warnings") << '\n';
   }
@@ -237,7 +237,8 @@ int runDump(const fs::path& directory, const std::string& file, const std::strin
       return 2;
     }
     if (invalid > 0) {
-      err << "orv-localize: " << invalid << " Ids or texts hold bytes that are not UTF-8; shown as U+FFFD\n";
+      err << "orv-localize: " << invalid
+          << " Ids or texts hold bytes that are not UTF-8; shown as U+FFFD\n";
     }
     out << table.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
   } else {

@@ -55,13 +55,19 @@ std::string notRegular(const fs::path& path, const fs::file_status& own) {
   }
   const std::string link = fs::is_symlink(own) ? "a link to " : "";
   switch (target.type()) {
-    case fs::file_type::regular: return "";
-    case fs::file_type::directory: return link + "a folder";
-    case fs::file_type::fifo: return link + "a FIFO";
+    case fs::file_type::regular:
+      return "";
+    case fs::file_type::directory:
+      return link + "a folder";
+    case fs::file_type::fifo:
+      return link + "a FIFO";
     case fs::file_type::block:
-    case fs::file_type::character: return link + "a device";
-    case fs::file_type::socket: return link + "a socket";
-    default: return link + "something that is not a regular file";
+    case fs::file_type::character:
+      return link + "a device";
+    case fs::file_type::socket:
+      return link + "a socket";
+    default:
+      return link + "something that is not a regular file";
   }
 }
 

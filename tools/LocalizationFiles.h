@@ -24,10 +24,10 @@ std::filesystem::path localizationPath(const std::filesystem::path& directory,
 /// subfolder it could not read.
 struct FoundFile {
   enum class Kind {
-    File,            // a regular file (links followed): the library reads it
-    NotRegular,      // a dangling link, a link loop, a FIFO, a device, a folder
-    BadName,         // the name is not valid UTF-8: the library cannot be asked for it
-    UnreadableFolder // a subfolder that could not be listed
+    File,             // a regular file (links followed): the library reads it
+    NotRegular,       // a dangling link, a link loop, a FIFO, a device, a folder
+    BadName,          // the name is not valid UTF-8: the library cannot be asked for it
+    UnreadableFolder  // a subfolder that could not be listed
   };
   Kind kind = Kind::File;
   /// Relative to the walked folder, '/'-separated, without the extension;

@@ -31,15 +31,17 @@ bool readEntries(const std::string& name, const std::string& bytes, Visit&& visi
   const std::optional<xml::Element> root = file.parse(stream, name, nullptr);
   if (!root) {
     const xmltext::LineIndex lines(bytes);
-    throw EditError(name + ":" + std::to_string(lines.line(error.offset)) + ": does not parse: " +
-                    error.description);
+    throw EditError(name + ":" + std::to_string(lines.line(error.offset)) +
+                    ": does not parse: " + error.description);
   }
-  const std::optional<xml::const_Element> entries = format::localization::detail::findEntries(*root);
+  const std::optional<xml::const_Element> entries =
+      format::localization::detail::findEntries(*root);
   if (!entries) return false;
   if (entriesStart != nullptr) *entriesStart = static_cast<std::size_t>(entries->getSourceOffset());
   std::map<std::string, bool, std::less<>> seen;
   format::localization::detail::visitEntries(*entries, [&](const EntryCandidate& entry) {
-    if (lastElement != nullptr) *lastElement = static_cast<std::size_t>(entry.element.getSourceOffset());
+    if (lastElement != nullptr)
+      *lastElement = static_cast<std::size_t>(entry.element.getSourceOffset());
     if (entry.skip != EntrySkip::None) return;
     if (!seen.try_emplace(std::string(entry.id), true).second) return;
     visit(entry);
@@ -127,9 +129,9 @@ std::string lineEndOf(const std::string& bytes) {
 // parser gives are the file's own only for UTF-8.
 std::string encodingProblem(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0' ||
-                            (bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
-                            (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+  if (bytes.size() >= 2 &&
+      (bytes[0] == '\0' || bytes[1] == '\0' || (bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+       (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
     return "is in UTF-16 or UTF-32";
   }
   if (!bytes.starts_with("<?xml")) return {};
@@ -156,7 +158,8 @@ std::string idAttribute(const std::string& id) {
 
 // Whether `text` reads back the same from a CDATA section.
 bool canBeCData(std::string_view text) {
-  if (text.find("]]>") != std::string_view::npos || text.find('\r') != std::string_view::npos) return false;
+  if (text.find("]]>") != std::string_view::npos || text.find('\r') != std::string_view::npos)
+    return false;
   for (const char32_t c : xmltext::decode(text)) {
     if (!xmltext::isXmlChar(c)) return false;
   }
@@ -205,7 +208,8 @@ LocalizeEditor::LocalizeEditor(std::string name, std::string bytes)
 LocalizeEditor LocalizeEditor::emptyLike(std::string name, const std::string& referenceBytes) {
   const LocalizeEditor reference(name, referenceBytes);
   if (!reference.notEditable_.empty()) {
-    throw EditError(name + ": cannot be created like its reference, which " + reference.notEditable_);
+    throw EditError(name + ": cannot be created like its reference, which " +
+                    reference.notEditable_);
   }
   const std::string& bytes = reference.bytes_;
   const std::size_t contentStart = tagEnd(bytes, reference.entriesStart_);
@@ -215,7 +219,8 @@ LocalizeEditor LocalizeEditor::emptyLike(std::string name, const std::string& re
     indent = indentationOf(bytes, *reference.lastElementStart_).value_or("");
     // Keep what follows the last entry: the line end and indentation before
     // </Entries>, and the rest of the file.
-    skeleton = bytes.substr(0, contentStart) + bytes.substr(elementEnd(bytes, *reference.lastElementStart_));
+    skeleton = bytes.substr(0, contentStart) +
+               bytes.substr(elementEnd(bytes, *reference.lastElementStart_));
   } else {
     skeleton = bytes;
   }
@@ -270,7 +275,8 @@ std::string LocalizeEditor::result() const {
   std::vector<Splice> splices;
   for (const auto& [id, text] : changed_) {
     const Entry& entry = entries_.find(id)->second;
-    if (bytes_[entry.elementStart] != '<') throw EditError(name_ + ": cannot locate Id " + quotedId(id));
+    if (bytes_[entry.elementStart] != '<')
+      throw EditError(name_ + ": cannot locate Id " + quotedId(id));
     const std::size_t start = tagEnd(bytes_, entry.elementStart);
     std::size_t end = start;
     if (entry.firstChildIsCData) {
@@ -312,8 +318,9 @@ std::string LocalizeEditor::result() const {
         const std::size_t nameEnd = bytes_.find_first_of(" \t\r\n/>", entriesStart_ + 1);
         const std::string tag = bytes_.substr(entriesStart_ + 1, nameEnd - entriesStart_ - 1);
         const std::size_t slash = bytes_.rfind('/', contentStart);
-        splices.push_back({slash, contentStart,
-                           ">" + entriesText(separator) + (own ? lineEnd + *own : "") + "</" + tag + ">"});
+        splices.push_back(
+            {slash, contentStart,
+             ">" + entriesText(separator) + (own ? lineEnd + *own : "") + "</" + tag + ">"});
       } else {
         splices.push_back({contentStart, contentStart, entriesText(separator)});
       }

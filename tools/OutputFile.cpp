@@ -43,7 +43,8 @@ fs::path writeTemporary(const fs::path& target, std::string_view bytes) {
   std::FILE* file = std::fopen(temporary.string().c_str(), "wbx");
   if (file == nullptr) fail(errno, target, "create a temporary file for");
   int error = 0;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = errno;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    error = errno;
   if (error == 0 && std::fflush(file) != 0) error = errno;
   if (error == 0 && ORV_FSYNC(ORV_FILENO(file)) != 0) error = errno;
   if (std::fclose(file) != 0 && error == 0) error = errno;
@@ -72,7 +73,8 @@ void writeInPlace(const fs::path& path, std::string_view bytes) {
   std::FILE* file = std::fopen(path.string().c_str(), "wb");
   if (file == nullptr) fail(errno, path, "open");
   int error = 0;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = errno;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    error = errno;
   if (error == 0 && std::fflush(file) != 0) error = errno;
   if (std::fclose(file) != 0 && error == 0) error = errno;
   if (error != 0) fail(error, path, "write");
@@ -104,8 +106,8 @@ void writeFilesAtomically(const std::vector<std::pair<fs::path, std::string>>& f
   try {
     for (std::size_t i = 0; i < files.size(); ++i) {
       // A device or a pipe is written to, never replaced by a file.
-      temporaries.push_back(isSpecialFile(targets[i]) ? fs::path()
-                                                      : writeTemporary(targets[i], files[i].second));
+      temporaries.push_back(
+          isSpecialFile(targets[i]) ? fs::path() : writeTemporary(targets[i], files[i].second));
     }
     if (beforeRename) beforeRename();
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -9,7 +9,9 @@
 namespace orv::tools {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Argument names as ICU reads them, narrowed to what real texts use:
 // letters, digits and '_', and any non-ASCII byte (names in other scripts).
@@ -18,7 +20,9 @@ bool isNameByte(char c) {
   return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || byte >= 0x80;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 struct Found {
   std::size_t at;
@@ -51,7 +55,8 @@ void scanPrintf(std::string_view text, std::vector<Found>& found) {
         j = k + 1;
       }
     }
-    while (j < text.size() && std::string_view("-+#0'").find(text[j]) != std::string_view::npos) ++j;
+    while (j < text.size() && std::string_view("-+#0'").find(text[j]) != std::string_view::npos)
+      ++j;
     if (j < text.size() && text[j] == '*') {
       ++j;
     } else {
@@ -105,7 +110,8 @@ bool scanPlainBraces(std::string_view text, std::vector<Found>& found) {
     if (name.empty() || after >= text.size()) continue;
     if (text[after] == ',') typed = true;
     if (text[after] != '}') continue;
-    found.push_back({i, {"{" + std::string(name) + "}", std::string(text.substr(i, after + 1 - i))}});
+    found.push_back(
+        {i, {"{" + std::string(name) + "}", std::string(text.substr(i, after + 1 - i))}});
     i = after;
   }
   return typed;
@@ -143,7 +149,8 @@ void scanMessageFormat(std::string_view text, std::vector<Found>& found) {
     }
     if (text[i] != '{') continue;
     const auto [name, after] = argumentName(text, i);
-    if (name.empty() || after >= text.size() || (text[after] != '}' && text[after] != ',')) continue;
+    if (name.empty() || after >= text.size() || (text[after] != '}' && text[after] != ','))
+      continue;
     std::size_t end = after;
     if (text[after] == ',') {
       int depth = 1;
@@ -209,7 +216,8 @@ std::string describePlaceholders(const std::vector<Placeholder>& placeholders) {
   std::string text;
   for (const Placeholder& p : placeholders) {
     if (!text.empty()) text += ", ";
-    text += p.spelling.size() > 40 ? p.spelling.substr(0, p.spelling.find(',')) + ", ...}" : p.spelling;
+    text +=
+        p.spelling.size() > 40 ? p.spelling.substr(0, p.spelling.find(',')) + ", ...}" : p.spelling;
   }
   return text;
 }

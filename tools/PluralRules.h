@@ -16,8 +16,8 @@
 namespace orv::tools {
 
 /// The six categories, in CLDR's order.
-inline constexpr std::array<std::string_view, 6> kPluralCategories = {"zero", "one", "two",
-                                                                       "few", "many", "other"};
+inline constexpr std::array<std::string_view, 6> kPluralCategories = {"zero", "one",  "two",
+                                                                      "few",  "many", "other"};
 
 /// The index in kPluralCategories of `name`, if it is one.
 std::optional<std::size_t> pluralCategoryIndex(std::string_view name);

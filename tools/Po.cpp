@@ -16,8 +16,8 @@
 //   one, so an empty reference text is written as it is.
 // A fuzzy message is read with `fuzzy` set; the command decides.
 #include "Exchange.h"
-#include "PluralRules.h"
 #include "LocalizationFiles.h"
+#include "PluralRules.h"
 #include "Report.h"
 #include "XliffCommon.h"
 
@@ -235,7 +235,8 @@ class Po final : public Format {
     Catalog catalog;
     catalog.targetLanguage = headerField(header, "Language");
     catalog.sourceLanguage = headerField(header, kSourceField);
-    if (catalog.targetLanguage.empty()) throw ExchangeError(name + ":1: the header has no Language");
+    if (catalog.targetLanguage.empty())
+      throw ExchangeError(name + ":1: the header has no Language");
     std::string localizationFile = headerField(header, kFileField);
     const std::vector<long> lines = messageLines(bytes);
     std::size_t index = 0;
@@ -253,8 +254,9 @@ class Po final : public Format {
         throw ExchangeError(where + "the message has no msgctxt, which holds the Id");
       }
       if (po_message_msgid_plural(message) != nullptr) {
-        throw ExchangeError(where + "Id " + quotedId(context) +
-                            ": a plural message (msgid_plural); plural forms are messages of their own");
+        throw ExchangeError(
+            where + "Id " + quotedId(context) +
+            ": a plural message (msgid_plural); plural forms are messages of their own");
       }
       if (localizationFile.empty()) {
         if (po_filepos_t position = po_message_filepos(message, 0)) {
@@ -277,8 +279,10 @@ class Po final : public Format {
       } else if (hasNote(notes, kEmpty)) {
         unit.target = std::string();
       }
-      const std::string_view target = unit.target ? std::string_view(*unit.target) : std::string_view();
-      for (const std::string_view text : {std::string_view(unit.id), std::string_view(unit.source), target}) {
+      const std::string_view target =
+          unit.target ? std::string_view(*unit.target) : std::string_view();
+      for (const std::string_view text :
+           {std::string_view(unit.id), std::string_view(unit.source), target}) {
         if (!utilities::detail::isValidUtf8(text)) {
           throw ExchangeError(where + "Id " + quotedId(unit.id) + ": not valid UTF-8");
         }
@@ -299,16 +303,14 @@ class Po final : public Format {
     PoFile po(po_file_create());
     PoIterator iterator(po_message_iterator(po.get(), nullptr));
     const std::string header =
-        "Project-Id-Version: " + file + "\n" +
-        "PO-Revision-Date: " + revisionDate() + "\n" +
+        "Project-Id-Version: " + file + "\n" + "PO-Revision-Date: " + revisionDate() + "\n" +
         "Last-Translator: \n"
-        "Language-Team: " + catalog.targetLanguage + "\n" +
-        "Language: " + catalog.targetLanguage + "\n" +
+        "Language-Team: " +
+        catalog.targetLanguage + "\n" + "Language: " + catalog.targetLanguage + "\n" +
         "MIME-Version: 1.0\n"
         "Content-Type: text/plain; charset=UTF-8\n"
         "Content-Transfer-Encoding: 8bit\n" +
-        kFileField + ": " + file + "\n" +
-        kSourceField + ": " + catalog.sourceLanguage + "\n";
+        kFileField + ": " + file + "\n" + kSourceField + ": " + catalog.sourceLanguage + "\n";
     po_message_t headerMessage = po_message_create();
     po_message_set_msgid(headerMessage, "");
     po_message_set_msgstr(headerMessage, header.c_str());
@@ -344,7 +346,8 @@ class Po final : public Format {
     std::ifstream in(scratch.path(), std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(in), {});
     if (collecting.problems().errors > 0 || !in) {
-      throw ExchangeError("cannot write the PO file for " + file + ": " + collecting.problems().first);
+      throw ExchangeError("cannot write the PO file for " + file + ": " +
+                          collecting.problems().first);
     }
     return bytes;
   }
@@ -355,7 +358,9 @@ class Po final : public Format {
   static std::string matchLineEnds(std::string_view msgid, std::string& msgstr) {
     std::string adjusted = msgstr;
     std::string notes;
-    const auto note = [&](std::string_view what) { notes += std::string(kNote) + std::string(what) + "\n"; };
+    const auto note = [&](std::string_view what) {
+      notes += std::string(kNote) + std::string(what) + "\n";
+    };
     if (msgid.starts_with('\n') && !adjusted.starts_with('\n')) {
       adjusted.insert(0, 1, '\n');
       note(kLeadingAdded);

@@ -54,10 +54,18 @@ std::string escapeField(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7f) {
           out += "\\x";
@@ -89,6 +97,8 @@ std::string escapeInvalidUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string quotedId(std::string_view id) { return "\"" + escapeField(id) + "\""; }
+std::string quotedId(std::string_view id) {
+  return "\"" + escapeField(id) + "\"";
+}
 
 }  // namespace orv::tools

@@ -61,8 +61,7 @@ nlohmann::ordered_json toJson(const Problem& problem);
 /// One problem as a gcc-style line: "PATH:LINE:COLUMN: severity: message\n",
 /// the column left out when it is not known, the line too when the problem
 /// has no place.
-void writeProblemLine(std::ostream& out, const std::filesystem::path& path,
-                      const Problem& problem);
+void writeProblemLine(std::ostream& out, const std::filesystem::path& path, const Problem& problem);
 
 /// The path as UTF-8 bytes, for JSON and messages.
 std::string utf8Path(const std::filesystem::path& path);

@@ -29,7 +29,9 @@ DescriptorBuffer::DescriptorBuffer(int descriptor) noexcept : descriptor_(descri
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
-DescriptorBuffer::~DescriptorBuffer() { flushBuffer(); }
+DescriptorBuffer::~DescriptorBuffer() {
+  flushBuffer();
+}
 
 bool DescriptorBuffer::writeAll(const char* bytes, std::size_t count) noexcept {
   if (error_ != 0) return false;
@@ -72,7 +74,9 @@ std::streamsize DescriptorBuffer::xsputn(const char* bytes, std::streamsize coun
   return count;
 }
 
-int DescriptorBuffer::sync() { return flushBuffer() ? 0 : -1; }
+int DescriptorBuffer::sync() {
+  return flushBuffer() ? 0 : -1;
+}
 
 bool isTerminal(int descriptor) noexcept {
 #ifdef _WIN32
@@ -82,7 +86,9 @@ bool isTerminal(int descriptor) noexcept {
 #endif
 }
 
-int brokenPipeError() noexcept { return EPIPE; }
+int brokenPipeError() noexcept {
+  return EPIPE;
+}
 
 void endAsBrokenPipe() noexcept {
 #ifdef SIGPIPE

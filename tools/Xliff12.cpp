@@ -48,7 +48,8 @@ class Xliff12 final : public Format {
   Catalog read(const std::filesystem::path& path, std::string_view bytes) const override {
     const xliff::Document document(path, bytes);
     const pugi::xml_node root = document.xml().document_element();
-    if (std::strcmp(root.name(), "xliff") != 0) document.fail(root, "the root element is not <xliff>");
+    if (std::strcmp(root.name(), "xliff") != 0)
+      document.fail(root, "the root element is not <xliff>");
     Catalog catalog;
     bool first = true;
     for (const pugi::xml_node file : root.children("file")) {
@@ -97,8 +98,8 @@ class Xliff12 final : public Format {
     out += "        <context-group purpose=\"location\">\n";
     out += "          <context context-type=\"sourcefile\">";
     xliff::appendText(out, unit, xliff::originalOf(unit.file));
-    out += "</context>\n          <context context-type=\"linenumber\">" + std::to_string(unit.line) +
-           "</context>\n        </context-group>\n";
+    out += "</context>\n          <context context-type=\"linenumber\">" +
+           std::to_string(unit.line) + "</context>\n        </context-group>\n";
     if (const auto plural = pluralFormOf(unit.id)) {
       out += "        <context-group purpose=\"information\">\n";
       out += "          <context context-type=\"x-message\">";
@@ -122,7 +123,8 @@ class Xliff12 final : public Format {
     unit.id = resname ? resname.value() : node.attribute("id").value();
     if (unit.id.empty()) document.fail(node, "<trans-unit> has neither resname nor id");
     const pugi::xml_node source = node.child("source");
-    if (!source) document.fail(node, "<trans-unit> of Id " + quotedId(unit.id) + " has no <source>");
+    if (!source)
+      document.fail(node, "<trans-unit> of Id " + quotedId(unit.id) + " has no <source>");
     unit.source = xliff::textOf(document, source, unit.id);
     if (const pugi::xml_node target = node.child("target")) {
       std::string text = xliff::textOf(document, target, unit.id);

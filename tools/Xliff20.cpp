@@ -24,7 +24,8 @@ void appendText(std::string& out, std::string_view text) {
     const std::size_t at = xmltext::appendEscaped(out, text, false, &length);
     if (at == std::string_view::npos) return;
     char hex[16];
-    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(xmltext::codePointAt(text, at, length)));
+    std::snprintf(hex, sizeof hex, "%04X",
+                  static_cast<unsigned>(xmltext::codePointAt(text, at, length)));
     out += "<cp hex=\"";
     out += hex;
     out += "\"/>";
@@ -68,7 +69,8 @@ class Xliff20 final : public Format {
   Catalog read(const std::filesystem::path& path, std::string_view bytes) const override {
     const xliff::Document document(path, bytes);
     const pugi::xml_node root = document.xml().document_element();
-    if (std::strcmp(root.name(), "xliff") != 0) document.fail(root, "the root element is not <xliff>");
+    if (std::strcmp(root.name(), "xliff") != 0)
+      document.fail(root, "the root element is not <xliff>");
     Catalog catalog;
     catalog.sourceLanguage = root.attribute("srcLang").value();
     catalog.targetLanguage = root.attribute("trgLang").value();
@@ -90,7 +92,8 @@ class Xliff20 final : public Format {
  private:
   static void writeUnit(std::string& out, const TranslationUnit& unit, std::set<std::string>& ids) {
     std::string id = xmltext::nmtoken(unit.id);
-    for (int n = 2; !ids.insert(id).second; ++n) id = xmltext::nmtoken(unit.id) + "-" + std::to_string(n);
+    for (int n = 2; !ids.insert(id).second; ++n)
+      id = xmltext::nmtoken(unit.id) + "-" + std::to_string(n);
     out += "    <unit";
     xliff::appendAttribute(out, "id", id, &unit);
     xliff::appendAttribute(out, "name", unit.id, &unit);
@@ -103,7 +106,8 @@ class Xliff20 final : public Format {
       out += "</note>\n";
     }
     out += "      </notes>\n";
-    out += unit.target ? "      <segment state=\"translated\">\n" : "      <segment state=\"initial\">\n";
+    out += unit.target ? "      <segment state=\"translated\">\n"
+                       : "      <segment state=\"initial\">\n";
     out += "        <source xml:space=\"preserve\">";
     appendText(out, unit.source);
     out += "</source>\n";
@@ -116,7 +120,8 @@ class Xliff20 final : public Format {
   }
 
   // <cp hex="..."/> stands for its character; nothing else inline is ours.
-  static bool codePoint(const xliff::Document& document, const pugi::xml_node& node, std::string& text) {
+  static bool codePoint(const xliff::Document& document, const pugi::xml_node& node,
+                        std::string& text) {
     if (std::strcmp(node.name(), "cp") != 0) return false;
     const std::string_view hex = node.attribute("hex").value();
     unsigned value = 0;
@@ -148,7 +153,9 @@ class Xliff20 final : public Format {
       if (!segment && std::strcmp(part.name(), "ignorable") != 0) continue;
       segments = true;
       const pugi::xml_node source = part.child("source");
-      if (!source) document.fail(part, "<" + std::string(part.name()) + "> of Id " + quotedId(unit.id) + " has no <source>");
+      if (!source)
+        document.fail(part, "<" + std::string(part.name()) + "> of Id " + quotedId(unit.id) +
+                                " has no <source>");
       const std::string sourceText = xliff::textOf(document, source, unit.id, inline_);
       unit.source += sourceText;
       // A segment's state defaults to initial; there an empty target is

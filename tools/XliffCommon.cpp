@@ -29,10 +29,12 @@ std::string attributeIn(std::string_view tag, std::string_view name) {
     const char before = at == 0 ? ' ' : tag[at - 1];
     if (before != ' ' && before != '\t' && before != '\n' && before != '\r') continue;
     std::size_t i = at + name.size();
-    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r')) ++i;
+    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r'))
+      ++i;
     if (i >= tag.size() || tag[i] != '=') continue;
     ++i;
-    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r')) ++i;
+    while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r'))
+      ++i;
     if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
     const std::size_t end = tag.find(tag[i], i + 1);
     if (end == std::string_view::npos) return {};
@@ -65,7 +67,8 @@ std::optional<RootTag> rootTag(std::string_view bytes) {
   }
   if (head.compare(i, 6, "<xliff") != 0) return std::nullopt;
   const std::size_t end = head.find('>', i);
-  const std::string_view tag = std::string_view(head).substr(i + 6, end == std::string::npos ? std::string::npos : end - i - 6);
+  const std::string_view tag = std::string_view(head).substr(
+      i + 6, end == std::string::npos ? std::string::npos : end - i - 6);
   return RootTag{attributeIn(tag, "xmlns"), attributeIn(tag, "version")};
 }
 
@@ -81,7 +84,9 @@ Document::Document(const std::filesystem::path& path, std::string_view bytes)
   }
 }
 
-long Document::line(const pugi::xml_node& node) const { return lines_.line(node.offset_debug()); }
+long Document::line(const pugi::xml_node& node) const {
+  return lines_.line(node.offset_debug());
+}
 
 std::string Document::where(const pugi::xml_node& node) const {
   return path_ + ":" + std::to_string(line(node)) + ": ";

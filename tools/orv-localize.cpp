@@ -57,8 +57,9 @@ struct Command {
 class DirectoryChoice {
  public:
   void addOption(CLI::App* app, std::optional<std::string>& into) {
-    app->add_option("-d,--dir", into, "Folder of the localization files (default: $" +
-                                          std::string(kDirectoryVariable) + ", else .)");
+    app->add_option("-d,--dir", into,
+                    "Folder of the localization files (default: $" +
+                        std::string(kDirectoryVariable) + ", else .)");
   }
   void addTo(CLI::App* command) { addOption(command, afterCommand_); }
   void addToTop(CLI::App* app) { addOption(app, beforeCommand_); }
@@ -191,8 +192,8 @@ Command addDump(CLI::App& app, DirectoryChoice& directory) {
     std::string format = "tsv";
   };
   auto options = std::make_shared<Options>();
-  CLI::App* command = app.add_subcommand(
-      "dump", "Print the table the library holds for FILE, bytewise by Id");
+  CLI::App* command =
+      app.add_subcommand("dump", "Print the table the library holds for FILE, bytewise by Id");
   directory.addTo(command);
   command->add_option("FILE", options->file, kFileHelp)->required();
   command->add_option("--format", options->format, "Output format")
@@ -248,8 +249,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
   DirectoryChoice directory;
   directory.addToTop(&app);
-  const std::vector<Command> commands = {addGet(app, directory), addHas(app, directory),
-                                         addCheck(app, directory), addDump(app, directory),
+  const std::vector<Command> commands = {addGet(app, directory),     addHas(app, directory),
+                                         addCheck(app, directory),   addDump(app, directory),
                                          addCompare(app, directory), addExport(app, directory),
                                          addImport(app, directory)};
   // Set after the commands, so that they do not inherit it: what is left
@@ -301,8 +302,8 @@ int main(int argc, char** argv) {
     if (error == tools::brokenPipeError()) {
       tools::endAsBrokenPipe();
     } else {
-      err << "orv-localize: cannot write standard output: "
-          << std::system_category().message(error) << '\n';
+      err << "orv-localize: cannot write standard output: " << std::system_category().message(error)
+          << '\n';
     }
     status = kError;
   }

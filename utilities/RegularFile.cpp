@@ -16,10 +16,10 @@
 #endif
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace orv::utilities::detail {
@@ -31,8 +31,7 @@ namespace {
 
 // A size that the file reports but memory cannot hold as one string.
 std::size_t sizeThatFits(std::uint64_t size) {
-  if (size > std::numeric_limits<std::size_t>::max() ||
-      size > std::string().max_size()) {
+  if (size > std::numeric_limits<std::size_t>::max() || size > std::string().max_size()) {
     throw std::bad_alloc();
   }
   return static_cast<std::size_t>(size);
@@ -76,8 +75,8 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path) {
   // Shared with writers and deleters, as a stream open would be; a folder
   // fails here (no backup semantics), a pipe's server never waits for us.
   const HANDLE opened = CreateFileW(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (isShortage(error)) throwShortage(static_cast<int>(error), "cannot open the file");

@@ -6,14 +6,12 @@ namespace orv::resource::localization {
 
 AdminInterface::~AdminInterface() = default;
 
-bool AdminInterface::hasString(std::string_view file,
-                               std::string_view key) const {
+bool AdminInterface::hasString(std::string_view file, std::string_view key) const {
   return getStringBase(file, key).has_value();
 }
 
-std::string AdminInterface::getString(
-    std::string_view file, std::string_view key,
-    std::function<std::string()> fallback) const {
+std::string AdminInterface::getString(std::string_view file, std::string_view key,
+                                      std::function<std::string()> fallback) const {
   if (std::optional<std::string> text = getStringBase(file, key)) {
     return std::move(*text);
   }

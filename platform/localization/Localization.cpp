@@ -85,9 +85,8 @@ std::shared_ptr<AdminInterface> instance() {
 
 std::shared_ptr<AdminInterface> reinitialise() {
   if (insideInit) {
-    throw std::system_error(
-        std::make_error_code(std::errc::resource_deadlock_would_occur),
-        "reinitialise called from inside the init callback");
+    throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
+                            "reinitialise called from inside the init callback");
   }
   const std::lock_guard lock(initialisationMutex());
   runInit();

@@ -9,9 +9,13 @@
 namespace orv::xml::detail {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // An encoding name as XML allows it: a letter, then letters, digits, '.',
 // '_' and '-'. Anything else is handed to no converter.
@@ -69,7 +73,9 @@ bool startsWith(std::string_view bytes, std::string_view prefix) {
   return bytes.size() >= prefix.size() && bytes.compare(0, prefix.size(), prefix) == 0;
 }
 
-DetectedEncoding wide(const char* name, std::size_t skip) { return {name, false, skip, -1}; }
+DetectedEncoding wide(const char* name, std::size_t skip) {
+  return {name, false, skip, -1};
+}
 
 struct Closer {
   void operator()(UConverter* converter) const { ucnv_close(converter); }
@@ -110,8 +116,8 @@ DetectedEncoding detectEncoding(std::string_view bytes) {
   const auto offset = static_cast<std::ptrdiff_t>(declared->second);
   if (!isEncodingName(name)) return {std::string(name), false, 0, offset};
   const std::string key = folded(name);
-  if (key == "utf8" || key.rfind("utf16", 0) == 0 || key.rfind("utf32", 0) == 0 ||
-      key == "ucs2" || key == "ucs4") {
+  if (key == "utf8" || key.rfind("utf16", 0) == 0 || key.rfind("utf32", 0) == 0 || key == "ucs2" ||
+      key == "ucs4") {
     return {"UTF-8", true, 0, offset};
   }
   return {std::string(name), false, 0, offset};

@@ -10,9 +10,9 @@
 namespace orv::xml::detail {
 
 struct DetectedEncoding {
-  std::string name;              // "UTF-8", "UTF-16LE", ... or as declared
-  bool utf8 = true;              // the bytes are parsed as they are
-  std::size_t skip = 0;          // bytes of a byte-order mark to drop first
+  std::string name;                // "UTF-8", "UTF-16LE", ... or as declared
+  bool utf8 = true;                // the bytes are parsed as they are
+  std::size_t skip = 0;            // bytes of a byte-order mark to drop first
   std::ptrdiff_t nameOffset = -1;  // where the declaration names it, if it does
 };
 

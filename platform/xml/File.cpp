@@ -15,9 +15,8 @@ namespace {
 // The document type declaration is skipped whole; pugixml never expands
 // entities it declares and never loads anything from outside.
 constexpr unsigned int kParseOptions =
-    pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute |
-    pugi::parse_eol | pugi::parse_ws_pcdata | pugi::parse_comments |
-    pugi::parse_pi;
+    pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol |
+    pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi;
 
 }  // namespace
 
@@ -124,8 +123,7 @@ bool readRest(std::istream& stream, std::string& out) {
 
 }  // namespace
 
-std::optional<Element> File::parse(std::istream& stream,
-                                   const std::string& source,
+std::optional<Element> File::parse(std::istream& stream, const std::string& source,
                                    ParseInterface* parseInterface) {
   if (!document_) {
     document_ = std::make_unique<pugi::xml_document>();

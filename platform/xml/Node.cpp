@@ -2,7 +2,6 @@
 
 #include <pugixml.hpp>
 
-
 namespace orv::xml {
 namespace {
 
@@ -12,8 +11,7 @@ pugi::xml_node wrap(pugi::xml_node_struct* node) noexcept {
 
 }  // namespace
 
-std::optional<const_Node> const_Node::optionalFrom(
-    pugi::xml_node_struct* node) {
+std::optional<const_Node> const_Node::optionalFrom(pugi::xml_node_struct* node) {
   if (node == nullptr) return std::nullopt;
   return const_Node(node);
 }
@@ -42,7 +40,9 @@ std::string_view const_Node::getNodeValueView() const {
   return wrap(node_).value();
 }
 
-std::string const_Node::getNodeName() const { return wrap(node_).name(); }
+std::string const_Node::getNodeName() const {
+  return wrap(node_).name();
+}
 
 NodeType const_Node::getNodeType() const {
   switch (wrap(node_).type()) {
@@ -72,14 +72,12 @@ std::ptrdiff_t const_Node::getSourceOffset() const {
 }
 
 std::optional<const_Node> const_NodeList::getFirstItem() const {
-  return const_Node::optionalFrom(
-      wrap(parent_).first_child().internal_object());
+  return const_Node::optionalFrom(wrap(parent_).first_child().internal_object());
 }
 
 std::size_t const_NodeList::getLength() const {
   std::size_t length = 0;
-  for (pugi::xml_node child = wrap(parent_).first_child(); child;
-       child = child.next_sibling()) {
+  for (pugi::xml_node child = wrap(parent_).first_child(); child; child = child.next_sibling()) {
     ++length;
   }
   return length;
@@ -102,15 +100,13 @@ std::optional<const_Element> const_Element::toWrapper(const const_Node& node) {
   return const_Element(node.node_);
 }
 
-std::optional<const_Element> const_Element::ElementByTagNameGet(
-    const std::string& tagName) const {
+std::optional<const_Element> const_Element::ElementByTagNameGet(const std::string& tagName) const {
   // Preorder walk over the descendants, climbing back through parents
   // instead of recursing.
   const pugi::xml_node self = wrap(node_);
   pugi::xml_node current = self.first_child();
   while (current) {
-    if (current.type() == pugi::node_element &&
-        tagName == std::string_view(current.name())) {
+    if (current.type() == pugi::node_element && tagName == std::string_view(current.name())) {
       return const_Element(current.internal_object());
     }
     if (pugi::xml_node child = current.first_child()) {
@@ -126,10 +122,9 @@ std::optional<const_Element> const_Element::ElementByTagNameGet(
   return std::nullopt;
 }
 
-std::optional<const_Attr> const_Element::AttributeNodeGet(
-    std::string_view name) const {
-  for (pugi::xml_attribute attribute = wrap(node_).first_attribute();
-       attribute; attribute = attribute.next_attribute()) {
+std::optional<const_Attr> const_Element::AttributeNodeGet(std::string_view name) const {
+  for (pugi::xml_attribute attribute = wrap(node_).first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
     if (name == attribute.name()) {
       return const_Attr(attribute.internal_object());
     }
@@ -137,6 +132,8 @@ std::optional<const_Attr> const_Element::AttributeNodeGet(
   return std::nullopt;
 }
 
-std::string const_Element::getTagName() const { return wrap(node_).name(); }
+std::string const_Element::getTagName() const {
+  return wrap(node_).name();
+}
 
 }  // namespace orv::xml

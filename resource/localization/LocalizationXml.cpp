@@ -14,8 +14,7 @@ namespace {
 void localizationInit() {
   // An empty directory callback throws std::bad_function_call here, before
   // anything is built.
-  const std::function<std::filesystem::path()>& directory =
-      localizationPathCallback();
+  const std::function<std::filesystem::path()>& directory = localizationPathCallback();
   std::shared_ptr<AdminInterface> admin = std::make_shared<Admin>(directory());
   getInstance(false) = std::move(admin);
 }
@@ -27,8 +26,7 @@ std::function<std::filesystem::path()>& localizationPathCallback() {
   return callback;
 }
 
-void localizationPathCallbackSet(
-    std::function<std::filesystem::path()> callback) {
+void localizationPathCallbackSet(std::function<std::filesystem::path()> callback) {
   localizationPathCallback() = callback;  // copies in full before assigning
   if (callback) {
     localizationInitCallback() = &localizationInit;

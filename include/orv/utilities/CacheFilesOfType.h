@@ -56,8 +56,7 @@ class CacheFilesOfType {
   /// Keeps `directory` as given: not made absolute, normalised or checked.
   /// A relative directory is resolved against the current directory at
   /// each first request.
-  explicit CacheFilesOfType(std::filesystem::path directory)
-      : directory_(std::move(directory)) {}
+  explicit CacheFilesOfType(std::filesystem::path directory) : directory_(std::move(directory)) {}
 
   virtual ~CacheFilesOfType() = default;
 
@@ -80,9 +79,8 @@ class CacheFilesOfType {
     if (loader_.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
       // Only this thread ever stores its own id here, so the relaxed load
       // cannot see it unless this thread is inside a load right now.
-      throw std::system_error(
-          std::make_error_code(std::errc::resource_deadlock_would_occur),
-          "document cache called back from its own load");
+      throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
+                              "document cache called back from its own load");
     }
     const std::lock_guard lock(mutex_);
     return findOrLoad(name);
@@ -107,8 +105,7 @@ class CacheFilesOfType {
   // load ends either way.
   class LoaderMark {
    public:
-    explicit LoaderMark(std::atomic<std::thread::id>& loader) noexcept
-        : loader_(loader) {
+    explicit LoaderMark(std::atomic<std::thread::id>& loader) noexcept : loader_(loader) {
       loader_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     }
     ~LoaderMark() { loader_.store(std::thread::id(), std::memory_order_relaxed); }
@@ -146,8 +143,8 @@ class CacheFilesOfType {
     // Nothing for a file that is not there for us: it is filed empty. A
     // shortage throws here, before anything is filed.
     const std::optional<std::string> bytes = detail::readRegularFile(makePath(name));
-    position = files_.emplace_hint(position, std::piecewise_construct,
-                                   std::forward_as_tuple(name), std::forward_as_tuple());
+    position = files_.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(name),
+                                   std::forward_as_tuple());
     if (bytes) {
       // Only this thread sees the entry before the read completes: others
       // wait for the mutex, and this one is refused by `get`.
@@ -163,8 +160,7 @@ class CacheFilesOfType {
   static void checkName(std::string_view name) {
     constexpr std::size_t kLongestName = 2147483647;
     if (name.size() > kLongestName) {
-      throw std::system_error(invalidArgument(), std::system_category(),
-                              "file name too long");
+      throw std::system_error(invalidArgument(), std::system_category(), "file name too long");
     }
     // The path would end at the NUL, lose its extension and name another file.
     if (name.find('\0') != std::string_view::npos) {

@@ -54,8 +54,7 @@ class ORV_XML_API ExceptionInterface {
   /// `source` is the name given to `parse`; `offset` is the byte offset in
   /// the parsed text (see `File::getParsedText`) where parsing stopped, or
   /// -1 when the failure has no place.
-  virtual void parseErrorReport(std::string_view source,
-                                std::string_view description,
+  virtual void parseErrorReport(std::string_view source, std::string_view description,
                                 std::ptrdiff_t offset) = 0;
 };
 

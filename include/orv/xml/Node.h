@@ -100,8 +100,7 @@ class ORV_XML_API const_NodeList {
   std::size_t getLength() const;
 
  private:
-  explicit const_NodeList(pugi::xml_node_struct* parent) noexcept
-      : parent_(parent) {}
+  explicit const_NodeList(pugi::xml_node_struct* parent) noexcept : parent_(parent) {}
 
   pugi::xml_node_struct* parent_;
 
@@ -120,8 +119,7 @@ class ORV_XML_API const_Attr {
   std::string getName() const;
 
  private:
-  explicit const_Attr(pugi::xml_attribute_struct* attribute) noexcept
-      : attribute_(attribute) {}
+  explicit const_Attr(pugi::xml_attribute_struct* attribute) noexcept : attribute_(attribute) {}
 
   pugi::xml_attribute_struct* attribute_;
 
@@ -137,8 +135,7 @@ class ORV_XML_API const_Element : public const_Node {
   /// name equals `tagName` exactly; this element itself is not a candidate.
   /// Nothing when there is none. Walks the tree without recursion, so any
   /// depth is safe.
-  std::optional<const_Element> ElementByTagNameGet(
-      const std::string& tagName) const;
+  std::optional<const_Element> ElementByTagNameGet(const std::string& tagName) const;
 
   /// Returns the first attribute named `name`, or nothing.
   std::optional<const_Attr> AttributeNodeGet(std::string_view name) const;

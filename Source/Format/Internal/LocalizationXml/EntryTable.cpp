@@ -91,8 +91,8 @@ struct Key {
   }
   // Equal words and sizes settle it for Ids of up to 24 bytes.
   bool operator==(const Key& other) const noexcept {
-    return words[0] == other.words[0] && words[1] == other.words[1] &&
-           words[2] == other.words[2] && id.size() == other.id.size() &&
+    return words[0] == other.words[0] && words[1] == other.words[1] && words[2] == other.words[2] &&
+           id.size() == other.id.size() &&
            (id.size() <= kWordBytes || id.substr(kWordBytes) == other.id.substr(kWordBytes));
   }
   // The order of two keys whose words are equal. When either Id fits in

@@ -39,8 +39,8 @@ void reportDuplicate(std::string_view id, std::string_view function, std::string
   message += kMessageStart;
   message += id;
   message += kMessageEnd;
-  assert::Assert::addAssert(assert::AssertInfo{0, message, function, file,
-                                               static_cast<std::int32_t>(line)});
+  assert::Assert::addAssert(
+      assert::AssertInfo{0, message, function, file, static_cast<std::int32_t>(line)});
 }
 
 }  // namespace

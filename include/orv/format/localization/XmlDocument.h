@@ -63,8 +63,7 @@ class XmlDocument {
 
   /// Returns a copy of the text stored for exactly `id`, or an empty
   /// optional when the document has none. A present empty text is an answer.
-  ORV_LOCALIZATIONXML_API std::optional<std::string> getString(
-      std::string_view id) const;
+  ORV_LOCALIZATIONXML_API std::optional<std::string> getString(std::string_view id) const;
 
   /// The number of entries.
   std::size_t size() const noexcept { return table_.size(); }

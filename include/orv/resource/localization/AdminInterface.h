@@ -24,8 +24,8 @@ class ORV_LOCALIZATION_API AdminInterface {
  protected:
   /// Returns the text of `key` in the localization file `file`, or an empty
   /// optional when the provider has none. A present empty text is an answer.
-  virtual std::optional<std::string> getStringBase(
-      std::string_view file, std::string_view key) const = 0;
+  virtual std::optional<std::string> getStringBase(std::string_view file,
+                                                   std::string_view key) const = 0;
 
  public:
   /// Returns whether `getStringBase` yields a text, an empty one included.

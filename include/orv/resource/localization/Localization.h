@@ -55,8 +55,7 @@ ORV_LOCALIZATION_API std::function<void()>& localizationInitCallback();
 /// is set; exceptions from the callback reach the caller and leave the slot
 /// as the callback left it. From inside the init callback, only returns the
 /// slot.
-ORV_LOCALIZATION_API std::shared_ptr<AdminInterface>& getInstance(
-    bool initialise);
+ORV_LOCALIZATION_API std::shared_ptr<AdminInterface>& getInstance(bool initialise);
 
 }  // namespace details
 
@@ -76,14 +75,12 @@ ORV_LOCALIZATION_API std::shared_ptr<AdminInterface> reinitialise();
 /// Asks the provider for the text of `key` in `file`, as
 /// AdminInterface::getString does. Without a provider the answer is the
 /// fallback's result, or `key` when the fallback is empty.
-ORV_LOCALIZATION_API std::string getString(
-    std::string_view file, std::string_view key,
-    std::function<std::string()> fallback = {});
+ORV_LOCALIZATION_API std::string getString(std::string_view file, std::string_view key,
+                                           std::function<std::string()> fallback = {});
 
 /// Returns whether the provider has a text for `key` in `file`; false
 /// without a provider.
-ORV_LOCALIZATION_API bool hasString(std::string_view file,
-                                    std::string_view key);
+ORV_LOCALIZATION_API bool hasString(std::string_view file, std::string_view key);
 
 }  // namespace orv::resource::localization
 

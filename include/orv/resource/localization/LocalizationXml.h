@@ -31,8 +31,7 @@ namespace orv::resource::localization::details {
 
 /// Returns the stored directory callback, one for the whole library, empty
 /// until set. Assigning through the reference touches no framework slot.
-ORV_LOCALIZATIONXML_API std::function<std::filesystem::path()>&
-localizationPathCallback();
+ORV_LOCALIZATIONXML_API std::function<std::filesystem::path()>& localizationPathCallback();
 
 /// Stores a copy of `callback` and registers the library's init function
 /// with the framework; an empty `callback` empties the framework's

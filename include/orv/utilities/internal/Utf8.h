@@ -11,11 +11,8 @@ namespace orv::utilities::detail {
 /// `text[position]`, or 0 when the bytes there are not one: a stray
 /// continuation byte, a truncated sequence, an overlong form, a surrogate or
 /// a code point above U+10FFFF.
-inline std::size_t utf8SequenceLength(std::string_view text,
-                                      std::size_t position) noexcept {
-  const auto at = [&](std::size_t i) {
-    return static_cast<unsigned char>(text[position + i]);
-  };
+inline std::size_t utf8SequenceLength(std::string_view text, std::size_t position) noexcept {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[position + i]); };
   const std::size_t left = text.size() - position;
   const unsigned char lead = at(0);
   if (lead < 0x80) return 1;

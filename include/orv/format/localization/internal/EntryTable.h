@@ -96,8 +96,7 @@ class EntryTable {
   /// the batch is added. `slotLimit` is a seam for tests: an entry whose
   /// `Id` or text has `slotLimit` bytes or more keeps its sizes in the
   /// buffer; only the default is used otherwise.
-  Batch prepare(std::span<const EntryText> entries,
-                std::size_t slotLimit = kSizesInBuffer) const;
+  Batch prepare(std::span<const EntryText> entries, std::size_t slotLimit = kSizesInBuffer) const;
 
   /// Adds the entries of `batch` whose `Id` the table lacks, the first
   /// occurrence of each. A failure (std::bad_alloc) changes nothing.
