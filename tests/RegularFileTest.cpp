@@ -1,5 +1,7 @@
 #include "orv/utilities/internal/RegularFile.h"
 
+#include "orv/utilities/CacheFilesOfType.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +204,36 @@ TEST(RegularFileTest, EachSystemErrorIsAShortageOrNoFile) {
     nextOpenError = 0;
     nextReadError = 0;
   }
+  // The cache, which streams the file into the document, files nothing on a
+  // shortage (a later request reads the file) and files a file that cannot
+  // be read as empty.
+  struct Text {
+    std::string bytes;
+    bool read(std::istream& stream) {  // as the XML layer reads
+      bytes.resize(64);
+      stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      bytes.resize(stream.bad() ? 0 : static_cast<std::size_t>(stream.gcount()));
+      return !stream.bad();
+    }
+  };
+  dir.write("plain.localize", "text");
+  for (const Case& c : cases) {
+    const char* call = &c.call == &nextOpenError ? "open" : "read";
+    SCOPED_TRACE(testing::Message() << "cache, " << call << " failing with "
+                                    << std::strerror(c.error));
+    CacheFilesOfType<Text> cache(dir.path());
+    c.call = c.error;
+    try {
+      EXPECT_EQ(cache.get("plain").bytes, "");
+      EXPECT_FALSE(c.shortage) << "no exception";
+    } catch (const std::system_error& error) {
+      EXPECT_TRUE(c.shortage) << error.what();
+      EXPECT_EQ(error.code(), std::error_code(c.error, std::system_category()));
+      EXPECT_EQ(cache.get("plain").bytes, "text");
+    }
+    nextOpenError = 0;
+    nextReadError = 0;
+  }
   // An interrupted call is made again.
   nextOpenError = EINTR;
   EXPECT_EQ(readRegularFile(file), "text");
@@ -210,9 +242,11 @@ TEST(RegularFileTest, EachSystemErrorIsAShortageOrNoFile) {
 #endif
 }
 
-TEST(ByteViewBufferTest, StreamsReadAndSeekTheBytesInPlace) {
-  const std::string bytes = "0123456789";
-  ByteViewBuffer buffer(bytes);
+TEST(RegularFileBufferTest, StreamsTheFileAndSeeksWithinItsSizeAtOpen) {
+  test::TempDir dir;
+  RegularFileBuffer buffer(dir.write("digits", "0123456789"));
+  ASSERT_TRUE(buffer.isOpen());
+  EXPECT_EQ(buffer.size(), 10u);
   std::istream stream(&buffer);
   char first[4] = {};
   stream.read(first, 3);
@@ -227,10 +261,14 @@ TEST(ByteViewBufferTest, StreamsReadAndSeekTheBytesInPlace) {
   EXPECT_EQ(stream.get(), std::char_traits<char>::eof());
   stream.clear();
   stream.seekg(11);
-  EXPECT_TRUE(stream.fail());  // past the end
+  EXPECT_TRUE(stream.fail());  // past the size at open
   stream.clear();
   stream.seekg(-1, std::ios::beg);
   EXPECT_TRUE(stream.fail());
+  EXPECT_NO_THROW(buffer.throwIfShortage());
+
+  EXPECT_FALSE(RegularFileBuffer(dir.path()).isOpen());  // a folder
+  EXPECT_FALSE(RegularFileBuffer(dir.path() / "none").isOpen());
 }
 
 }  // namespace

@@ -142,16 +142,18 @@ class CacheFilesOfType {
     const LoaderMark mark(loader_);
     // Nothing for a file that is not there for us: it is filed empty. A
     // shortage throws here, before anything is filed.
-    const std::optional<std::string> bytes = detail::readRegularFile(makePath(name));
+    detail::RegularFileBuffer file(makePath(name));
     position = files_.emplace_hint(position, std::piecewise_construct, std::forward_as_tuple(name),
                                    std::forward_as_tuple());
-    if (bytes) {
+    if (file.isOpen()) {
       // Only this thread sees the entry before the read completes: others
       // wait for the mutex, and this one is refused by `get`.
       UnfileOnThrow unfile(files_, position);
-      detail::ByteViewBuffer buffer(*bytes);
-      std::istream stream(&buffer);
+      std::istream stream(&file);
       position->second.read(stream);
+      // A read that failed part-way made the stream bad: the document read
+      // nothing. A shortage then passes; a later request reads the file.
+      file.throwIfShortage();
       unfile.keep();
     }
     return position->second;

@@ -7,6 +7,10 @@
 // size the file had when it was opened, so a file that grows while it is read
 // cannot feed the reader without end; one that shrinks gives what is left.
 //
+// `RegularFileBuffer` opens the same way and lets a stream read the file
+// directly, so that a reader that keeps its own copy (the XML layer) gets
+// the bytes without a second buffer.
+//
 // Internal: exported from no library. Code that instantiates the document
 // cache, or calls this itself, links the library's static copy or compiles
 // utilities/RegularFile.cpp.
@@ -14,12 +18,12 @@
 #define ORV_UTILITIES_INTERNAL_REGULARFILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <ios>
 #include <optional>
 #include <streambuf>
 #include <string>
-#include <string_view>
 
 namespace orv::utilities::detail {
 
@@ -37,35 +41,50 @@ namespace orv::utilities::detail {
 /// bytes do not fit in memory.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path);
 
-/// A read-only stream buffer over bytes it does not own, so that a stream
-/// reads them without a copy. Supports seeking within the bytes; the bytes
-/// must outlive the buffer.
-class ByteViewBuffer : public std::streambuf {
+/// The regular file at a path, opened as `readRegularFile` opens it, as a
+/// read-only stream buffer: a stream over it reads the file from its start
+/// straight into the reader's memory, and ends at the size the file had when
+/// it was opened (earlier when it shrinks). Seeks within that size.
+///
+/// A read that fails part-way throws from the buffer, which makes a stream
+/// over it bad; `throwIfShortage` then tells a passing shortage (thrown as
+/// std::system_error) from a file that cannot be read (nothing to throw).
+class RegularFileBuffer : public std::streambuf {
  public:
-  explicit ByteViewBuffer(std::string_view bytes) {
-    // The get area is only read from: nothing here writes through it.
-    char* begin = const_cast<char*>(bytes.data());
-    setg(begin, begin, begin + bytes.size());
-  }
+  /// Opens `path`. isOpen() is false when there is no regular file there for
+  /// this process (see readRegularFile); throws std::system_error for a
+  /// shortage.
+  explicit RegularFileBuffer(const std::filesystem::path& path);
+  ~RegularFileBuffer() override;
+  RegularFileBuffer(const RegularFileBuffer&) = delete;
+  RegularFileBuffer& operator=(const RegularFileBuffer&) = delete;
+
+  bool isOpen() const noexcept { return open_; }
+  /// The size the file had when it was opened.
+  std::uint64_t size() const noexcept { return size_; }
+  /// Throws std::system_error with the system's code when a read met a
+  /// shortage; does nothing otherwise.
+  void throwIfShortage() const;
 
  protected:
+  int_type underflow() override;
+  std::streamsize xsgetn(char_type* into, std::streamsize count) override;
   pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
-                   std::ios_base::openmode which) override {
-    if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
-    off_type base = 0;
-    if (direction == std::ios_base::cur) base = gptr() - eback();
-    if (direction == std::ios_base::end) base = egptr() - eback();
-    return seekpos(pos_type(base + offset), which);
-  }
+                   std::ios_base::openmode which) override;
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 
-  pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
-    const off_type at = off_type(position);
-    if (!(which & std::ios_base::in) || at < 0 || at > egptr() - eback()) {
-      return pos_type(off_type(-1));
-    }
-    setg(eback(), eback() + at, egptr());
-    return position;
-  }
+ private:
+  // Reads up to `count` bytes at the file's position, within the size at
+  // open, with one call of the system; 0 at the end. Throws on an error.
+  std::size_t readFromFile(char* into, std::size_t count);
+  bool moveTo(std::uint64_t position);
+
+  std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE
+  bool open_ = false;
+  std::uint64_t size_ = 0;
+  std::uint64_t taken_ = 0;  // bytes taken from the file: where its position is
+  int shortage_ = 0;
+  char buffer_[4096];  // for reads of a few bytes; large ones bypass it
 };
 
 }  // namespace orv::utilities::detail
