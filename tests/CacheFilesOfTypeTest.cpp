@@ -218,6 +218,9 @@ TEST_F(CacheTest, FifoSwappedInWhileLoadingNeverBlocks) {
 TEST_F(CacheTest, ShortageOfDescriptorsFilesNothingAndALaterRequestReads) {
   dir.write("Dialogs.localize", "dialogs");
   CacheFilesOfType<CountingDocument> cache(dir.path());
+  // UndefinedBehaviorSanitizer checks an object's type once, with a
+  // descriptor of its own: let it check the cache's while one is left.
+  (void)CacheFilesOfType<CountingDocument>(dir.path()).get("None");
   const std::exception_ptr failure =
       test::failureWithNoDescriptorLeft([&] { (void)cache.get("Dialogs"); });
   EXPECT_EQ(test::systemErrorCode(failure), std::error_code(EMFILE, std::system_category()));

@@ -166,6 +166,9 @@ TEST(RegularFileTest, GivesWhatIsLeftOfAFileShorterThanItsSizeAtOpen) {
 TEST(RegularFileTest, ShortageOfDescriptorsThrowsWithTheSystemsCode) {
   test::TempDir dir;
   const fs::path file = dir.write("plain", "text");
+  // UndefinedBehaviorSanitizer checks an object's type once, with a
+  // descriptor of its own: let it check the reader's while one is left.
+  EXPECT_EQ(readRegularFile(dir.path() / "none"), std::nullopt);
   const std::exception_ptr failure =
       test::failureWithNoDescriptorLeft([&] { (void)readRegularFile(file); });
   EXPECT_EQ(test::systemErrorCode(failure), std::error_code(EMFILE, std::system_category()));

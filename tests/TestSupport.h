@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -153,6 +154,13 @@ void finishesWithin(std::chrono::seconds bound, const char* what, Work work) {
 /// descriptors to inspect objects.
 template <typename Work>
 std::exception_ptr failureWithNoDescriptorLeft(Work work) {
+  // UndefinedBehaviorSanitizer checks an object's type once, with a
+  // descriptor of its own: let it check the shortage's exception first.
+  try {
+    throw std::system_error(EMFILE, std::system_category(), "no descriptor left");
+  } catch (const std::system_error& error) {
+    (void)error.code();
+  }
   rlimit limit;
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) std::abort();
   const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
