@@ -8,8 +8,6 @@
 #include "Report.h"
 #include "XliffCommon.h"
 
-#include <cstring>
-
 namespace orv::tools {
 namespace {
 
@@ -21,8 +19,7 @@ class Xliff12 final : public Format {
   bool writesFilePerLocalizationFile() const override { return false; }
 
   bool recognises(std::string_view bytes) const override {
-    const std::optional<xliff::RootTag> root = xliff::rootTag(bytes);
-    return root && (root->ns == kNamespace || (root->ns.empty() && root->version == "1.2"));
+    return xliff::startsXliff(bytes, kNamespace, "1.2");
   }
 
   std::vector<ExchangeDocument> write(const Catalog& catalog) const override {
@@ -47,9 +44,7 @@ class Xliff12 final : public Format {
 
   Catalog read(const std::filesystem::path& path, std::string_view bytes) const override {
     const xliff::Document document(path, bytes);
-    const pugi::xml_node root = document.xml().document_element();
-    if (std::strcmp(root.name(), "xliff") != 0)
-      document.fail(root, "the root element is not <xliff>");
+    const pugi::xml_node root = document.root();
     Catalog catalog;
     bool first = true;
     for (const pugi::xml_node file : root.children("file")) {
@@ -64,9 +59,7 @@ class Xliff12 final : public Format {
                  !sameLanguage(target, catalog.targetLanguage)) {
         document.fail(file, "<file> has other languages than the first <file>");
       }
-      const pugi::xml_attribute original = file.attribute("original");
-      if (original.empty()) document.fail(file, "<file> has no original");
-      const std::string name = xliff::fileOfOriginal(original.value());
+      const std::string name = document.fileNamed(file);
       const pugi::xml_node body = file.child("body");
       // Units may sit in groups, at any depth.
       for (const pugi::xpath_node found : body.select_nodes(".//*[local-name()='trans-unit']")) {

@@ -39,8 +39,7 @@ class Xliff20 final : public Format {
   bool writesFilePerLocalizationFile() const override { return false; }
 
   bool recognises(std::string_view bytes) const override {
-    const std::optional<xliff::RootTag> root = xliff::rootTag(bytes);
-    return root && (root->ns == kNamespace || (root->ns.empty() && root->version == "2.0"));
+    return xliff::startsXliff(bytes, kNamespace, "2.0");
   }
 
   std::vector<ExchangeDocument> write(const Catalog& catalog) const override {
@@ -68,9 +67,7 @@ class Xliff20 final : public Format {
 
   Catalog read(const std::filesystem::path& path, std::string_view bytes) const override {
     const xliff::Document document(path, bytes);
-    const pugi::xml_node root = document.xml().document_element();
-    if (std::strcmp(root.name(), "xliff") != 0)
-      document.fail(root, "the root element is not <xliff>");
+    const pugi::xml_node root = document.root();
     Catalog catalog;
     catalog.sourceLanguage = root.attribute("srcLang").value();
     catalog.targetLanguage = root.attribute("trgLang").value();
@@ -78,9 +75,7 @@ class Xliff20 final : public Format {
     bool any = false;
     for (const pugi::xml_node file : root.children("file")) {
       any = true;
-      const pugi::xml_attribute original = file.attribute("original");
-      if (original.empty()) document.fail(file, "<file> has no original");
-      const std::string name = xliff::fileOfOriginal(original.value());
+      const std::string name = document.fileNamed(file);
       for (const pugi::xpath_node found : file.select_nodes(".//*[local-name()='unit']")) {
         catalog.units.push_back(readUnit(document, found.node(), name));
       }

@@ -45,6 +45,11 @@ std::string attributeIn(std::string_view tag, std::string_view name) {
 
 }  // namespace
 
+bool startsXliff(std::string_view bytes, std::string_view ns, std::string_view version) {
+  const std::optional<RootTag> root = rootTag(bytes);
+  return root && (root->ns == ns || (root->ns.empty() && root->version == version));
+}
+
 std::optional<RootTag> rootTag(std::string_view bytes) {
   const std::string head = sniffable(bytes);
   // Skip the prolog: the declaration, comments, processing instructions, a
@@ -94,6 +99,18 @@ std::string Document::where(const pugi::xml_node& node) const {
 
 void Document::fail(const pugi::xml_node& node, const std::string& message) const {
   throw ExchangeError(where(node) + message);
+}
+
+pugi::xml_node Document::root() const {
+  const pugi::xml_node root = document_.document_element();
+  if (std::string_view(root.name()) != "xliff") fail(root, "the root element is not <xliff>");
+  return root;
+}
+
+std::string Document::fileNamed(const pugi::xml_node& file) const {
+  const pugi::xml_attribute original = file.attribute("original");
+  if (original.empty()) fail(file, "<file> has no original");
+  return fileOfOriginal(original.value());
 }
 
 std::string textOf(const Document& document, const pugi::xml_node& element, std::string_view id,

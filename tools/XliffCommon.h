@@ -24,6 +24,9 @@ struct RootTag {
   std::string version;
 };
 std::optional<RootTag> rootTag(std::string_view bytes);
+/// Whether `bytes` start an XLIFF document of namespace `ns`, or of
+/// `version` without a namespace.
+bool startsXliff(std::string_view bytes, std::string_view ns, std::string_view version);
 
 /// A parsed XLIFF document with what messages need to name places.
 class Document {
@@ -35,6 +38,11 @@ class Document {
   /// "PATH:LINE: " for `node`.
   std::string where(const pugi::xml_node& node) const;
   [[noreturn]] void fail(const pugi::xml_node& node, const std::string& message) const;
+  /// The root element; fails unless it is <xliff>.
+  pugi::xml_node root() const;
+  /// The localization file a <file> element names in `original`; fails
+  /// when it names none.
+  std::string fileNamed(const pugi::xml_node& file) const;
   long line(const pugi::xml_node& node) const;
 
  private:
