@@ -4,8 +4,8 @@
 //
 // The corpus is found through $ORV_CORPUS_DIR, else the folder configured
 // at build time; without it the benchmarks say so and skip.
-#include "../tools/CompareCommand.h"
-#include "../tools/FileCheck.h"
+#include "check/FileCheck.h"
+#include "compare/CompareCommand.h"
 
 #include <benchmark/benchmark.h>
 

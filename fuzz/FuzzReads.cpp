@@ -20,9 +20,9 @@
 // `analyseFile` must list exactly the entries of a fresh document read from
 // those bytes (first occurrences, in document order) with one duplicate-id
 // problem per repeat, and `runDump`'s TSV, unescaped, must be that table.
-#include "FileAnalysis.h"
-#include "FileCheck.h"
-#include "Report.h"
+#include "check/FileCheck.h"
+#include "common/FileAnalysis.h"
+#include "common/Report.h"
 
 #include "orv/assert/Assert.h"
 #include "orv/format/localization/XmlDocument.h"

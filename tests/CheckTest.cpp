@@ -1,7 +1,7 @@
 // What `check` tells an author about their text: every way the library
 // answers otherwise than the file says, with lines right in every encoding.
-#include "../tools/FileAnalysis.h"
-#include "../tools/FileCheck.h"
+#include "check/FileCheck.h"
+#include "common/FileAnalysis.h"
 
 #include "TestSupport.h"
 

@@ -1,9 +1,9 @@
 // orv-localize compare: a fixture tree of three languages (English, the
 // reference; Japanese, one plural form; Russian, four), bad input, the JSON
 // schema, the status page in a real browser, and the shared corpus.
-#include "../tools/Compare.h"
-#include "../tools/CompareCommand.h"
-#include "../tools/CompareReport.h"
+#include "compare/Compare.h"
+#include "compare/CompareCommand.h"
+#include "compare/CompareReport.h"
 
 #include "TestSupport.h"
 

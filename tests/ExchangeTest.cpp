@@ -1,9 +1,9 @@
 // orv-localize's export and import: the exchange formats, the in-place
 // editor, the commands on fixtures, and the real translation tools reading
 // what we write.
-#include "../tools/Exchange.h"
-#include "../tools/ExportImport.h"
-#include "../tools/LocalizeEditor.h"
+#include "exchange/Exchange.h"
+#include "exchange/ExportImport.h"
+#include "exchange/LocalizeEditor.h"
 
 #include "TestSupport.h"
 

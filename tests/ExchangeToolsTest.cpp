@@ -4,7 +4,7 @@
 // Python's own XML parser with the core rules checked. These tools are part
 // of the test setup (scripts/setup.sh installs them): when one is missing
 // the test fails, it does not skip.
-#include "../tools/Exchange.h"
+#include "exchange/Exchange.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 // The placeholder scanner and the plural rules compare builds on.
-#include "../tools/Placeholders.h"
-#include "../tools/PluralRules.h"
+#include "compare/Placeholders.h"
+#include "compare/PluralRules.h"
 
 #include <gtest/gtest.h>
 

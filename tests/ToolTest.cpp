@@ -1,8 +1,8 @@
 // orv-localize's check and dump, on small fixtures.
-#include "../tools/FileCheck.h"
-#include "../tools/LocalizationFiles.h"
-#include "../tools/OutputFile.h"
-#include "../tools/Progress.h"
+#include "check/FileCheck.h"
+#include "common/LocalizationFiles.h"
+#include "common/OutputFile.h"
+#include "common/Progress.h"
 
 #include "TestSupport.h"
 

@@ -1,9 +1,9 @@
-#include "FileCheck.h"
+#include "check/FileCheck.h"
 
-#include "FileAnalysis.h"
-#include "LocalizationFiles.h"
-#include "Progress.h"
-#include "Report.h"
+#include "common/FileAnalysis.h"
+#include "common/LocalizationFiles.h"
+#include "common/Progress.h"
+#include "common/Report.h"
 
 #include "orv/assert/Assert.h"
 #include "orv/format/localization/XmlDocument.h"

@@ -1,8 +1,8 @@
 // The `check` and `dump` commands of orv-localize.
-#ifndef ORV_TOOLS_FILECHECK_H_
-#define ORV_TOOLS_FILECHECK_H_
+#ifndef ORV_TOOLS_CHECK_FILECHECK_H_
+#define ORV_TOOLS_CHECK_FILECHECK_H_
 
-#include "Report.h"
+#include "common/Report.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -48,4 +48,4 @@ bool noteUnlessRegularFile(const std::filesystem::path& path, std::ostream& err)
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_FILECHECK_H_
+#endif  // ORV_TOOLS_CHECK_FILECHECK_H_

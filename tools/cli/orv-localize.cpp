@@ -8,11 +8,10 @@
 // Each command is set up by one add* function, which declares its options
 // and returns what runs it. A command writes to the streams it is given and
 // returns its status; main alone checks that everything written went out.
-#include "CompareCommand.h"
-#include "ExportImport.h"
-#include "FileCheck.h"
-#include "LocalizationFiles.h"
-#include "StandardStreams.h"
+#include "check/FileCheck.h"
+#include "cli/CommandLines.h"
+#include "common/LocalizationFiles.h"
+#include "common/StandardStreams.h"
 
 #include "orv/resource/localization/Localization.h"
 #include "orv/resource/localization/LocalizationXml.h"

@@ -1,7 +1,7 @@
-#include "FileAnalysis.h"
+#include "common/FileAnalysis.h"
 
-#include "LocalizationFiles.h"
-#include "XmlParseError.h"
+#include "common/LocalizationFiles.h"
+#include "common/XmlParseError.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
 #include "orv/utilities/internal/BytewiseLess.h"

@@ -4,10 +4,10 @@
 // The file is parsed once; `check` reports the problems, `compare` and
 // `export` work on the entries, so all of them see exactly what the library
 // answers.
-#ifndef ORV_TOOLS_FILEANALYSIS_H_
-#define ORV_TOOLS_FILEANALYSIS_H_
+#ifndef ORV_TOOLS_COMMON_FILEANALYSIS_H_
+#define ORV_TOOLS_COMMON_FILEANALYSIS_H_
 
-#include "Report.h"
+#include "common/Report.h"
 
 #include <filesystem>
 #include <string>
@@ -33,4 +33,4 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path);
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_FILEANALYSIS_H_
+#endif  // ORV_TOOLS_COMMON_FILEANALYSIS_H_

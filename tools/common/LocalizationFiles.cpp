@@ -1,6 +1,6 @@
-#include "LocalizationFiles.h"
+#include "common/LocalizationFiles.h"
 
-#include "Report.h"
+#include "common/Report.h"
 
 #include "orv/format/localization/XmlDocument.h"
 #include "orv/utilities/CacheFilesOfType.h"

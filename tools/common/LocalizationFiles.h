@@ -1,6 +1,6 @@
 // Finding and reading localization files the way the library does.
-#ifndef ORV_TOOLS_LOCALIZATIONFILES_H_
-#define ORV_TOOLS_LOCALIZATIONFILES_H_
+#ifndef ORV_TOOLS_COMMON_LOCALIZATIONFILES_H_
+#define ORV_TOOLS_COMMON_LOCALIZATIONFILES_H_
 
 #include <filesystem>
 #include <optional>
@@ -64,4 +64,4 @@ std::string whyNotRead(const std::filesystem::path& path);
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_LOCALIZATIONFILES_H_
+#endif  // ORV_TOOLS_COMMON_LOCALIZATIONFILES_H_

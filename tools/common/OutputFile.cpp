@@ -1,6 +1,6 @@
-#include "OutputFile.h"
+#include "common/OutputFile.h"
 
-#include "Report.h"
+#include "common/Report.h"
 
 #include <cerrno>
 #include <cstdio>

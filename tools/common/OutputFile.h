@@ -5,8 +5,8 @@
 // full disk or a kill part-way never leaves a half-written or empty file.
 // A link is followed and stays a link; something that is not a regular file
 // (a terminal, a pipe, /dev/stdout) is written to directly, never replaced.
-#ifndef ORV_TOOLS_OUTPUTFILE_H_
-#define ORV_TOOLS_OUTPUTFILE_H_
+#ifndef ORV_TOOLS_COMMON_OUTPUTFILE_H_
+#define ORV_TOOLS_COMMON_OUTPUTFILE_H_
 
 #include <filesystem>
 #include <functional>
@@ -32,4 +32,4 @@ void writeFilesAtomically(const std::vector<std::pair<std::filesystem::path, std
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_OUTPUTFILE_H_
+#endif  // ORV_TOOLS_COMMON_OUTPUTFILE_H_

@@ -1,6 +1,6 @@
 // Runs independent pieces of work on a few threads.
-#ifndef ORV_TOOLS_PARALLEL_H_
-#define ORV_TOOLS_PARALLEL_H_
+#ifndef ORV_TOOLS_COMMON_PARALLEL_H_
+#define ORV_TOOLS_COMMON_PARALLEL_H_
 
 #include <algorithm>
 #include <atomic>
@@ -40,4 +40,4 @@ void forEachIndex(std::size_t count, Work work, std::size_t maxThreads = 8) {
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_PARALLEL_H_
+#endif  // ORV_TOOLS_COMMON_PARALLEL_H_

@@ -1,8 +1,8 @@
 // A progress line on a terminal: "checking 120/4000 files", rewritten in
 // place a few times a second rather than once per file, which on a fast
 // run would cost more than the work and flicker unreadably.
-#ifndef ORV_TOOLS_PROGRESS_H_
-#define ORV_TOOLS_PROGRESS_H_
+#ifndef ORV_TOOLS_COMMON_PROGRESS_H_
+#define ORV_TOOLS_COMMON_PROGRESS_H_
 
 #include <chrono>
 #include <cstddef>
@@ -49,4 +49,4 @@ class ProgressLine {
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_PROGRESS_H_
+#endif  // ORV_TOOLS_COMMON_PROGRESS_H_

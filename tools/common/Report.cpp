@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "common/Report.h"
 
 #include "orv/utilities/internal/Utf8.h"
 

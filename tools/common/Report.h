@@ -3,8 +3,8 @@
 // Every command that looks at files (`check`, `compare`, ...) reports through
 // these records, so that severities, kinds, lines and the output forms are
 // the same everywhere.
-#ifndef ORV_TOOLS_REPORT_H_
-#define ORV_TOOLS_REPORT_H_
+#ifndef ORV_TOOLS_COMMON_REPORT_H_
+#define ORV_TOOLS_COMMON_REPORT_H_
 
 #include <nlohmann/json.hpp>
 
@@ -79,4 +79,4 @@ std::string quotedId(std::string_view id);
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_REPORT_H_
+#endif  // ORV_TOOLS_COMMON_REPORT_H_

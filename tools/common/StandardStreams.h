@@ -5,8 +5,8 @@
 // late or not at all; these streams write straight to the descriptor, keep
 // the system's code of the first failed write, and drop what follows it, so
 // that the caller can check once at the end and name the cause.
-#ifndef ORV_TOOLS_STANDARDSTREAMS_H_
-#define ORV_TOOLS_STANDARDSTREAMS_H_
+#ifndef ORV_TOOLS_COMMON_STANDARDSTREAMS_H_
+#define ORV_TOOLS_COMMON_STANDARDSTREAMS_H_
 
 #include <array>
 #include <cstddef>
@@ -54,4 +54,4 @@ void endAsBrokenPipe() noexcept;
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_STANDARDSTREAMS_H_
+#endif  // ORV_TOOLS_COMMON_STANDARDSTREAMS_H_

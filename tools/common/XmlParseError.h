@@ -1,7 +1,7 @@
 // What the XML layer says when a document does not parse: its description
 // and the byte offset it points at, kept for the tool's own message.
-#ifndef ORV_TOOLS_XMLPARSEERROR_H_
-#define ORV_TOOLS_XMLPARSEERROR_H_
+#ifndef ORV_TOOLS_COMMON_XMLPARSEERROR_H_
+#define ORV_TOOLS_COMMON_XMLPARSEERROR_H_
 
 #include "orv/xml/File.h"
 
@@ -22,4 +22,4 @@ struct XmlParseError : xml::ExceptionInterface {
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_XMLPARSEERROR_H_
+#endif  // ORV_TOOLS_COMMON_XMLPARSEERROR_H_

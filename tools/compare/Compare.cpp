@@ -1,10 +1,10 @@
-#include "Compare.h"
+#include "compare/Compare.h"
 
-#include "FileAnalysis.h"
-#include "LocalizationFiles.h"
-#include "Parallel.h"
-#include "Placeholders.h"
-#include "PluralRules.h"
+#include "common/FileAnalysis.h"
+#include "common/LocalizationFiles.h"
+#include "common/Parallel.h"
+#include "compare/Placeholders.h"
+#include "compare/PluralRules.h"
 
 #include <algorithm>
 #include <array>

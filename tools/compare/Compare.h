@@ -6,10 +6,10 @@
 // comparison reports, with lines, files and Ids missing or extra in a
 // language, texts whose placeholders differ from the reference's, and
 // plural forms that the language's CLDR rules need or do not have.
-#ifndef ORV_TOOLS_COMPARE_H_
-#define ORV_TOOLS_COMPARE_H_
+#ifndef ORV_TOOLS_COMPARE_COMPARE_H_
+#define ORV_TOOLS_COMPARE_COMPARE_H_
 
-#include "Report.h"
+#include "common/Report.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -96,4 +96,4 @@ Comparison compareLanguages(const std::filesystem::path& root, const std::string
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_COMPARE_H_
+#endif  // ORV_TOOLS_COMPARE_COMPARE_H_

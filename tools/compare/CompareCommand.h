@@ -1,15 +1,11 @@
-// `orv-localize compare`: the command line over Compare and CompareReport.
-#ifndef ORV_TOOLS_COMPARECOMMAND_H_
-#define ORV_TOOLS_COMPARECOMMAND_H_
+// `orv-localize compare`: the comparison and its report, written as asked.
+#ifndef ORV_TOOLS_COMPARE_COMPARECOMMAND_H_
+#define ORV_TOOLS_COMPARE_COMPARECOMMAND_H_
 
 #include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <vector>
-
-namespace CLI {
-class App;
-}
 
 namespace orv::tools {
 
@@ -22,10 +18,6 @@ struct CompareOptions {
   bool identical = false;              // report texts equal to the reference's
 };
 
-/// Adds the subcommand to `app`; its options fill `options`. The caller adds
-/// --dir, the root that holds one folder per language.
-CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options);
-
 /// Runs the comparison below `root` and writes it to `out` or options.output;
 /// returns the exit status: 0 in step, 1 problems found, 2 bad use or an error.
 int runCompare(const CompareOptions& options, const std::filesystem::path& root, std::ostream& out,
@@ -33,4 +25,4 @@ int runCompare(const CompareOptions& options, const std::filesystem::path& root,
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_COMPARECOMMAND_H_
+#endif  // ORV_TOOLS_COMPARE_COMPARECOMMAND_H_

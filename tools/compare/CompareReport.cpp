@@ -1,6 +1,6 @@
-#include "CompareReport.h"
+#include "compare/CompareReport.h"
 
-#include "Parallel.h"
+#include "common/Parallel.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -1,9 +1,9 @@
 // The forms of a comparison: gcc-style lines and a table, one JSON
 // document, and a self-contained status page.
-#ifndef ORV_TOOLS_COMPAREREPORT_H_
-#define ORV_TOOLS_COMPAREREPORT_H_
+#ifndef ORV_TOOLS_COMPARE_COMPAREREPORT_H_
+#define ORV_TOOLS_COMPARE_COMPAREREPORT_H_
 
-#include "Compare.h"
+#include "compare/Compare.h"
 
 #include <iosfwd>
 #include <string>
@@ -23,4 +23,4 @@ std::string compareHtml(const Comparison& comparison);
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_COMPAREREPORT_H_
+#endif  // ORV_TOOLS_COMPARE_COMPAREREPORT_H_

@@ -1,4 +1,4 @@
-#include "Placeholders.h"
+#include "compare/Placeholders.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -10,8 +10,8 @@
 //   "count"). In a text that has such a typed argument, ICU's apostrophe
 //   quoting applies ('{' is a literal brace, '' an apostrophe); in a plain
 //   brace text an apostrophe is just a character ("File '{0}' not found").
-#ifndef ORV_TOOLS_PLACEHOLDERS_H_
-#define ORV_TOOLS_PLACEHOLDERS_H_
+#ifndef ORV_TOOLS_COMPARE_PLACEHOLDERS_H_
+#define ORV_TOOLS_COMPARE_PLACEHOLDERS_H_
 
 #include <string>
 #include <string_view>
@@ -48,4 +48,4 @@ std::string describePlaceholders(const std::vector<Placeholder>& placeholders);
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_PLACEHOLDERS_H_
+#endif  // ORV_TOOLS_COMPARE_PLACEHOLDERS_H_

@@ -4,8 +4,10 @@
 // "#other" are the forms of one message; which of them a language needs,
 // and whether a form stands for one number only (English "one" is 1 alone,
 // Russian "one" is also 21, 31, ...), is what this unit answers.
-#ifndef ORV_TOOLS_PLURALRULES_H_
-#define ORV_TOOLS_PLURALRULES_H_
+#ifndef ORV_TOOLS_COMPARE_PLURALRULES_H_
+#define ORV_TOOLS_COMPARE_PLURALRULES_H_
+
+#include "common/PluralForms.h"
 
 #include <array>
 #include <optional>
@@ -14,22 +16,6 @@
 #include <vector>
 
 namespace orv::tools {
-
-/// The six categories, in CLDR's order.
-inline constexpr std::array<std::string_view, 6> kPluralCategories = {"zero", "one",  "two",
-                                                                      "few",  "many", "other"};
-
-/// The index in kPluralCategories of `name`, if it is one.
-std::optional<std::size_t> pluralCategoryIndex(std::string_view name);
-
-/// "K#one" -> {"K", 1}; nothing for an Id that is not a plural form.
-struct PluralForm {
-  std::string_view message;
-  std::size_t category;
-};
-std::optional<PluralForm> pluralFormOf(std::string_view id);
-/// "Plural form "one" of the message "Files"": the form, for translators.
-std::string pluralNote(const PluralForm& form);
 
 class PluralRules {
  public:
@@ -64,4 +50,4 @@ class PluralRules {
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_PLURALRULES_H_
+#endif  // ORV_TOOLS_COMPARE_PLURALRULES_H_

@@ -1,11 +1,8 @@
-#include "Exchange.h"
+#include "exchange/Exchange.h"
 
-#include "orv/utilities/internal/Utf8.h"
+#include "common/LocalizationFiles.h"
 
-#include <algorithm>
-#include <array>
 #include <cctype>
-#include <cstdio>
 
 namespace orv::tools {
 
@@ -29,6 +26,18 @@ const Format* formatOf(std::string_view bytes) {
   return nullptr;
 }
 
+std::string originalOf(std::string_view file) {
+  return std::string(file) + localizationExtension();
+}
+
+std::string fileOfOriginal(std::string_view original) {
+  const std::string& extension = localizationExtension();
+  if (original.size() > extension.size() && original.ends_with(extension)) {
+    original.remove_suffix(extension.size());
+  }
+  return std::string(original);
+}
+
 bool sameLanguage(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -40,170 +49,4 @@ bool sameLanguage(std::string_view a, std::string_view b) {
   return true;
 }
 
-namespace xmltext {
-
-bool isXmlChar(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-std::u32string decode(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length =
-        std::max<std::size_t>(utilities::detail::utf8SequenceLength(text, i), 1);
-    out.push_back(codePointAt(text, i, length));
-    i += length;
-  }
-  return out;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-char32_t codePointAt(std::string_view text, std::size_t position, std::size_t length) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[position + k]); };
-  char32_t c = byte(0);
-  if (length == 2) c = ((c & 0x1F) << 6) | (byte(1) & 0x3F);
-  if (length == 3) c = ((c & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-  if (length == 4) {
-    c = ((c & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-  }
-  return c;
-}
-
-std::size_t appendEscaped(std::string& out, std::string_view text, bool attribute,
-                          std::size_t* length) {
-  out.reserve(out.size() + text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80) {
-      const std::size_t size =
-          std::max<std::size_t>(utilities::detail::utf8SequenceLength(text, i), 1);
-      // Of the characters beyond ASCII only U+FFFE and U+FFFF are no XML.
-      if (size == 3 && byte == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-          static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
-        if (length != nullptr) *length = size;
-        return i;
-      }
-      out.append(text, i, size);
-      i += size;
-      continue;
-    }
-    switch (byte) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;  // "]]>" may not appear in text
-      case '\r':
-        out += "&#13;";
-        break;  // a raw CR would be read as a line end
-      case '"':
-        out += attribute ? "&quot;" : "\"";
-        break;
-      case '\t':
-        out += attribute ? "&#9;" : "\t";
-        break;
-      case '\n':
-        out += attribute ? "&#10;" : "\n";
-        break;
-      default:
-        if (byte < 0x20) {
-          if (length != nullptr) *length = 1;
-          return i;
-        }
-        out.push_back(static_cast<char>(byte));
-    }
-    ++i;
-  }
-  return std::string_view::npos;
-}
-
-namespace {
-
-std::optional<std::string> escape(std::string_view text, bool attribute, char32_t* bad) {
-  std::string out;
-  std::size_t length = 0;
-  const std::size_t at = appendEscaped(out, text, attribute, &length);
-  if (at != std::string_view::npos) {
-    if (bad != nullptr) *bad = codePointAt(text, at, length);
-    return std::nullopt;
-  }
-  return out;
-}
-
-}  // namespace
-
-std::optional<std::string> escapeText(std::string_view text, char32_t* bad) {
-  return escape(text, false, bad);
-}
-
-std::optional<std::string> escapeAttribute(std::string_view text, char32_t* bad) {
-  return escape(text, true, bad);
-}
-
-std::string nmtoken(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') {
-      out.push_back(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "_x%02X_", static_cast<unsigned char>(c));
-      out += hex;
-    }
-  }
-  return out.empty() ? "_" : out;
-}
-
-std::string codePointName(char32_t c) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-  return name;
-}
-
-LineIndex::LineIndex(std::string_view bytes) {
-  starts_.push_back(0);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) {
-      starts_.push_back(i + 1);
-    }
-  }
-}
-
-long LineIndex::line(std::ptrdiff_t offset) const {
-  if (offset < 0) return 0;
-  const auto after =
-      std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::size_t>(offset));
-  return static_cast<long>(after - starts_.begin());
-}
-
-long LineIndex::column(std::ptrdiff_t offset) const {
-  if (offset < 0) return 0;
-  const std::size_t start = starts_[static_cast<std::size_t>(line(offset) - 1)];
-  return static_cast<long>(static_cast<std::size_t>(offset) - start) + 1;
-}
-
-}  // namespace xmltext
 }  // namespace orv::tools

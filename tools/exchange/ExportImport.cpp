@@ -1,11 +1,11 @@
-#include "ExportImport.h"
+#include "exchange/ExportImport.h"
 
-#include "Exchange.h"
-#include "FileAnalysis.h"
-#include "LocalizationFiles.h"
-#include "LocalizeEditor.h"
-#include "OutputFile.h"
-#include "Report.h"
+#include "common/FileAnalysis.h"
+#include "common/LocalizationFiles.h"
+#include "common/OutputFile.h"
+#include "common/Report.h"
+#include "exchange/Exchange.h"
+#include "exchange/LocalizeEditor.h"
 
 #include "orv/utilities/internal/Utf8.h"
 

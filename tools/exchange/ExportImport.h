@@ -1,7 +1,7 @@
 // The `export` and `import` commands of orv-localize: a language handed out
 // to translators as XLIFF 1.2, XLIFF 2.0 or PO, and taken back in.
-#ifndef ORV_TOOLS_EXPORTIMPORT_H_
-#define ORV_TOOLS_EXPORTIMPORT_H_
+#ifndef ORV_TOOLS_EXCHANGE_EXPORTIMPORT_H_
+#define ORV_TOOLS_EXCHANGE_EXPORTIMPORT_H_
 
 #include <filesystem>
 #include <functional>
@@ -10,10 +10,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace CLI {
-class App;
-}  // namespace CLI
 
 namespace orv::tools {
 
@@ -44,11 +40,6 @@ struct ImportOptions {
 /// for bad input (with the reason on `err`, nothing written).
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err);
 
-/// Add `export` and `import` to `app`, their options filling `options`. The
-/// caller adds --dir (the root, one folder per language) and sets `root`.
-CLI::App* addExportCommand(CLI::App& app, ExportOptions& options);
-CLI::App* addImportCommand(CLI::App& app, ImportOptions& options);
-
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_EXPORTIMPORT_H_
+#endif  // ORV_TOOLS_EXCHANGE_EXPORTIMPORT_H_

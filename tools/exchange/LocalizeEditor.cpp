@@ -1,8 +1,10 @@
-#include "LocalizeEditor.h"
+#include "exchange/LocalizeEditor.h"
 
-#include "Exchange.h"
-#include "Report.h"
-#include "XmlParseError.h"
+#include "common/XmlText.h"
+
+#include "common/Report.h"
+#include "common/XmlParseError.h"
+#include "exchange/Exchange.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
 #include "orv/utilities/internal/Utf8.h"

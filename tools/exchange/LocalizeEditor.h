@@ -15,8 +15,8 @@
 // ISO-8859-1, ...) the parsed offsets are not the file's, and inserted
 // bytes would have to be re-encoded, so an edit there is refused with an
 // EditError; reading such a file is fine.
-#ifndef ORV_TOOLS_LOCALIZEEDITOR_H_
-#define ORV_TOOLS_LOCALIZEEDITOR_H_
+#ifndef ORV_TOOLS_EXCHANGE_LOCALIZEEDITOR_H_
+#define ORV_TOOLS_EXCHANGE_LOCALIZEEDITOR_H_
 
 #include <cstddef>
 #include <map>
@@ -97,4 +97,4 @@ std::string entryContent(std::string_view text);
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_LOCALIZEEDITOR_H_
+#endif  // ORV_TOOLS_EXCHANGE_LOCALIZEEDITOR_H_

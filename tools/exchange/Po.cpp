@@ -15,11 +15,10 @@
 // - msgid "" marks the header only without msgctxt, and every entry has
 //   one, so an empty reference text is written as it is.
 // A fuzzy message is read with `fuzzy` set; the command decides.
-#include "Exchange.h"
-#include "LocalizationFiles.h"
-#include "PluralRules.h"
-#include "Report.h"
-#include "XliffCommon.h"
+#include "common/LocalizationFiles.h"
+#include "common/PluralForms.h"
+#include "common/Report.h"
+#include "exchange/Exchange.h"
 
 #include "orv/utilities/internal/Utf8.h"
 
@@ -260,7 +259,7 @@ class Po final : public Format {
       }
       if (localizationFile.empty()) {
         if (po_filepos_t position = po_message_filepos(message, 0)) {
-          localizationFile = xliff::fileOfOriginal(po_filepos_file(position));
+          localizationFile = fileOfOriginal(po_filepos_file(position));
         }
       }
       TranslationUnit unit;
@@ -335,8 +334,7 @@ class Po final : public Format {
         po_message_set_extracted_comments(message, notes.c_str());
       }
       po_message_set_msgstr(message, msgstr.c_str());
-      po_message_add_filepos(message, xliff::originalOf(file).c_str(),
-                             static_cast<size_t>(unit.line));
+      po_message_add_filepos(message, originalOf(file).c_str(), static_cast<size_t>(unit.line));
       po_message_insert(iterator.get(), message);
     }
     iterator.reset();

@@ -3,10 +3,10 @@
 // xml:space="preserve". XML 1.0 cannot carry most control characters and
 // XLIFF 1.2 has no escape for them: such a text is an error, never a
 // changed text.
-#include "Exchange.h"
-#include "PluralRules.h"
-#include "Report.h"
-#include "XliffCommon.h"
+#include "common/PluralForms.h"
+#include "common/Report.h"
+#include "exchange/Exchange.h"
+#include "exchange/XliffCommon.h"
 
 namespace orv::tools {
 namespace {
@@ -29,7 +29,7 @@ class Xliff12 final : public Format {
     for (std::size_t i = 0; i < catalog.units.size();) {
       const std::string& file = catalog.units[i].file;
       out += "  <file";
-      xliff::appendAttribute(out, "original", xliff::originalOf(file));
+      xliff::appendAttribute(out, "original", originalOf(file));
       xliff::appendAttribute(out, "source-language", catalog.sourceLanguage);
       xliff::appendAttribute(out, "target-language", catalog.targetLanguage);
       out += " datatype=\"plaintext\">\n    <body>\n";
@@ -90,7 +90,7 @@ class Xliff12 final : public Format {
     }
     out += "        <context-group purpose=\"location\">\n";
     out += "          <context context-type=\"sourcefile\">";
-    xliff::appendText(out, unit, xliff::originalOf(unit.file));
+    xliff::appendText(out, unit, originalOf(unit.file));
     out += "</context>\n          <context context-type=\"linenumber\">" +
            std::to_string(unit.line) + "</context>\n        </context-group>\n";
     if (const auto plural = pluralFormOf(unit.id)) {

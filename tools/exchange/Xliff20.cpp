@@ -3,10 +3,10 @@
 // NMTOKENs there, so a unit's id is the Id made into one (kept unique) and
 // its name the real Id. A character XML 1.0 cannot hold is written as
 // <cp hex="..."/>, the format's own escape.
-#include "Exchange.h"
-#include "PluralRules.h"
-#include "Report.h"
-#include "XliffCommon.h"
+#include "common/PluralForms.h"
+#include "common/Report.h"
+#include "exchange/Exchange.h"
+#include "exchange/XliffCommon.h"
 
 #include <charconv>
 #include <cstring>
@@ -53,7 +53,7 @@ class Xliff20 final : public Format {
     for (std::size_t i = 0; i < catalog.units.size();) {
       const std::string& file = catalog.units[i].file;
       out += "  <file id=\"f" + std::to_string(++fileNumber) + "\"";
-      xliff::appendAttribute(out, "original", xliff::originalOf(file));
+      xliff::appendAttribute(out, "original", originalOf(file));
       out += ">\n";
       std::set<std::string> ids;
       for (; i < catalog.units.size() && catalog.units[i].file == file; ++i) {
@@ -93,7 +93,7 @@ class Xliff20 final : public Format {
     xliff::appendAttribute(out, "id", id, &unit);
     xliff::appendAttribute(out, "name", unit.id, &unit);
     out += ">\n      <notes>\n        <note category=\"location\">";
-    xliff::appendText(out, unit, xliff::originalOf(unit.file) + ":" + std::to_string(unit.line));
+    xliff::appendText(out, unit, originalOf(unit.file) + ":" + std::to_string(unit.line));
     out += "</note>\n";
     if (const auto plural = pluralFormOf(unit.id)) {
       out += "        <note category=\"plural-form\">";

@@ -1,7 +1,7 @@
-#include "XliffCommon.h"
+#include "exchange/XliffCommon.h"
 
-#include "LocalizationFiles.h"
-#include "Report.h"
+#include "common/LocalizationFiles.h"
+#include "common/Report.h"
 
 #include "orv/utilities/internal/Utf8.h"
 
@@ -140,18 +140,6 @@ std::string textOf(const Document& document, const pugi::xml_node& element, std:
   return text;
 }
 
-std::string originalOf(std::string_view file) {
-  return std::string(file) + localizationExtension();
-}
-
-std::string fileOfOriginal(std::string_view original) {
-  const std::string& extension = localizationExtension();
-  if (original.size() > extension.size() && original.ends_with(extension)) {
-    original.remove_suffix(extension.size());
-  }
-  return std::string(original);
-}
-
 namespace {
 
 [[noreturn]] void cannotCarry(const TranslationUnit* unit, char32_t bad, std::string_view what) {
@@ -159,7 +147,7 @@ namespace {
     throw ExchangeError(std::string(what) + " holds " + xmltext::codePointName(bad) +
                         ", which XML 1.0 cannot carry");
   }
-  throw ExchangeError(originalOf(unit->file) + ":" + std::to_string(unit->line) + ": Id " +
+  throw ExchangeError(tools::originalOf(unit->file) + ":" + std::to_string(unit->line) + ": Id " +
                       quotedId(unit->id) + ": " + std::string(what) + " holds " +
                       xmltext::codePointName(bad) + ", which this format cannot carry");
 }

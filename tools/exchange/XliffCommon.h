@@ -1,10 +1,11 @@
 // What the two XLIFF formats share: telling them apart by their root
 // element, parsing with positions, reading a text with its inline markup
 // checked, and naming a place in messages.
-#ifndef ORV_TOOLS_XLIFFCOMMON_H_
-#define ORV_TOOLS_XLIFFCOMMON_H_
+#ifndef ORV_TOOLS_EXCHANGE_XLIFFCOMMON_H_
+#define ORV_TOOLS_EXCHANGE_XLIFFCOMMON_H_
 
-#include "Exchange.h"
+#include "common/XmlText.h"
+#include "exchange/Exchange.h"
 
 #include <pugixml.hpp>
 
@@ -58,10 +59,6 @@ class Document {
 std::string textOf(const Document& document, const pugi::xml_node& element, std::string_view id,
                    const std::function<bool(const pugi::xml_node&, std::string&)>& inline_ = {});
 
-/// The name a localization file gets in `original`, and back.
-std::string originalOf(std::string_view file);
-std::string fileOfOriginal(std::string_view original);
-
 /// Appends `text` as character data or throws ExchangeError naming the
 /// unit's file, line and Id, and `what` the text is ("the translation"),
 /// when XML 1.0 cannot carry it.
@@ -73,4 +70,4 @@ void appendAttribute(std::string& out, std::string_view name, std::string_view v
 
 }  // namespace orv::tools::xliff
 
-#endif  // ORV_TOOLS_XLIFFCOMMON_H_
+#endif  // ORV_TOOLS_EXCHANGE_XLIFFCOMMON_H_

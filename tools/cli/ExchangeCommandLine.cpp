@@ -1,5 +1,4 @@
-// The command lines of `export` and `import`.
-#include "ExportImport.h"
+#include "cli/CommandLines.h"
 
 #include <CLI/CLI.hpp>
 
