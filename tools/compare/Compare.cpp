@@ -4,7 +4,7 @@
 #include "common/LocalizationFiles.h"
 #include "common/Parallel.h"
 #include "compare/Placeholders.h"
-#include "compare/PluralRules.h"
+#include "common/PluralRules.h"
 
 #include <algorithm>
 #include <array>
