@@ -128,7 +128,9 @@ std::string expectedMsgstr(const TranslationUnit& unit) {
 TEST(ExchangeToolsTest, MsgfmtChecksAndTheToolkitReadsOurPo) {
   requireTool(ORV_MSGFMT, "msgfmt");
   requireTool(ORV_PO2CSV, "po2csv");
-  const Catalog catalog = toolCatalog();
+  // Plural messages are PluralExchangeTest's.
+  Catalog catalog = toolCatalog();
+  catalog.units.resize(catalog.units.size() - 2);
   test::TempDir dir;
   const fs::path po = dir.write("strings.po", poFormat().write(catalog).front().bytes);
   EXPECT_EQ(
@@ -170,7 +172,10 @@ TEST(ExchangeToolsTest, TheToolkitReadsOurXliff12) {
   for (std::size_t i = 0; i < catalog.units.size(); ++i) {
     const TranslationUnit& unit = catalog.units[i];
     ASSERT_EQ(rows[i + 1].size(), 3u);
-    EXPECT_EQ(rows[i + 1][0], unit.id);
+    // The toolkit names a form of a plural group by the group and index.
+    EXPECT_EQ(rows[i + 1][0], unit.id.starts_with("files#")
+                                  ? "files[" + std::to_string(unit.id.ends_with("other")) + "]"
+                                  : unit.id);
     EXPECT_EQ(rows[i + 1][1], unit.source) << unit.id;
     EXPECT_EQ(rows[i + 1][2], unit.target.value_or("")) << unit.id;
   }
