@@ -7,6 +7,7 @@
 #include "exchange/Exchange.h"
 #include "exchange/ExportImport.h"
 #include "exchange/GettextPlurals.h"
+#include "exchange/LocalizeEditor.h"
 
 #include "TestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <unicode/locid.h>
 #include <unicode/plurrule.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -167,6 +169,8 @@ class PluralExchangeTest : public testing::TestWithParam<std::string> {
   test::TempDir scratch;
 };
 
+class PluralExchangeTestPo : public PluralExchangeTest {};
+
 TEST_P(PluralExchangeTest, GivesEveryFormOfTheLanguageAndTakesItBackBesideItsSiblings) {
   for (const Language& language : kLanguages) {
     SCOPED_TRACE(language.tag);
@@ -263,8 +267,56 @@ TEST_P(PluralExchangeTest, ANewLanguageFileStartsNeutralAndKeepsTheEntriesElemen
             "</Localization>\n");
 }
 
+// A header a PO editor replaced numbers the forms otherwise: msgstr[i]
+// would go to the wrong form, so the file is refused.
+TEST_P(PluralExchangeTestPo, RefusesAPluralFormsHeaderOtherThanCldrs) {
+  root.write("en/Dialogs.localize", kReference);
+  root.write("pl/Dialogs.localize", languageFile());
+  const std::vector<fs::path> paths = exportAs(kLanguages.front());
+  std::string po = test::readBytes(paths.front());
+  const std::size_t start = po.find("\"Plural-Forms:");
+  const std::size_t end = po.find("\"X-", start) != std::string::npos &&
+                                  po.find("\"X-", start) < po.find("\n\n", start)
+                              ? po.find("\"X-", start)
+                              : po.find("\n\n", start) + 1;
+  po.replace(start, end - start,
+             "\"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || "
+             "n%100>=20) ? 1 : 2);\\n\"\n");
+  scratch.write("po/Dialogs.po", po);
+  std::string errors;
+  EXPECT_EQ(import(kLanguages.front(), paths, &errors), 2);
+  EXPECT_NE(errors.find("is not CLDR's for pl"), std::string::npos) << errors;
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PluralExchangeTest, testing::Values("xliff", "xliff2", "po"),
                          [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Po, PluralExchangeTestPo, testing::Values("po"));
+
+// A new form goes right after its message's last form, as an element like
+// it; two new forms in the order they come.
+TEST(PluralEditorTest, PutsANewFormAfterItsSiblingsAsAnElementLikeThem) {
+  const std::string reference =
+      "<L><Entries><P Id=\"F#one\" quantity=\"one\">1</P><P Id=\"F#other\" "
+      "quantity=\"other\">n</P><S Id=\"After\">a</S></Entries></L>";
+  const LocalizeEditor referenceFile("en", reference);
+  LocalizeEditor editor("pl",
+                        "<L>\n <Entries>\n  <P Id=\"F#one\" x:q='one' quantity=\"one\">j</P>\n"
+                        "  <S Id=\"After\">a</S>\n </Entries>\n</L>\n");
+  editor.setLike("F#few", "k", referenceFile);
+  editor.setLike("F#many", "m", referenceFile);
+  editor.setLike("After", "b", referenceFile);
+  EXPECT_EQ(editor.result(),
+            "<L>\n <Entries>\n  <P Id=\"F#one\" x:q='one' quantity=\"one\">j</P>\n"
+            "  <P Id=\"F#few\" x:q='few' quantity=\"few\">k</P>\n"
+            "  <P Id=\"F#many\" x:q='many' quantity=\"many\">m</P>\n"
+            "  <S Id=\"After\">b</S>\n </Entries>\n</L>\n");
+  // A form of a message the file does not have yet is made like the
+  // reference's "other", at the end.
+  LocalizeEditor empty("pl", "<L><Entries><S Id=\"After\">a</S></Entries></L>");
+  empty.setLike("F#few", "k", referenceFile);
+  EXPECT_EQ(empty.result(),
+            "<L><Entries><S Id=\"After\">a</S><P Id=\"F#few\" quantity=\"few\">k</P></Entries></L>");
+}
 
 // ------------------------------------------- the tools of the trade read it
 
@@ -272,6 +324,7 @@ class PluralToolsTest : public PluralExchangeTest {};
 
 TEST_F(PluralToolsTest, GettextAndTheToolkitReadEveryLanguagesForms) {
   ASSERT_TRUE(fs::exists(ORV_MSGFMT) && fs::exists(ORV_MSGATTRIB) && fs::exists(ORV_XLIFF2PO) &&
+              fs::exists(ORV_PO2XLIFF) &&
               fs::exists(ORV_TOOLKIT_PYTHON3))
       << "gettext or the translate-toolkit is missing: run scripts/setup.sh";
   root.write("en/Dialogs.localize", kReference);
@@ -323,6 +376,22 @@ TEST_F(PluralToolsTest, GettextAndTheToolkitReadEveryLanguagesForms) {
                   log),
               0)
         << test::readBytes(log);
+    // Our PO through the toolkit's po2xliff: one plural group of the forms.
+    EXPECT_EQ(run(std::string(ORV_PO2XLIFF) + " " + quoted(file) + " " +
+                      quoted(scratch.path() / "po.xlf"),
+                  log),
+              0)
+        << test::readBytes(log);
+    EXPECT_EQ(run(std::string(ORV_TOOLKIT_PYTHON3) + " " + quoted(ORV_POXLIFF_CHECK) + " " +
+                      quoted(scratch.path() / "po.xlf"),
+                  log),
+              0)
+        << test::readBytes(log);
+    // The toolkit lays out at least msgid and msgid_plural (two units for
+    // Japanese's one form); ours are the first.
+    const nlohmann::json fromPo = nlohmann::json::parse(test::readBytes(log));
+    EXPECT_EQ(fromPo.at("targets").size(), std::max<std::size_t>(language.forms.size(), 2));
+    EXPECT_EQ(fromPo.at("targets").at(language.forms.size() - 1), "old");
     EXPECT_EQ(run(std::string(ORV_PYTHON3) + " " + quoted(ORV_XLIFF2_CHECK) + " " +
                       quoted(*xliff2.output),
                   log),

@@ -464,7 +464,13 @@ std::string LocalizeEditor::result() const {
   }
   out.append(bytes_, copied);
 
-  // Read it back by the library's rules: exactly the expected table.
+  requireReadsBack(out);
+  return out;
+}
+
+// Reads `out` back by the library's rules: exactly the expected table, or
+// an EditError naming the first Id that differs.
+void LocalizeEditor::requireReadsBack(const std::string& out) const {
   std::map<std::string, std::string, std::less<>> expected;
   for (const auto& [id, entry] : entries_) expected.emplace(id, entry.text);
   for (const auto& [id, text] : changed_) expected[id] = text;
@@ -485,7 +491,6 @@ std::string LocalizeEditor::result() const {
     throw EditError(name_ + ": the edited file would not read back as intended" + where +
                     "; nothing is written");
   }
-  return out;
 }
 
 }  // namespace orv::tools

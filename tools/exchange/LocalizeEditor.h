@@ -106,6 +106,7 @@ class LocalizeEditor {
   std::optional<std::pair<std::size_t, std::string>> lastFormOf(std::string_view id) const;
   std::string elementText(const Addition& addition) const;
   void addAfterForms(std::vector<Splice>& splices) const;
+  void requireReadsBack(const std::string& out) const;
 
   std::string name_;
   std::string bytes_;
