@@ -81,10 +81,12 @@ class Relations {
       const std::uint64_t low = number();
       const std::uint64_t high = accept("..") ? number() : low;
       constantHolds = constantHolds || low == 0;  // a fraction operand is 0
-      const std::string range = low == high ? expression + " == " + std::to_string(low)
-                                            : "(" + expression + " >= " + std::to_string(low) +
-                                                  " && " + expression + " <= " +
-                                                  std::to_string(high) + ")";
+      // gettext's n is unsigned: "0..1" is "<= 1".
+      const std::string range =
+          low == high ? expression + " == " + std::to_string(low)
+          : low == 0  ? expression + " <= " + std::to_string(high)
+                      : "(" + expression + " >= " + std::to_string(low) + " && " + expression +
+                           " <= " + std::to_string(high) + ")";
       any = combine(any, range, "||");
     } while (accept(","));
     if (!integer) return (constantHolds == equal) ? "1" : "0";
