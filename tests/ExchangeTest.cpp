@@ -485,7 +485,8 @@ class CommandTest : public testing::Test {
 
   // Exports de against en in `format` and returns what was written.
   Catalog exported(const std::string& format) {
-    ExportOptions options{root.path(), "en", "de", format, scratch.path() / ("export." + format)};
+    ExportOptions options{root.path(), "en", "de", formatNamed(format),
+                          scratch.path() / ("export." + format)};
     if (format == "po") options.output = scratch.path() / "po";
     std::ostringstream out, err;
     EXPECT_EQ(runExport(options, out, err), 0) << err.str();
@@ -567,7 +568,7 @@ TEST_F(CommandTest, WritesChangedAndAddedTextsAndNothingElse) {
 // Languages match whatever the case and '-' or '_': a language named so
 // goes to the folder the language has, never to a second one.
 TEST_F(CommandTest, ALanguageNamedOtherwiseGoesToItsFolder) {
-  ExportOptions exportOptions{root.path(), "EN", "DE", "xliff", scratch.path() / "de.xlf"};
+  ExportOptions exportOptions{root.path(), "EN", "DE", &xliff12Format(), scratch.path() / "de.xlf"};
   std::ostringstream out, err;
   ASSERT_EQ(runExport(exportOptions, out, err), 0);
   Catalog catalog =
@@ -796,7 +797,7 @@ TEST_F(CommandTest, ImportRefusesALanguageOutsideTheRoot) {
 TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {
   root.write("de/Dialogs.localize",
              "<L>\n<Entries>\n<S Id=\"Cancel\">Abbr\xFF</S>\n</Entries></L>");
-  ExportOptions options{root.path(), "en", "de", "po", scratch.path() / "po"};
+  ExportOptions options{root.path(), "en", "de", &poFormat(), scratch.path() / "po"};
   std::ostringstream out, err;
   try {
     runExport(options, out, err);
@@ -813,7 +814,7 @@ TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {
 // A problem without a line names the file alone, not "FILE:0:".
 TEST_F(CommandTest, ExportRefusesALanguageFileItCannotReadNamingTheFile) {
   fs::create_directories(root.path() / "de/sub/Menu.localize");
-  ExportOptions options{root.path(), "en", "de", "xliff", scratch.path() / "export.xliff"};
+  ExportOptions options{root.path(), "en", "de", &xliff12Format(), scratch.path() / "export.xliff"};
   std::ostringstream out, err;
   try {
     runExport(options, out, err);
@@ -858,7 +859,8 @@ TEST(CorpusExchangeTest, EveryLanguageRoundTripsByteForByteAndTakesEveryChange) 
       SCOPED_TRACE(project + "/" + language + " as " + format);
       const Format& exchange = *formatNamed(format);
       test::TempDir out;
-      ExportOptions options{copy.path(), "en", language, format, out.path() / "export"};
+      ExportOptions options{copy.path(), "en", language, formatNamed(format),
+                            out.path() / "export"};
       std::ostringstream output, errors;
       ASSERT_EQ(runExport(options, output, errors), 0) << errors.str();
       std::vector<fs::path> paths;

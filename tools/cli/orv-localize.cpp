@@ -10,6 +10,7 @@
 // returns its status; main alone checks that everything written went out.
 #include "check/FileCheck.h"
 #include "cli/CommandLines.h"
+#include "cli/FormatOption.h"
 #include "common/LocalizationFiles.h"
 #include "common/StandardStreams.h"
 
@@ -168,9 +169,9 @@ Command addCheck(CLI::App& app, DirectoryChoice& directory) {
                       "File names (read from the folder) or paths (an argument that ends in\n"
                       ".localize or names an existing file), so that a shell glob works;\n"
                       "default: every *.localize below the folder");
-  command->add_option("--format", options->format, "Output format")
-      ->check(CLI::IsMember({"text", "json"}))
-      ->default_str("text");
+  tools::addFormatOption<tools::CheckFormat>(
+      command, "Output format",
+      {{"text", tools::CheckFormat::Text}, {"json", tools::CheckFormat::Json}}, options->format);
   command->add_flag("--strict", options->strict,
                     "Count warnings as problems, and finding no file at all");
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
@@ -188,16 +189,16 @@ Command addCheck(CLI::App& app, DirectoryChoice& directory) {
 Command addDump(CLI::App& app, DirectoryChoice& directory) {
   struct Options {
     std::string file;
-    std::string format = "tsv";
+    tools::DumpFormat format = tools::DumpFormat::Tsv;
   };
   auto options = std::make_shared<Options>();
   CLI::App* command =
       app.add_subcommand("dump", "Print the table the library holds for FILE, bytewise by Id");
   directory.addTo(command);
   command->add_option("FILE", options->file, kFileHelp)->required();
-  command->add_option("--format", options->format, "Output format")
-      ->check(CLI::IsMember({"tsv", "json"}))
-      ->default_str("tsv");
+  tools::addFormatOption<tools::DumpFormat>(
+      command, "Output format",
+      {{"tsv", tools::DumpFormat::Tsv}, {"json", tools::DumpFormat::Json}}, options->format);
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
             return tools::runDump(directory.require(), options->file, options->format, out, err);
           }};

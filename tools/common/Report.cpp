@@ -10,6 +10,68 @@ const char* severityName(Severity severity) {
   return severity == Severity::Error ? "error" : "warning";
 }
 
+std::string_view kindName(ProblemKind kind) noexcept {
+  switch (kind) {
+    case ProblemKind::Unreadable:
+      return "unreadable";
+    case ProblemKind::Parse:
+      return "parse";
+    case ProblemKind::ReplacedBytes:
+      return "replaced-bytes";
+    case ProblemKind::NotWellFormed:
+      return "not-well-formed";
+    case ProblemKind::NoEntries:
+      return "no-entries";
+    case ProblemKind::SecondEntries:
+      return "second-entries";
+    case ProblemKind::MissingId:
+      return "missing-id";
+    case ProblemKind::EmptyId:
+      return "empty-id";
+    case ProblemKind::NoChild:
+      return "no-child";
+    case ProblemKind::DuplicateId:
+      return "duplicate-id";
+    case ProblemKind::NotText:
+      return "not-text";
+    case ProblemKind::MixedContent:
+      return "mixed-content";
+    case ProblemKind::NulReference:
+      return "nul-reference";
+    case ProblemKind::UnexpandedEntity:
+      return "unexpanded-entity";
+    case ProblemKind::InvalidUtf8:
+      return "invalid-utf8";
+    case ProblemKind::NotRegular:
+      return "not-regular";
+    case ProblemKind::BadName:
+      return "bad-name";
+    case ProblemKind::UnreadableFolder:
+      return "unreadable-folder";
+    case ProblemKind::MissingFile:
+      return "missing-file";
+    case ProblemKind::ExtraFile:
+      return "extra-file";
+    case ProblemKind::MissingEntry:
+      return "missing-entry";
+    case ProblemKind::ExtraEntry:
+      return "extra-entry";
+    case ProblemKind::Placeholder:
+      return "placeholder";
+    case ProblemKind::Identical:
+      return "identical";
+    case ProblemKind::MissingPluralForm:
+      return "missing-plural-form";
+    case ProblemKind::ExtraPluralForm:
+      return "extra-plural-form";
+    case ProblemKind::PluralCount:
+      return "plural-count";
+    case ProblemKind::UnknownLocale:
+      return "unknown-locale";
+  }
+  return "unknown";  // not reached: every kind is named above
+}
+
 void Totals::add(const FileReport& report) {
   ++files;
   entries += report.entries;
@@ -25,7 +87,7 @@ int Totals::status(bool strict) const noexcept {
 nlohmann::ordered_json toJson(const Problem& problem) {
   nlohmann::ordered_json item;
   item["severity"] = severityName(problem.severity);
-  item["kind"] = problem.kind;
+  item["kind"] = kindName(problem.kind);
   item["line"] = problem.line;
   if (problem.column > 0) item["column"] = problem.column;
   item["message"] = problem.message;

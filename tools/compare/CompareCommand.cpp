@@ -24,9 +24,9 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
     return kError;
   }
   std::ostringstream buffer;
-  if (options.format == "json") {
+  if (options.format == CompareFormat::Json) {
     buffer << compareJson(comparison);
-  } else if (options.format == "html") {
+  } else if (options.format == CompareFormat::Html) {
     buffer << compareHtml(comparison);
   } else {
     writeCompareText(comparison, buffer);

@@ -38,7 +38,7 @@ void requireUtf8(const AnalysedFile& file, const AnalysedEntry& entry, std::stri
 AnalysedFile analysed(const std::string& name, const fs::path& path) {
   AnalysedFile file = analyseFile(name, path);
   for (const Problem& problem : file.report.problems) {
-    if (problem.severity == Severity::Error && problem.kind != "duplicate-id") {
+    if (problem.severity == Severity::Error && problem.kind != ProblemKind::DuplicateId) {
       // Line 0: the problem has no place in the file.
       const std::string line = problem.line == 0 ? "" : ":" + std::to_string(problem.line);
       throw ExchangeError(display(path) + line + ": " + problem.message);
@@ -87,8 +87,7 @@ fs::path languageFolder(const fs::path& root, const std::string& language) {
 }  // namespace
 
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
-  const Format* format = formatNamed(options.format);
-  if (format == nullptr) throw ExchangeError("unknown format: " + options.format);
+  const Format* format = options.format;
   requireFolderName("--reference", options.reference);
   requireFolderName("--language", options.language);
   const fs::path referenceDir = languageFolder(options.root, options.reference);
