@@ -1,5 +1,7 @@
 #include "common/FileAnalysis.h"
 
+#include "common/LineIndex.h"
+
 #include "common/LocalizationFiles.h"
 #include "common/XmlParseError.h"
 
@@ -25,47 +27,6 @@ namespace {
 using format::localization::detail::EntryCandidate;
 using format::localization::detail::EntrySkip;
 using format::localization::detail::kEntriesTag;
-
-// A place in the parsed text: 1-based line and column, 0 when unknown.
-struct Place {
-  long line = 0;
-  long column = 0;
-};
-
-// Maps byte offsets of the text the parser read (UTF-8, whatever the file's
-// encoding) to the lines and columns an editor shows: lines end at LF, CR
-// or CRLF; columns count characters.
-class LineIndex {
- public:
-  explicit LineIndex(std::string_view text) : text_(text) {
-    starts_.push_back(0);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
-        starts_.push_back(i + 1);
-      }
-    }
-  }
-
-  long line(std::ptrdiff_t offset) const { return place(offset).line; }
-
-  Place place(std::ptrdiff_t offset) const {
-    if (offset < 0) return {};
-    const auto at = std::min(static_cast<std::size_t>(offset), text_.size());
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), at);
-    const std::size_t start = *(after - 1);
-    long column = 1;
-    for (std::size_t i = start; i < at; ++i) {
-      column += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80;
-    }
-    // A UTF-8 byte-order mark is no character of the first line.
-    if (start == 0 && text_.substr(0, 3) == "\xEF\xBB\xBF" && at >= 3) --column;
-    return {static_cast<long>(after - starts_.begin()), column};
-  }
-
- private:
-  std::string_view text_;
-  std::vector<std::size_t> starts_;
-};
 
 // `text` escaped, its quotes too, cut to about `limit` bytes at a character
 // boundary, in double quotes.

@@ -1,7 +1,5 @@
 #include "common/Report.h"
 
-#include "orv/utilities/internal/Utf8.h"
-
 #include <ostream>
 
 namespace orv::tools {
@@ -107,60 +105,6 @@ void writeProblemLine(std::ostream& out, const std::filesystem::path& path,
 std::string utf8Path(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
-}
-
-std::string escapeField(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7f) {
-          out += "\\x";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xf];
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out;
-}
-
-std::string escapeInvalidUtf8(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (const std::size_t length = utilities::detail::utf8SequenceLength(bytes, i); length > 0) {
-      out.append(bytes, i, length);
-      i += length;
-      continue;
-    }
-    const auto byte = static_cast<unsigned char>(bytes[i++]);
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xf];
-  }
-  return out;
-}
-
-std::string quotedId(std::string_view id) {
-  return "\"" + escapeField(id) + "\"";
 }
 
 }  // namespace orv::tools

@@ -6,6 +6,8 @@
 #ifndef ORV_TOOLS_COMMON_REPORT_H_
 #define ORV_TOOLS_COMMON_REPORT_H_
 
+#include "common/Escaping.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -104,17 +106,6 @@ void writeProblemLine(std::ostream& out, const std::filesystem::path& path, cons
 
 /// The path as UTF-8 bytes, for JSON and messages.
 std::string utf8Path(const std::filesystem::path& path);
-
-/// Escapes tab, line ends, backslash and other control bytes as \t, \n, \r,
-/// \\ and \xHH, so that a text fits on one line or one TSV field.
-std::string escapeField(std::string_view text);
-
-/// `bytes` with each byte that is not part of well-formed UTF-8 shown as
-/// \xHH, so that a name or an Id can be shown in text and JSON.
-std::string escapeInvalidUtf8(std::string_view bytes);
-
-/// `id` escaped and in double quotes, for messages.
-std::string quotedId(std::string_view id);
 
 }  // namespace orv::tools
 

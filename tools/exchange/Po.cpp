@@ -16,6 +16,7 @@
 //   one, so an empty reference text is written as it is.
 // A fuzzy message is read with `fuzzy` set; the command decides.
 #include "common/LocalizationFiles.h"
+#include "common/NewFile.h"
 #include "common/PluralForms.h"
 #include "common/Report.h"
 #include "exchange/Exchange.h"
@@ -24,14 +25,16 @@
 
 #include <gettext-po.h>
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <sstream>
+#include <system_error>
 
 namespace orv::tools {
 namespace {
@@ -128,13 +131,24 @@ bool hasNote(std::string_view comments, std::string_view note) {
   return false;
 }
 
-// A scratch file for libgettextpo, which writes and reads only by name.
+// A scratch file for libgettextpo, which writes and reads only by name:
+// new and ours alone, in the system's temporary folder.
 class ScratchFile {
  public:
   ScratchFile() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() /
-            ("orv-localize-" + std::to_string(random()) + std::to_string(random()) + ".po");
+    const NewFile created = createNewFile(fs::temp_directory_path() / "orv-localize-", ".po");
+    if (created.file == nullptr) {
+      throw std::system_error(errno, std::generic_category(),
+                              "cannot create a scratch file for the PO file");
+    }
+    path_ = created.path;
+    if (std::fclose(created.file) != 0) {
+      const int error = errno;
+      std::error_code ignored;
+      fs::remove(path_, ignored);
+      throw std::system_error(error, std::generic_category(),
+                              "cannot create a scratch file for the PO file");
+    }
   }
   ~ScratchFile() {
     std::error_code ignored;
