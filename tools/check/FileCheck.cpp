@@ -1,5 +1,6 @@
 #include "check/FileCheck.h"
 
+#include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/Progress.h"
@@ -196,7 +197,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         << (totals.errors == 1 ? " error, " : " errors, ") << totals.warnings
         << (totals.warnings == 1 ? " warning" : " warnings") << '\n';
   }
-  if (files.empty() && options.strict) return 1;
+  if (files.empty() && options.strict) return exit_status::kNo;
   return totals.status(options.strict);
 }
 
@@ -233,7 +234,7 @@ int runDump(const fs::path& directory, const std::string& file, DumpFormat forma
     if (collisions > 0) {
       err << "orv-localize: JSON cannot tell them apart; nothing written"
              " (--format tsv keeps every byte)\n";
-      return 2;
+      return exit_status::kError;
     }
     if (invalid > 0) {
       err << "orv-localize: " << invalid
@@ -245,7 +246,7 @@ int runDump(const fs::path& directory, const std::string& file, DumpFormat forma
       out << escapeField(id) << '\t' << escapeField(text) << '\n';
     }
   }
-  return 0;
+  return exit_status::kSuccess;
 }
 
 }  // namespace orv::tools

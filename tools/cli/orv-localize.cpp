@@ -11,6 +11,7 @@
 #include "check/FileCheck.h"
 #include "cli/CommandLines.h"
 #include "cli/FormatOption.h"
+#include "common/ExitStatus.h"
 #include "common/LocalizationFiles.h"
 #include "common/StandardStreams.h"
 
@@ -41,7 +42,7 @@ namespace fs = std::filesystem;
 namespace localization = orv::resource::localization;
 namespace tools = orv::tools;
 
-constexpr int kError = 2;
+namespace exit_status = tools::exit_status;
 constexpr const char* kDirectoryVariable = "ORV_LOCALIZATION_DIR";
 
 // Runs a parsed command: writes to out and err, returns the exit status.
@@ -140,7 +141,7 @@ Command addGet(CLI::App& app, DirectoryChoice& directory) {
                 provider(folder)->getString(options->file, options->key, orElse);
             out.write(text.data(), static_cast<std::streamsize>(text.size()));
             if (!options->noNewline) out << '\n';
-            return 0;
+            return exit_status::kSuccess;
           }};
 }
 
@@ -156,7 +157,8 @@ Command addHas(CLI::App& app, DirectoryChoice& directory) {
   return {command, [options, &directory](std::ostream&, std::ostream& err) {
             const fs::path folder = directory.require();
             tools::noteUnlessRegularFile(tools::localizationPath(folder, options->file), err);
-            return provider(folder)->hasString(options->file, options->key) ? 0 : 1;
+            return provider(folder)->hasString(options->file, options->key) ? exit_status::kSuccess
+                                                                            : exit_status::kNo;
           }};
 }
 
@@ -279,10 +281,10 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     throw CLI::RequiredError("a command (" + names + ")");
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error, out, err);
-    return status == 0 ? 0 : kError;
+    return status == 0 ? exit_status::kSuccess : exit_status::kError;
   } catch (const std::exception& error) {
     err << "orv-localize: " << error.what() << '\n';
-    return kError;
+    return exit_status::kError;
   }
 }
 
@@ -305,9 +307,9 @@ int main(int argc, char** argv) {
       err << "orv-localize: cannot write standard output: " << std::system_category().message(error)
           << '\n';
     }
-    status = kError;
+    status = exit_status::kError;
   }
   err.flush();
-  if (errBuffer.error() != 0) status = kError;
+  if (errBuffer.error() != 0) status = exit_status::kError;
   return status;
 }

@@ -1,6 +1,7 @@
 #include "common/Report.h"
 
 #include <ostream>
+#include "common/ExitStatus.h"
 
 namespace orv::tools {
 
@@ -79,7 +80,7 @@ void Totals::add(const FileReport& report) {
 }
 
 int Totals::status(bool strict) const noexcept {
-  return errors > 0 || (strict && warnings > 0) ? 1 : 0;
+  return errors > 0 || (strict && warnings > 0) ? exit_status::kNo : exit_status::kSuccess;
 }
 
 nlohmann::ordered_json toJson(const Problem& problem) {

@@ -1,5 +1,6 @@
 #include "compare/Compare.h"
 
+#include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/Parallel.h"
@@ -479,7 +480,7 @@ double CompareCounts::completeness() const noexcept {
 }
 
 int Comparison::status(bool strict) const noexcept {
-  return errors > 0 || (strict && warnings > 0) ? 1 : 0;
+  return errors > 0 || (strict && warnings > 0) ? exit_status::kNo : exit_status::kSuccess;
 }
 
 Comparison compareLanguages(const fs::path& root, const std::string& reference,

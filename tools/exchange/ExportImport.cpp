@@ -1,5 +1,6 @@
 #include "exchange/ExportImport.h"
 
+#include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/OutputFile.h"
@@ -18,8 +19,6 @@ namespace orv::tools {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kBadInput = 2;
 
 std::string display(const fs::path& path) {
   return utf8Path(path);
@@ -136,7 +135,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
     } else {
       writeOut(out, documents.front().bytes);
     }
-    return 0;
+    return exit_status::kSuccess;
   }
   if (!options.output) {
     if (documents.size() != 1) {
@@ -144,7 +143,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
                           " writes one file per localization file: give -o FOLDER");
     }
     writeOut(out, documents.front().bytes);
-    return 0;
+    return exit_status::kSuccess;
   }
   std::vector<std::pair<fs::path, std::string>> files;
   for (const ExchangeDocument& document : documents) {
@@ -153,7 +152,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
     files.emplace_back(path, document.bytes);
   }
   writeFilesAtomically(files);
-  return 0;
+  return exit_status::kSuccess;
 }
 
 namespace {
@@ -305,13 +304,13 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       out << '\n';
     }
     if (options.dryRun) out << "dry run: nothing written\n";
-    return skippedStale ? 1 : 0;
+    return skippedStale ? exit_status::kNo : exit_status::kSuccess;
   } catch (const ExchangeError& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";
-    return kBadInput;
+    return exit_status::kError;
   } catch (const EditError& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";
-    return kBadInput;
+    return exit_status::kError;
   }
 }
 
