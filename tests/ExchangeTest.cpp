@@ -1,6 +1,7 @@
 // orv-localize's export and import: the exchange formats, the in-place
 // editor, the commands on fixtures, and the real translation tools reading
 // what we write.
+#include "common/Report.h"
 #include "exchange/Exchange.h"
 #include "exchange/ExportImport.h"
 #include "exchange/LocalizeEditor.h"
@@ -304,6 +305,25 @@ TEST(PoTest, ReadsFuzzyAsFuzzy) {
   ASSERT_EQ(catalog.units.size(), 1u);
   EXPECT_TRUE(catalog.units[0].fuzzy);
   EXPECT_EQ(catalog.units[0].file, "D");
+}
+
+// The bytes read are the bytes the format was recognised by: a file that
+// changed since (or a path that names nothing) is not read again, and a
+// message names the file as given.
+TEST(PoTest, ReadsTheBytesItIsGivenAndNamesTheFileAsGiven) {
+  const Catalog catalog{"en", "de", {{"Dialogs", "a", "A", "B", 1}}};
+  const std::string bytes = poFormat().write(catalog).front().bytes;
+  test::TempDir dir;
+  const fs::path path = dir.write("Dialogs.po", "changed since");
+  EXPECT_EQ(unitsText(poFormat().read(path, bytes).units), unitsText(catalog.units));
+  EXPECT_EQ(unitsText(poFormat().read(dir.path() / "gone.po", bytes).units),
+            unitsText(catalog.units));
+  try {
+    poFormat().read(path, bytes + "msgctxt \"b\"\nmsgid \"B\"\nmsgstr \"broken\n");
+    ADD_FAILURE() << "a broken PO file was read";
+  } catch (const ExchangeError& error) {
+    EXPECT_TRUE(std::string(error.what()).starts_with(utf8Path(path) + ":")) << error.what();
+  }
 }
 
 TEST(FormatDetectionTest, TellsFormatsByContentAlone) {
