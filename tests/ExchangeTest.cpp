@@ -757,6 +757,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "input:1: neither XLIFF 1.2, XLIFF 2.0 nor PO"},
         BadInput{"BrokenXliff", "xliff", "changed</target>", "changed</source>", "input:15:"},
         BadInput{"BrokenPo", "po", "msgstr \"changed\"", "msgstr \"changed", "input:23:"},
+        // Columns count characters, as check's do: 51, not the 55th byte.
+        BadInput{"ColumnsCountCharacters", "",
+                 "<?xml version=\"1.0\"?>\n"
+                 "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+                 "<file original=\"Dialogs.localize\" source-language=\"en\" "
+                 "target-language=\"de\" datatype=\"plaintext\"><body>\n"
+                 "<trans-unit id=\"\xC3\xA9\"><source>\xC3\xA9\xC3\xA9\xC3\xA9</source>"
+                 "<target>x</targt></trans-unit>\n</body></file></xliff>\n",
+                 "", "input:4:51: not well-formed XML"},
         BadInput{"UnknownFile", "xliff", "original=\"sub/Menu.localize\"",
                  "original=\"Nope.localize\"",
                  "a unit for the file \"Nope\", which the reference does not have"},
