@@ -141,7 +141,7 @@ const std::vector<Language> kLanguages = {
 class PluralExchangeTest : public testing::TestWithParam<std::string> {
  protected:
   std::vector<fs::path> exportAs(const Language& language) {
-    ExportOptions options{root.path(), "en", language.tag, GetParam(),
+    ExportOptions options{root.path(), "en", language.tag, formatNamed(GetParam()),
                           scratch.path() / ("export." + GetParam())};
     if (GetParam() == "po") options.output = scratch.path() / "po";
     std::ostringstream out, err;
@@ -332,9 +332,9 @@ TEST_F(PluralToolsTest, GettextAndTheToolkitReadEveryLanguagesForms) {
     SCOPED_TRACE(language.tag);
     root.write(language.tag + "/Dialogs.localize", languageFile());
     const fs::path log = scratch.path() / "log";
-    ExportOptions po{root.path(), "en", language.tag, "po", scratch.path() / "po"};
-    ExportOptions xliff{root.path(), "en", language.tag, "xliff", scratch.path() / "x.xlf"};
-    ExportOptions xliff2{root.path(), "en", language.tag, "xliff2", scratch.path() / "x2.xlf"};
+    ExportOptions po{root.path(), "en", language.tag, &poFormat(), scratch.path() / "po"};
+    ExportOptions xliff{root.path(), "en", language.tag, &xliff12Format(), scratch.path() / "x.xlf"};
+    ExportOptions xliff2{root.path(), "en", language.tag, &xliff20Format(), scratch.path() / "x2.xlf"};
     std::ostringstream out, err;
     ASSERT_EQ(runExport(po, out, err) + runExport(xliff, out, err) + runExport(xliff2, out, err), 0)
         << err.str();
