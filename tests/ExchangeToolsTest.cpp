@@ -6,6 +6,7 @@
 // the test fails, it does not skip.
 #include "exchange/Exchange.h"
 
+#include "ExternalTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& path) {
-  return "'" + path.string() + "'";
-}
-
-// Runs `command` with its output in `log`; returns its exit status.
-int run(const std::string& command, const fs::path& log) {
-  const int status = std::system((command + " >" + quoted(log) + " 2>&1").c_str());
-  return status;
-}
+using test::quoted;
+using test::run;
 
 void requireTool(const char* path, const char* name) {
   ASSERT_TRUE(path[0] != '\0' && fs::exists(path))

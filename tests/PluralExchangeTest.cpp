@@ -9,6 +9,7 @@
 #include "exchange/GettextPlurals.h"
 #include "exchange/LocalizeEditor.h"
 
+#include "ExternalTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& path) {
-  return "'" + path.string() + "'";
-}
-
-int run(const std::string& command, const fs::path& log) {
-  return std::system((command + " >" + quoted(log) + " 2>&1").c_str());
-}
+using test::quoted;
+using test::run;
 
 // ------------------------------------------------ the Plural-Forms header
 
