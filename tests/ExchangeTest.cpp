@@ -577,10 +577,9 @@ TEST_F(CommandTest, WritesChangedAndAddedTextsAndNothingElse) {
               "\t</Entries>\r\n"
               "</Localization>\r\n")
         << format;
-    EXPECT_EQ(
-        test::readBytes(root.path() / "de/sub/Menu.localize"),
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n"
-        "    <Item Id=\"Quit\">Beenden</Item>\n  </Entries>\n</Localization>\n")
+    EXPECT_EQ(test::readBytes(root.path() / "de/sub/Menu.localize"),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n"
+              "    <Item Id=\"Quit\">Beenden</Item>\n  </Entries>\n</Localization>\n")
         << format;
     EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Cancel"), "Abbrechen & <Zurück>\r");
     EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale"), std::string::npos)

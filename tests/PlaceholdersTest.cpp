@@ -1,6 +1,6 @@
 // The placeholder scanner and the plural rules compare builds on.
-#include "compare/Placeholders.h"
 #include "common/PluralRules.h"
+#include "compare/Placeholders.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unicode/locid.h>
 #include <unicode/plurrule.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,8 +40,8 @@ using test::run;
 TEST(GettextPluralsTest, ChoosesTheFormIcuChoosesForEveryIntegerUpTo10000) {
   ASSERT_TRUE(fs::exists(ORV_PYTHON3)) << "python3 is missing: run scripts/setup.sh";
   const std::vector<std::string> languages = {
-      "pl", "ru", "ar", "ja", "fr", "cy", "en", "de", "uk", "cs", "sk", "lt", "lv",
-      "ro", "sl", "ga", "gd", "he", "br", "mt", "is", "mk", "be", "hr", "sr", "bs",
+      "pl", "ru",    "ar", "ja", "fr", "cy", "en", "de", "uk", "cs", "sk", "lt", "lv",
+      "ro", "sl",    "ga", "gd", "he", "br", "mt", "is", "mk", "be", "hr", "sr", "bs",
       "pt", "pt-PT", "es", "it", "ca", "kw", "gv", "da", "zh", "ko", "hi", "fil"};
   test::TempDir dir;
   std::string cases;
@@ -66,21 +66,11 @@ TEST(GettextPluralsTest, ChoosesTheFormIcuChoosesForEveryIntegerUpTo10000) {
     cases += language + "\t" + plurals.header + "\t" + expected + "\n";
   }
   const fs::path input = dir.write("cases.tsv", cases);
-  const fs::path script = dir.write("check.py",
-                                    "import gettext, re, sys\n"
-                                    "bad = 0\n"
-                                    "for line in open(sys.argv[1], encoding='utf-8'):\n"
-                                    "    language, header, expected = line.rstrip('\\n').split('\\t')\n"
-                                    "    nplurals = int(re.search(r'nplurals=(\\d+)', header).group(1))\n"
-                                    "    plural = gettext.c2py(re.search(r'plural=(.*);', header).group(1))\n"
-                                    "    for n, index in enumerate(expected.split(',')):\n"
-                                    "        if plural(n) != int(index) or plural(n) >= nplurals:\n"
-                                    "            print(language, header, 'n =', n, 'gives', plural(n), 'not', index)\n"
-                                    "            bad += 1\n"
-                                    "            break\n"
-                                    "sys.exit(1 if bad else 0)\n");
   const fs::path log = dir.path() / "check.log";
-  EXPECT_EQ(run(std::string(ORV_PYTHON3) + " " + quoted(script) + " " + quoted(input), log), 0)
+  EXPECT_EQ(
+      run(std::string(ORV_PYTHON3) + " " + quoted(ORV_PLURAL_FORMS_CHECK) + " " + quoted(input),
+          log),
+      0)
       << test::readBytes(log);
 }
 
@@ -180,8 +170,8 @@ TEST_P(PluralExchangeTest, GivesEveryFormOfTheLanguageAndTakesItBackBesideItsSib
       forms.push_back(unit.id.substr(6));
       // The source is the reference's form of the category, else its "other".
       EXPECT_EQ(unit.source, unit.id == "Files#one" ? "%d file" : "%d files") << unit.id;
-      EXPECT_EQ(unit.target, unit.id == "Files#other" ? std::optional<std::string>("old")
-                                                      : std::nullopt);
+      EXPECT_EQ(unit.target,
+                unit.id == "Files#other" ? std::optional<std::string>("old") : std::nullopt);
     }
     EXPECT_EQ(forms, language.forms);
 
@@ -271,10 +261,10 @@ TEST_P(PluralExchangeTestPo, RefusesAPluralFormsHeaderOtherThanCldrs) {
   const std::vector<fs::path> paths = exportAs(kLanguages.front());
   std::string po = test::readBytes(paths.front());
   const std::size_t start = po.find("\"Plural-Forms:");
-  const std::size_t end = po.find("\"X-", start) != std::string::npos &&
-                                  po.find("\"X-", start) < po.find("\n\n", start)
-                              ? po.find("\"X-", start)
-                              : po.find("\n\n", start) + 1;
+  const std::size_t end =
+      po.find("\"X-", start) != std::string::npos && po.find("\"X-", start) < po.find("\n\n", start)
+          ? po.find("\"X-", start)
+          : po.find("\n\n", start) + 1;
   po.replace(start, end - start,
              "\"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || "
              "n%100>=20) ? 1 : 2);\\n\"\n");
@@ -310,8 +300,9 @@ TEST(PluralEditorTest, PutsANewFormAfterItsSiblingsAsAnElementLikeThem) {
   // reference's "other", at the end.
   LocalizeEditor empty("pl", "<L><Entries><S Id=\"After\">a</S></Entries></L>");
   empty.setLike("F#few", "k", referenceFile);
-  EXPECT_EQ(empty.result(),
-            "<L><Entries><S Id=\"After\">a</S><P Id=\"F#few\" quantity=\"few\">k</P></Entries></L>");
+  EXPECT_EQ(
+      empty.result(),
+      "<L><Entries><S Id=\"After\">a</S><P Id=\"F#few\" quantity=\"few\">k</P></Entries></L>");
 }
 
 // ------------------------------------------- the tools of the trade read it
@@ -320,8 +311,7 @@ class PluralToolsTest : public PluralExchangeTest {};
 
 TEST_F(PluralToolsTest, GettextAndTheToolkitReadEveryLanguagesForms) {
   ASSERT_TRUE(fs::exists(ORV_MSGFMT) && fs::exists(ORV_MSGATTRIB) && fs::exists(ORV_XLIFF2PO) &&
-              fs::exists(ORV_PO2XLIFF) &&
-              fs::exists(ORV_TOOLKIT_PYTHON3))
+              fs::exists(ORV_PO2XLIFF) && fs::exists(ORV_TOOLKIT_PYTHON3))
       << "gettext or the translate-toolkit is missing: run scripts/setup.sh";
   root.write("en/Dialogs.localize", kReference);
   for (const Language& language : kLanguages) {
@@ -329,8 +319,10 @@ TEST_F(PluralToolsTest, GettextAndTheToolkitReadEveryLanguagesForms) {
     root.write(language.tag + "/Dialogs.localize", languageFile());
     const fs::path log = scratch.path() / "log";
     ExportOptions po{root.path(), "en", language.tag, &poFormat(), scratch.path() / "po"};
-    ExportOptions xliff{root.path(), "en", language.tag, &xliff12Format(), scratch.path() / "x.xlf"};
-    ExportOptions xliff2{root.path(), "en", language.tag, &xliff20Format(), scratch.path() / "x2.xlf"};
+    ExportOptions xliff{root.path(), "en", language.tag, &xliff12Format(),
+                        scratch.path() / "x.xlf"};
+    ExportOptions xliff2{root.path(), "en", language.tag, &xliff20Format(),
+                         scratch.path() / "x2.xlf"};
     std::ostringstream out, err;
     ASSERT_EQ(runExport(po, out, err) + runExport(xliff, out, err) + runExport(xliff2, out, err), 0)
         << err.str();

@@ -181,8 +181,8 @@ bool isInsideFolder(const std::string& name) {
 // when the reference has no such entry. A plural form the language has is
 // one even where the reference lacks it (English has no "few"); one the
 // language has not is refused.
-std::vector<std::string> referenceSources(const LocalizeEditor& reference, const SourcedUnit& sourced,
-                                          const PluralRules& rules) {
+std::vector<std::string> referenceSources(const LocalizeEditor& reference,
+                                          const SourcedUnit& sourced, const PluralRules& rules) {
   const TranslationUnit& unit = sourced.unit;
   if (const std::optional<std::string> foreign = foreignForm(unit.id, rules)) {
     throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) + ": " + *foreign);

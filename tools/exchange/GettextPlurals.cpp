@@ -2,8 +2,8 @@
 
 #include "exchange/Exchange.h"
 
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 
 namespace orv::tools {
 namespace {
@@ -82,11 +82,11 @@ class Relations {
       const std::uint64_t high = accept("..") ? number() : low;
       constantHolds = constantHolds || low == 0;  // a fraction operand is 0
       // gettext's n is unsigned: "0..1" is "<= 1".
-      const std::string range =
-          low == high ? expression + " == " + std::to_string(low)
-          : low == 0  ? expression + " <= " + std::to_string(high)
-                      : "(" + expression + " >= " + std::to_string(low) + " && " + expression +
-                           " <= " + std::to_string(high) + ")";
+      const std::string range = low == high ? expression + " == " + std::to_string(low)
+                                : low == 0
+                                    ? expression + " <= " + std::to_string(high)
+                                    : "(" + expression + " >= " + std::to_string(low) + " && " +
+                                          expression + " <= " + std::to_string(high) + ")";
       any = combine(any, range, "||");
     } while (accept(","));
     if (!integer) return (constantHolds == equal) ? "1" : "0";
@@ -141,8 +141,8 @@ GettextPlurals gettextPlurals(const PluralRules& rules) {
     if (plurals.categories[index] == other) otherIndex = index;
   }
   expression += std::to_string(otherIndex);
-  plurals.header = "nplurals=" + std::to_string(plurals.categories.size()) + "; plural=" +
-                   (open == 0 ? expression : "(" + expression + ")") + ";";
+  plurals.header = "nplurals=" + std::to_string(plurals.categories.size()) +
+                   "; plural=" + (open == 0 ? expression : "(" + expression + ")") + ";";
   return plurals;
 }
 

@@ -355,8 +355,8 @@ void LocalizeEditor::addAfterForms(std::vector<Splice>& splices) const {
     if (!addition.after) continue;
     const std::size_t end = elementEnd(bytes_, *addition.after);
     const std::optional<std::string> indent = indentationOf(bytes_, *addition.after);
-    splices.push_back({end, end,
-                       (indent ? lineEnd + *indent : std::string()) + elementText(addition)});
+    splices.push_back(
+        {end, end, (indent ? lineEnd + *indent : std::string()) + elementText(addition)});
   }
 }
 

@@ -21,10 +21,10 @@
 #include <cstddef>
 #include <map>
 #include <optional>
-#include <utility>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv::tools {

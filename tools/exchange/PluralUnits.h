@@ -51,7 +51,8 @@ std::optional<std::string> foreignForm(const std::string& id, const PluralRules&
 /// a plural form also the message's "other" (an exchange format with one
 /// source for several forms, like PO's msgid_plural, gives that).
 std::vector<std::string> acceptedSources(
-    const std::string& id, const std::function<std::optional<std::string>(const std::string&)>& text);
+    const std::string& id,
+    const std::function<std::optional<std::string>(const std::string&)>& text);
 
 }  // namespace orv::tools
 

@@ -225,7 +225,9 @@ std::string revisionDate() {
 // the msgstr `prefix` names: "msgstr[2] ") say it was written.
 std::optional<std::string> targetOf(std::string_view notes, std::string msgstr,
                                     const std::string& prefix = {}) {
-  const auto noted = [&](std::string_view note) { return hasNote(notes, prefix + std::string(note)); };
+  const auto noted = [&](std::string_view note) {
+    return hasNote(notes, prefix + std::string(note));
+  };
   if (msgstr.empty()) return noted(kEmpty) ? std::optional<std::string>("") : std::nullopt;
   if (noted(kLeadingAdded) && msgstr.starts_with('\n')) msgstr.erase(0, 1);
   if (noted(kTrailingAdded) && msgstr.ends_with('\n')) msgstr.pop_back();
