@@ -248,6 +248,10 @@ LocalizeEditor::LocalizeEditor(std::string name, std::string bytes)
                                offset > 0 ? static_cast<std::size_t>(offset - 1) : 0,
                                kind == xml::NodeType::Text || kind == xml::NodeType::CData,
                                kind == xml::NodeType::CData, entry.element.getTagName()});
+        // In document order: the last form seen is the message's last.
+        if (const auto form = pluralFormOf(entry.id)) {
+          lastForms_[std::string(form->message)] = std::string(entry.id);
+        }
       },
       &entriesStart_, &lastElementStart_);
   if (!hasEntries) throw EditError(name_ + ": has no Entries element");
@@ -301,17 +305,9 @@ std::optional<std::pair<std::size_t, std::string>> LocalizeEditor::lastFormOf(
     std::string_view id) const {
   const auto form = pluralFormOf(id);
   if (!form) return std::nullopt;
-  std::optional<std::pair<std::size_t, std::string>> last;
-  std::size_t lastStart = 0;
-  for (const auto& [otherId, entry] : entries_) {
-    const auto other = pluralFormOf(otherId);
-    if (!other || other->message != form->message) continue;
-    if (!last || entry.elementStart > lastStart) {
-      lastStart = entry.elementStart;
-      last.emplace(entry.elementStart, otherId);
-    }
-  }
-  return last;
+  const auto last = lastForms_.find(form->message);
+  if (last == lastForms_.end()) return std::nullopt;
+  return std::pair(entries_.find(last->second)->second.elementStart, last->second);
 }
 
 void LocalizeEditor::setLike(const std::string& id, const std::string& text,

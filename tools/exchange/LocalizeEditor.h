@@ -112,6 +112,7 @@ class LocalizeEditor {
   std::string bytes_;
   std::string notEditable_;  // why edits are refused; empty when they are not
   std::map<std::string, Entry, std::less<>> entries_;
+  std::map<std::string, std::string, std::less<>> lastForms_;  // a plural message's last form
   std::size_t entriesStart_ = 0;                 // the '<' of the Entries element
   std::optional<std::size_t> lastElementStart_;  // the last element child of Entries
   std::string indentHint_;  // the entries' indentation when Entries has none yet
