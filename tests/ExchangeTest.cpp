@@ -91,6 +91,9 @@ Catalog awkwardCatalog() {
   // A plural message has the forms of the language, as export gives them.
   catalog.units.push_back({"Dialogs", "Files#one", "%d file", "%d Datei", line});
   catalog.units.push_back({"Dialogs", "Files#other", "%d files", std::nullopt, line++});
+  // Forms whose texts PO gives a meaning of their own: notes per msgstr[i].
+  catalog.units.push_back({"Dialogs", "Lines#one", "%d line", "\nline\n", line});
+  catalog.units.push_back({"Dialogs", "Lines#other", "%d lines\n", "", line++});
   catalog.units.push_back({"sub/Menu", "a b<c>&\"d\"", "odd Id", std::nullopt, 1});
   catalog.units.push_back({"sub/Menu", "a_b_x3C_c", "Id like the mapped one", "x", 2});
   return catalog;
