@@ -1,0 +1,62 @@
+// Which CLDR plural category a language gives a number, from ICU's rules.
+//
+// A selector loads the language's rules once, when it is made, and answers
+// from them for the rest of its life; it only reads them afterwards, so any
+// number of threads may call `select` at once. The integers below
+// kTabulated are answered from a table that ICU filled when the selector
+// was made: ICU's own evaluation of the rules costs up to 200 ns a call
+// (Polish), more than a lookup in a loaded file.
+#ifndef ORV_RESOURCE_LOCALIZATION_RUNTIME_PLURALSELECTOR_H_
+#define ORV_RESOURCE_LOCALIZATION_RUNTIME_PLURALSELECTOR_H_
+
+#include "orv/resource/localization/Plural.h"
+
+#include <unicode/plurrule.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace orv::resource::localization::detail {
+
+/// The six categories, in CLDR's order; "other" is every language's last.
+inline constexpr std::array<std::string_view, 6> kPluralCategories = {"zero", "one",  "two",
+                                                                      "few",  "many", "other"};
+inline constexpr std::size_t kOther = 5;
+
+class PluralSelector {
+ public:
+  /// The rules for the BCP 47 tag `tag` ("pt-BR"; "pt_BR" reads the same).
+  /// A tag that is not well-formed, or one ICU has no plural rules for, gets
+  /// the root rules, where every number is "other", and known() says so.
+  explicit PluralSelector(std::string_view tag);
+  ~PluralSelector();
+
+  PluralSelector(const PluralSelector&) = delete;
+  PluralSelector& operator=(const PluralSelector&) = delete;
+
+  /// The index in kPluralCategories of the category of `n`.
+  std::size_t select(const PluralNumber& n) const {
+    if (n.isInteger() && n.magnitude() < kTabulated) return small_[n.magnitude()];
+    return selectByRules(n);
+  }
+
+  /// Whether ICU has plural rules of the tag's language.
+  bool known() const noexcept { return known_; }
+
+ private:
+  static constexpr std::uint64_t kTabulated = 1024;
+
+  std::size_t selectByRules(const PluralNumber& n) const;
+
+  std::unique_ptr<icu::PluralRules> rules_;
+  bool known_ = false;
+  std::array<std::uint8_t, kTabulated> small_{};
+};
+
+}  // namespace orv::resource::localization::detail
+
+#endif  // ORV_RESOURCE_LOCALIZATION_RUNTIME_PLURALSELECTOR_H_
