@@ -96,6 +96,16 @@ std::vector<std::string> numbersTried() {
         "1.000", "1000000.0", "-1.5", "0.000001"}) {
     numbers.emplace_back(n);
   }
+  // Decimals of one to three digits, within the runtime's tables of them
+  // and beyond.
+  for (int tenths = 0; tenths <= 260; ++tenths) {
+    numbers.push_back(std::to_string(tenths / 10) + "." + std::to_string(tenths % 10));
+  }
+  for (const char* n : {"0.00", "0.01", "0.10", "0.11", "0.21", "1.00", "1.01", "2.11", "10.23",
+                        "10.24", "0.000", "0.001", "0.011", "0.101", "1.023", "1.024", "102.3",
+                        "102.4", "1000.5", "0.0001"}) {
+    numbers.emplace_back(n);
+  }
   return numbers;
 }
 
@@ -121,9 +131,12 @@ TEST_F(RuntimeTest, PluralFormsFollowIcuSelectInEachLanguage) {
   const test::ReportRecorder recorder;
   for (const char* tag : {"pl", "ru", "ar", "ja", "fr", "cy", "pt-BR", "en", "lv", "he", "sl"}) {
     const LanguageChain chain({folder(tag, "Numbers", allForms("N"))});
-    for (const std::string& number : numbersTried()) {
-      EXPECT_EQ(chain.getPluralString("Numbers", "N", numberOf(number)), icuSelect(tag, number))
-          << tag << " " << number;
+    // Twice: the second answer of a decimal comes from what the first filed.
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& number : numbersTried()) {
+        EXPECT_EQ(chain.getPluralString("Numbers", "N", numberOf(number)), icuSelect(tag, number))
+            << tag << " " << number << " round " << round;
+      }
     }
   }
   EXPECT_TRUE(recorder.reports().empty());  // every folder exists, every tag has rules

@@ -98,28 +98,49 @@ PluralSelector::PluralSelector(std::string_view tag) {
     small_[n] = static_cast<std::uint8_t>(
         rules_ ? categoryIndex(rules_->select(static_cast<int32_t>(n))) : kOther);
   }
+  for (std::array<std::atomic<std::uint8_t>, kTabulated>& byDigits : decimals_) {
+    for (std::atomic<std::uint8_t>& slot : byDigits) slot.store(kUnknown, std::memory_order_relaxed);
+  }
 }
 
 PluralSelector::~PluralSelector() = default;
 
-std::size_t PluralSelector::selectByRules(const PluralNumber& n) const {
+std::size_t PluralSelector::selectLargeInteger(std::uint64_t magnitude) const {
   if (!rules_) return kOther;
+  if (magnitude <= static_cast<std::uint64_t>(std::numeric_limits<int32_t>::max())) {
+    return categoryIndex(rules_->select(static_cast<int32_t>(magnitude)));
+  }
+  char text[std::numeric_limits<std::uint64_t>::digits10 + 2];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, magnitude);
+  return selectText(*rules_, std::string_view(text, static_cast<std::size_t>(end.ptr - text)), 0);
+}
+
+std::size_t PluralSelector::selectDecimal(const PluralNumber& n) const {
+  if (!rules_ || !std::isfinite(n.decimal())) return kOther;
+  // Rounded as printf's "%.*f" shows it; only the absolute value counts.
   // Room for every double in fixed notation with the most digits allowed.
   char text[std::numeric_limits<double>::max_exponent10 + PluralNumber::kMaxFractionDigits + 8];
-  if (n.isInteger()) {
-    if (n.magnitude() <= static_cast<std::uint64_t>(std::numeric_limits<int32_t>::max())) {
-      return categoryIndex(rules_->select(static_cast<int32_t>(n.magnitude())));
-    }
-    const std::to_chars_result end = std::to_chars(text, text + sizeof text, n.magnitude());
-    return selectText(*rules_, std::string_view(text, static_cast<std::size_t>(end.ptr - text)), 0);
-  }
-  if (!std::isfinite(n.decimal())) return kOther;
-  // Rounded as printf's "%.*f" shows it; only the absolute value counts.
+  const int digits = n.fractionDigits();
   const std::to_chars_result end = std::to_chars(text, text + sizeof text, std::fabs(n.decimal()),
-                                                 std::chars_format::fixed, n.fractionDigits());
+                                                 std::chars_format::fixed, digits);
   if (end.ec != std::errc()) return kOther;
-  return selectText(*rules_, std::string_view(text, static_cast<std::size_t>(end.ptr - text)),
-                    n.fractionDigits());
+  const std::string_view shown(text, static_cast<std::size_t>(end.ptr - text));
+  // The digits as one integer, the point left out: the table's slot.
+  std::uint64_t slot = 0;
+  for (const char c : shown) {
+    if (c == '.') continue;
+    slot = slot * 10 + static_cast<std::uint64_t>(c - '0');
+    if (slot >= kTabulated) break;
+  }
+  if (digits == 0 && slot < kTabulated) return small_[slot];  // "2" is the integer 2
+  if (digits > kTabulatedDigits || slot >= kTabulated) return selectText(*rules_, shown, digits);
+  std::atomic<std::uint8_t>& known = decimals_[static_cast<std::size_t>(digits - 1)][slot];
+  std::uint8_t category = known.load(std::memory_order_relaxed);
+  if (category == kUnknown) {
+    category = static_cast<std::uint8_t>(selectText(*rules_, shown, digits));
+    known.store(category, std::memory_order_relaxed);
+  }
+  return category;
 }
 
 }  // namespace orv::resource::localization::detail

@@ -5,7 +5,11 @@
 // number of threads may call `select` at once. The integers below
 // kTabulated are answered from a table that ICU filled when the selector
 // was made: ICU's own evaluation of the rules costs up to 200 ns a call
-// (Polish), more than a lookup in a loaded file.
+// (Polish), more than a lookup in a loaded file. Decimals of one to three
+// shown digits whose digits, point left out, are below kTabulated ("2.5",
+// "10.23", "0.125") are answered from tables that fill as they are asked
+// for: ICU needs the number formatted to see its visible digits, which
+// costs about 700 ns.
 #ifndef ORV_RESOURCE_LOCALIZATION_RUNTIME_PLURALSELECTOR_H_
 #define ORV_RESOURCE_LOCALIZATION_RUNTIME_PLURALSELECTOR_H_
 
@@ -14,6 +18,7 @@
 #include <unicode/plurrule.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,7 +46,7 @@ class PluralSelector {
   /// The index in kPluralCategories of the category of `n`.
   std::size_t select(const PluralNumber& n) const {
     if (n.isInteger() && n.magnitude() < kTabulated) return small_[n.magnitude()];
-    return selectByRules(n);
+    return n.isInteger() ? selectLargeInteger(n.magnitude()) : selectDecimal(n);
   }
 
   /// Whether ICU has plural rules of the tag's language.
@@ -49,12 +54,21 @@ class PluralSelector {
 
  private:
   static constexpr std::uint64_t kTabulated = 1024;
+  static constexpr int kTabulatedDigits = 3;
+  // A decimal's table slot not yet filled.
+  static constexpr std::uint8_t kUnknown = 0xff;
 
-  std::size_t selectByRules(const PluralNumber& n) const;
+  std::size_t selectLargeInteger(std::uint64_t magnitude) const;
+  std::size_t selectDecimal(const PluralNumber& n) const;
 
   std::unique_ptr<icu::PluralRules> rules_;
   bool known_ = false;
   std::array<std::uint8_t, kTabulated> small_{};
+  // By digits shown (1 to kTabulatedDigits), then by the digits as one
+  // integer. A slot goes from kUnknown to ICU's answer once; threads that
+  // fill one slot at once store the same answer.
+  mutable std::array<std::array<std::atomic<std::uint8_t>, kTabulated>, kTabulatedDigits>
+      decimals_;
 };
 
 }  // namespace orv::resource::localization::detail

@@ -44,6 +44,7 @@
 #include "orv/resource/localization/Plural.h"
 #include "orv/resource/localization/RuntimeExport.h"
 
+#include <concepts>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,11 +58,13 @@ namespace orv::resource::localization {
 
 /// One language of a chain: its folder and its BCP 47 tag.
 struct Language {
-  /// `directory` as given (not made absolute or checked); an empty `tag`
-  /// stands for the folder's own name ("lang/pt-BR" and "lang/pt-BR/" are
-  /// pt-BR).
-  Language(std::filesystem::path directory, std::string tag = {})
-      : directory(std::move(directory)), tag(std::move(tag)) {}
+  /// `directory` as given (not made absolute or checked), from anything a
+  /// path is made of ("lang/pt-BR", a path); an empty `tag` stands for the
+  /// folder's own name ("lang/pt-BR" and "lang/pt-BR/" are pt-BR).
+  template <typename Directory>
+    requires std::constructible_from<std::filesystem::path, Directory>
+  Language(Directory&& directory, std::string tag = {})  // NOLINT: implicit, for lists of folders
+      : directory(std::forward<Directory>(directory)), tag(std::move(tag)) {}
 
   std::filesystem::path directory;
   std::string tag;
