@@ -112,8 +112,8 @@ Catalog makeCatalog(std::size_t messages, const fs::path& root) {
       const auto n = static_cast<std::int64_t>(random() % 100);
       catalog.full.push_back(Ask{base, n, base + "#" + polishForm(n)});
     } else {
-      catalog.partial.push_back(Ask{base, 5 + static_cast<std::int64_t>(random() % 15),
-                                    base + "#other"});
+      catalog.partial.push_back(
+          Ask{base, 5 + static_cast<std::int64_t>(random() % 15), base + "#other"});
     }
   }
   writeFile(root / "pl" / (catalog.name + ".localize"), polish);
@@ -128,7 +128,8 @@ Catalog makeCatalog(std::size_t messages, const fs::path& root) {
 World& world() {
   static World* instance = [] {
     auto* w = new World;
-    w->root = fs::temp_directory_path() / ("orv-runtime-bench-" + std::to_string(std::random_device()()));
+    w->root =
+        fs::temp_directory_path() / ("orv-runtime-bench-" + std::to_string(std::random_device()()));
     for (const std::size_t size : kSizes) w->catalogs.push_back(makeCatalog(size, w->root));
     orv::assert::Assert::setEnabled(false);
     const fs::path root = w->root;
@@ -176,9 +177,8 @@ void timeLookups(benchmark::State& state, const Items& items, Lookup&& lookup) {
 void BM_AdminGetString(benchmark::State& state) {
   const Catalog& c = catalog(state);
   const l10n::AdminInterface& single = *world().single;
-  timeLookups(state, c.full, [&](const Ask& ask) {
-    benchmark::DoNotOptimize(single.getString(c.name, ask.key));
-  });
+  timeLookups(state, c.full,
+              [&](const Ask& ask) { benchmark::DoNotOptimize(single.getString(c.name, ask.key)); });
 }
 
 void BM_ChainGetString(benchmark::State& state) {
@@ -239,9 +239,8 @@ void BM_ChainGetPluralStringDecimal(benchmark::State& state) {
 
 void BM_FrameworkGetString(benchmark::State& state) {
   const Catalog& c = catalog(state);
-  timeLookups(state, c.full, [&](const Ask& ask) {
-    benchmark::DoNotOptimize(l10n::getString(c.name, ask.key));
-  });
+  timeLookups(state, c.full,
+              [&](const Ask& ask) { benchmark::DoNotOptimize(l10n::getString(c.name, ask.key)); });
 }
 
 void BM_FrameworkGetPluralString(benchmark::State& state) {

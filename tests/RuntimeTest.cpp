@@ -16,9 +16,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -87,13 +89,54 @@ std::string icuSelect(const std::string& tag, const std::string& text) {
 std::vector<std::string> numbersTried() {
   std::vector<std::string> numbers;
   for (int n = 0; n <= 220; ++n) numbers.push_back(std::to_string(n));
-  for (const char* n :
-       {"1000", "1001", "1011", "1021", "1022", "1023", "1024", "1025", "1101", "100000", "1000000",
-        "1000001", "2000000", "2147483647", "2147483648", "3000000021", "1000000000000",
-        "9007199254740993", "9223372036854775807", "18446744073709551615", "-1", "-2", "-21",
-        "-9223372036854775808", "0.0", "0.1", "0.5", "1.0", "1.1", "1.5", "1.50", "2.0", "2.5",
-        "3.0", "5.5", "10.0", "11.1", "21.1", "22.2", "0.01", "0.11", "1.01", "1.10", "3.75",
-        "1.000", "1000000.0", "-1.5", "0.000001"}) {
+  for (const char* n : {"1000",
+                        "1001",
+                        "1011",
+                        "1021",
+                        "1022",
+                        "1023",
+                        "1024",
+                        "1025",
+                        "1101",
+                        "100000",
+                        "1000000",
+                        "1000001",
+                        "2000000",
+                        "2147483647",
+                        "2147483648",
+                        "3000000021",
+                        "1000000000000",
+                        "9007199254740993",
+                        "9223372036854775807",
+                        "18446744073709551615",
+                        "-1",
+                        "-2",
+                        "-21",
+                        "-9223372036854775808",
+                        "0.0",
+                        "0.1",
+                        "0.5",
+                        "1.0",
+                        "1.1",
+                        "1.5",
+                        "1.50",
+                        "2.0",
+                        "2.5",
+                        "3.0",
+                        "5.5",
+                        "10.0",
+                        "11.1",
+                        "21.1",
+                        "22.2",
+                        "0.01",
+                        "0.11",
+                        "1.01",
+                        "1.10",
+                        "3.75",
+                        "1.000",
+                        "1000000.0",
+                        "-1.5",
+                        "0.000001"}) {
     numbers.emplace_back(n);
   }
   // Decimals of one to three digits, within the runtime's tables of them
@@ -101,9 +144,9 @@ std::vector<std::string> numbersTried() {
   for (int tenths = 0; tenths <= 260; ++tenths) {
     numbers.push_back(std::to_string(tenths / 10) + "." + std::to_string(tenths % 10));
   }
-  for (const char* n : {"0.00", "0.01", "0.10", "0.11", "0.21", "1.00", "1.01", "2.11", "10.23",
-                        "10.24", "0.000", "0.001", "0.011", "0.101", "1.023", "1.024", "102.3",
-                        "102.4", "1000.5", "0.0001"}) {
+  for (const char* n : {"0.00",  "0.01",  "0.10",  "0.11",  "0.21",   "1.00",  "1.01",
+                        "2.11",  "10.23", "10.24", "0.000", "0.001",  "0.011", "0.101",
+                        "1.023", "1.024", "102.3", "102.4", "1000.5", "0.0001"}) {
     numbers.emplace_back(n);
   }
   return numbers;
@@ -189,6 +232,37 @@ TEST_F(RuntimeTest, PluralFormsOfKnownNumbers) {
   }
 }
 
+TEST_F(RuntimeTest, DecimalsTakeTheFormOfTheDigitsPrintfShows) {
+  // Latvian's forms turn on the last digits shown ("0.1" one, "0.2" other,
+  // "0.10" other), English's on "1" alone: a digit rounded otherwise than
+  // printf rounds it shows. Halves that are exact go to the even digit
+  // (0.5 shows as "0", 0.25 as "0.2"); most others are not what they seem
+  // (0.15 is 0.1499..., shown as "0.1").
+  std::mt19937_64 random(19);
+  std::vector<std::pair<double, int>> numbers = {
+      {0.5, 0},    {1.5, 0},    {2.5, 0},    {0.05, 1},   {0.15, 1},  {0.25, 1},   {0.35, 1},
+      {0.45, 1},   {1.05, 1},   {2.675, 2},  {0.125, 2},  {0.375, 2}, {1.0005, 3}, {0.9995, 3},
+      {102.35, 1}, {1023.5, 0}, {1024.5, 0}, {0.9999, 3}, {102.35, 2}};
+  for (int i = 0; i < 1500; ++i) {
+    const int digits = static_cast<int>(random() % 4);
+    // Often on a half of the last digit shown, where rounding decides.
+    const double scale = digits == 0 ? 1 : digits == 1 ? 10 : digits == 2 ? 100 : 1000;
+    double value = static_cast<double>(random() % 1100) / scale;
+    if (i % 2 == 0) value += 0.5 / scale;
+    numbers.emplace_back(value, digits);
+  }
+  for (const char* tag : {"lv", "en"}) {
+    const LanguageChain chain({folder(tag, "Numbers", allForms("N"))});
+    for (const auto& [value, digits] : numbers) {
+      char shown[64];
+      std::snprintf(shown, sizeof shown, "%.*f", digits, value);
+      EXPECT_EQ(chain.getPluralString("Numbers", "N", PluralNumber(value, digits)),
+                icuSelect(tag, shown))
+          << tag << " " << shown << " from " << value;
+    }
+  }
+}
+
 TEST_F(RuntimeTest, NumbersKeepTheirVisibleDecimals) {
   static_assert(std::is_convertible_v<int, PluralNumber>);
   static_assert(std::is_convertible_v<std::size_t, PluralNumber>);
@@ -201,20 +275,21 @@ TEST_F(RuntimeTest, NumbersKeepTheirVisibleDecimals) {
   EXPECT_THROW(PluralNumber(1.5, -1), std::out_of_range);
   EXPECT_THROW(PluralNumber(1.5, PluralNumber::kMaxFractionDigits + 1), std::out_of_range);
   const LanguageChain chain({folder("en", "Numbers", allForms("N"))});
-  EXPECT_EQ(chain.getPluralString("Numbers", "N", PluralNumber(1.0, PluralNumber::kMaxFractionDigits)),
-            "other");
-  EXPECT_EQ(chain.getPluralString("Numbers", "N", PluralNumber(1e300, 20)), "other");
   EXPECT_EQ(
-      chain.getPluralString("Numbers", "N",
-                            PluralNumber(std::numeric_limits<double>::quiet_NaN(), 1)),
+      chain.getPluralString("Numbers", "N", PluralNumber(1.0, PluralNumber::kMaxFractionDigits)),
       "other");
-  EXPECT_EQ(chain.getPluralString(
-                "Numbers", "N", PluralNumber(std::numeric_limits<double>::infinity(), 0)),
+  EXPECT_EQ(chain.getPluralString("Numbers", "N", PluralNumber(1e300, 20)), "other");
+  EXPECT_EQ(chain.getPluralString("Numbers", "N",
+                                  PluralNumber(std::numeric_limits<double>::quiet_NaN(), 1)),
+            "other");
+  EXPECT_EQ(chain.getPluralString("Numbers", "N",
+                                  PluralNumber(std::numeric_limits<double>::infinity(), 0)),
             "other");
 }
 
 TEST_F(RuntimeTest, MissingFormsFallBackToOtherThenTheCallerThenTheKey) {
-  const LanguageChain chain({folder("pl", "Files", {{"Files#one", "plik"}, {"Files#other", "pliki"}})});
+  const LanguageChain chain(
+      {folder("pl", "Files", {{"Files#one", "plik"}, {"Files#other", "pliki"}})});
   EXPECT_EQ(chain.getPluralString("Files", "Files", 1), "plik");
   EXPECT_EQ(chain.getPluralString("Files", "Files", 3), "pliki");  // few, absent
   EXPECT_EQ(chain.getPluralString("Files", "Files", 5), "pliki");  // many, absent
@@ -278,7 +353,9 @@ TEST_F(RuntimeTest, PluralLookupsFallBackLanguageByLanguage) {
   const LanguageChain chain({
       folder("pl", "Files", {{"Files#other", "pliki"}, {"Only#few", "pl few"}}),
       folder("en", "Files",
-             {{"Files#one", "file"}, {"Gone#one", "gone"}, {"Gone#other", "gones"},
+             {{"Files#one", "file"},
+              {"Gone#one", "gone"},
+              {"Gone#other", "gones"},
               {"Only#one", "en one"}}),
   });
   // Polish has the message: its own #other answers before English's #one.
@@ -315,7 +392,8 @@ TEST_F(RuntimeTest, MissingFolderIsReportedOnceAndAnswersAsEmpty) {
         if (t % 2 == 0) {
           EXPECT_EQ(chain.getString("Dialogs", "Ok"), "OK");
         } else {
-          EXPECT_EQ(chain.getPluralString("Dialogs", "Files", i), i <= 1 ? "Files#one" : "Files#other");  // pt-BR's keys
+          EXPECT_EQ(chain.getPluralString("Dialogs", "Files", i),
+                    i <= 1 ? "Files#one" : "Files#other");  // pt-BR's keys
         }
       }
     });
@@ -323,8 +401,8 @@ TEST_F(RuntimeTest, MissingFolderIsReportedOnceAndAnswersAsEmpty) {
   for (std::thread& thread : threads) thread.join();
   const std::vector<test::Report> reports = recorder.reports();
   ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(reports[0].message,
-            "Folder \"" + (root.path() / "pt-BR").string() + "\" of language \"pt-BR\" does not exist");
+  EXPECT_EQ(reports[0].message, "Folder \"" + (root.path() / "pt-BR").string() +
+                                    "\" of language \"pt-BR\" does not exist");
   EXPECT_EQ(reports[1].message,
             "Folder \"" + (root.path() / "fr").string() + "\" of language \"fr\" is not a folder");
   // A chain built again (a language switch) says so again, once.
@@ -342,8 +420,9 @@ TEST_F(RuntimeTest, TagWithoutPluralRulesIsReportedOnceAndTakesOther) {
   EXPECT_EQ(chain.getPluralString("Files", "Files", 1), "Dateien");
   const std::vector<test::Report> reports = recorder.reports();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].message,
-            "Language \"Deutsch\" has no plural rules in ICU; every number takes the form \"other\"");
+  EXPECT_EQ(
+      reports[0].message,
+      "Language \"Deutsch\" has no plural rules in ICU; every number takes the form \"other\"");
 }
 
 TEST_F(RuntimeTest, NothingIsReportedWhileReportingIsOff) {
@@ -395,9 +474,10 @@ TEST_F(RuntimeTest, HandlerInsideALoadRaisesOnlyForTheLanguageThatLoads) {
 
 TEST_F(RuntimeTest, FallbackMayCallTheChainAndTheFramework) {
   const LanguageChain chain({folder("en", "Dialogs", {{"Ok", "OK"}})});
-  EXPECT_EQ(chain.getPluralString("Dialogs", "Gone", 2,
-                                  [&] { return chain.getString("Dialogs", "Ok") + getString("X", "Y"); }),
-            "OKY");
+  EXPECT_EQ(
+      chain.getPluralString("Dialogs", "Gone", 2,
+                            [&] { return chain.getString("Dialogs", "Ok") + getString("X", "Y"); }),
+      "OKY");
 }
 
 TEST_F(RuntimeTest, RegistrationInstallsAChainForTheFramework) {
@@ -452,8 +532,8 @@ TEST_F(RuntimeTest, SwitchingLanguageWhileChainAndPluralLookupsRun) {
   const std::filesystem::path pl = folder(
       "pl", "Dialogs",
       {{"Ok", "OK pl"}, {"Files#one", "plik"}, {"Files#few", "pliki"}, {"Files#many", "plików"}});
-  const std::filesystem::path en =
-      folder("en", "Dialogs", {{"About", "About"}, {"Items#one", "item"}, {"Items#other", "items"}});
+  const std::filesystem::path en = folder(
+      "en", "Dialogs", {{"About", "About"}, {"Items#one", "item"}, {"Items#other", "items"}});
   // The host's own record of its chain, read by its languages callback.
   std::mutex languageMutex;
   std::vector<Language> languages{de, en};

@@ -35,6 +35,6 @@ int main(int argc, char** argv) {
 
   localization::details::localizationLanguagesCallbackSet({});
   localization::details::getInstance(false).reset();
-  return ok != "OK" || missing != "NoSuchKey" || about != "About " ||
-         one == "FilesSelected#one" || one == decimal;
+  return ok != "OK" || missing != "NoSuchKey" || about != "About " || one == "FilesSelected#one" ||
+         one == decimal;
 }

@@ -107,7 +107,8 @@ class LanguageChain::Chain {
     if (!assert::Assert::isEnabled()) return;
     for (const std::unique_ptr<ChainLanguage>& language : languages_) {
       std::error_code error;
-      const std::filesystem::file_status status = std::filesystem::status(language->directory, error);
+      const std::filesystem::file_status status =
+          std::filesystem::status(language->directory, error);
       if (status.type() != std::filesystem::file_type::directory) {
         const std::u8string folder = language->directory.u8string();
         std::string message = "Folder \"" + std::string(folder.begin(), folder.end()) +

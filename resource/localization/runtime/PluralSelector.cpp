@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,11 +70,12 @@ std::size_t categoryIndex(const icu::UnicodeString& keyword) {
 }
 
 // The category of the decimal text `digits` ("1.50", "3000000000").
-std::size_t selectText(const icu::PluralRules& rules, std::string_view digits,
-                       int fractionDigits) {
+std::size_t selectText(const icu::PluralRules& rules, std::string_view digits, int fractionDigits) {
   UErrorCode status = U_ZERO_ERROR;
-  const icu::number::FormattedNumber formatted = digitsKept(fractionDigits).formatDecimal(
-      icu::StringPiece(digits.data(), static_cast<int32_t>(digits.size())), status);
+  const icu::number::FormattedNumber formatted =
+      digitsKept(fractionDigits)
+          .formatDecimal(icu::StringPiece(digits.data(), static_cast<int32_t>(digits.size())),
+                         status);
   const icu::UnicodeString keyword = rules.select(formatted, status);
   return U_SUCCESS(status) ? categoryIndex(keyword) : kOther;
 }
@@ -99,7 +101,8 @@ PluralSelector::PluralSelector(std::string_view tag) {
         rules_ ? categoryIndex(rules_->select(static_cast<int32_t>(n))) : kOther);
   }
   for (std::array<std::atomic<std::uint8_t>, kTabulated>& byDigits : decimals_) {
-    for (std::atomic<std::uint8_t>& slot : byDigits) slot.store(kUnknown, std::memory_order_relaxed);
+    for (std::atomic<std::uint8_t>& slot : byDigits)
+      slot.store(kUnknown, std::memory_order_relaxed);
   }
 }
 
@@ -117,30 +120,52 @@ std::size_t PluralSelector::selectLargeInteger(std::uint64_t magnitude) const {
 
 std::size_t PluralSelector::selectDecimal(const PluralNumber& n) const {
   if (!rules_ || !std::isfinite(n.decimal())) return kOther;
-  // Rounded as printf's "%.*f" shows it; only the absolute value counts.
+  const double magnitude = std::fabs(n.decimal());  // only the absolute value counts
+  const int digits = n.fractionDigits();
+  if (digits <= kTabulatedDigits) {
+    const std::optional<std::uint64_t> slot = shownDigits(magnitude, digits);
+    if (slot && *slot < kTabulated) {
+      if (digits == 0) return small_[*slot];  // "2" is the integer 2
+      std::atomic<std::uint8_t>& known = decimals_[static_cast<std::size_t>(digits - 1)][*slot];
+      std::uint8_t category = known.load(std::memory_order_relaxed);
+      if (category == kUnknown) {
+        category = static_cast<std::uint8_t>(selectShown(magnitude, digits));
+        known.store(category, std::memory_order_relaxed);
+      }
+      return category;
+    }
+  }
+  return selectShown(magnitude, digits);
+}
+
+std::size_t PluralSelector::selectShown(double magnitude, int digits) const {
   // Room for every double in fixed notation with the most digits allowed.
   char text[std::numeric_limits<double>::max_exponent10 + PluralNumber::kMaxFractionDigits + 8];
-  const int digits = n.fractionDigits();
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, std::fabs(n.decimal()),
-                                                 std::chars_format::fixed, digits);
+  const std::to_chars_result end =
+      std::to_chars(text, text + sizeof text, magnitude, std::chars_format::fixed, digits);
   if (end.ec != std::errc()) return kOther;
-  const std::string_view shown(text, static_cast<std::size_t>(end.ptr - text));
-  // The digits as one integer, the point left out: the table's slot.
-  std::uint64_t slot = 0;
-  for (const char c : shown) {
-    if (c == '.') continue;
-    slot = slot * 10 + static_cast<std::uint64_t>(c - '0');
-    if (slot >= kTabulated) break;
+  return selectText(*rules_, std::string_view(text, static_cast<std::size_t>(end.ptr - text)),
+                    digits);
+}
+
+std::optional<std::uint64_t> PluralSelector::shownDigits(double magnitude, int digits) {
+  static constexpr std::array<double, kTabulatedDigits + 1> kScale = {1, 10, 100, 1000};
+  const double scale = kScale[static_cast<std::size_t>(digits)];
+  const double product = magnitude * scale;
+  if (!(product < static_cast<double>(kTabulated))) return std::nullopt;
+  // product + error is the exact product: scale is exact, and so is the
+  // error of one rounded multiplication.
+  const double error = std::fma(magnitude, scale, -product);
+  const double whole = std::floor(product);
+  const double fraction = product - whole;  // exact below 2^52
+  // Away from a half, the error (below half a unit in product's last place)
+  // cannot carry the exact product across it; at a half it decides, and an
+  // exact half goes to the even neighbour, as printf rounds.
+  bool up = fraction > 0.5;
+  if (fraction == 0.5) {
+    up = error > 0 || (error == 0 && std::fmod(whole, 2) != 0);
   }
-  if (digits == 0 && slot < kTabulated) return small_[slot];  // "2" is the integer 2
-  if (digits > kTabulatedDigits || slot >= kTabulated) return selectText(*rules_, shown, digits);
-  std::atomic<std::uint8_t>& known = decimals_[static_cast<std::size_t>(digits - 1)][slot];
-  std::uint8_t category = known.load(std::memory_order_relaxed);
-  if (category == kUnknown) {
-    category = static_cast<std::uint8_t>(selectText(*rules_, shown, digits));
-    known.store(category, std::memory_order_relaxed);
-  }
-  return category;
+  return static_cast<std::uint64_t>(whole) + (up ? 1 : 0);
 }
 
 }  // namespace orv::resource::localization::detail

@@ -9,7 +9,8 @@
 // shown digits whose digits, point left out, are below kTabulated ("2.5",
 // "10.23", "0.125") are answered from tables that fill as they are asked
 // for: ICU needs the number formatted to see its visible digits, which
-// costs about 700 ns.
+// costs about 700 ns, and even printing the digits costs 60 ns, so the
+// slot is found from the exact product of the number and a power of ten.
 #ifndef ORV_RESOURCE_LOCALIZATION_RUNTIME_PLURALSELECTOR_H_
 #define ORV_RESOURCE_LOCALIZATION_RUNTIME_PLURALSELECTOR_H_
 
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +62,12 @@ class PluralSelector {
 
   std::size_t selectLargeInteger(std::uint64_t magnitude) const;
   std::size_t selectDecimal(const PluralNumber& n) const;
+  // Through ICU, from the digits printf shows.
+  std::size_t selectShown(double magnitude, int digits) const;
+  // The digits printf shows of `magnitude` with `digits` (at most
+  // kTabulatedDigits) after the point, as one integer, the point left out;
+  // nothing when that is kTabulated or more.
+  static std::optional<std::uint64_t> shownDigits(double magnitude, int digits);
 
   std::unique_ptr<icu::PluralRules> rules_;
   bool known_ = false;
@@ -67,8 +75,7 @@ class PluralSelector {
   // By digits shown (1 to kTabulatedDigits), then by the digits as one
   // integer. A slot goes from kUnknown to ICU's answer once; threads that
   // fill one slot at once store the same answer.
-  mutable std::array<std::array<std::atomic<std::uint8_t>, kTabulated>, kTabulatedDigits>
-      decimals_;
+  mutable std::array<std::array<std::atomic<std::uint8_t>, kTabulated>, kTabulatedDigits> decimals_;
 };
 
 }  // namespace orv::resource::localization::detail

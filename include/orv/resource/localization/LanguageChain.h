@@ -61,8 +61,7 @@ struct Language {
   /// `directory` as given (not made absolute or checked), from anything a
   /// path is made of ("lang/pt-BR", a path); an empty `tag` stands for the
   /// folder's own name ("lang/pt-BR" and "lang/pt-BR/" are pt-BR).
-  template <typename Directory>
-    requires std::constructible_from<std::filesystem::path, Directory>
+  template <std::convertible_to<std::filesystem::path> Directory>
   Language(Directory&& directory, std::string tag = {})  // NOLINT: implicit, for lists of folders
       : directory(std::forward<Directory>(directory)), tag(std::move(tag)) {}
 

@@ -16,7 +16,6 @@
 #include <concepts>
 #include <cstdint>
 #include <stdexcept>
-#include <type_traits>
 
 namespace orv::resource::localization {
 
@@ -28,10 +27,12 @@ class PluralNumber {
   /// An integer, shown without decimals; every value of every integer type,
   /// the lowest signed ones included.
   template <std::integral T>
-    requires(!std::same_as<std::remove_cv_t<T>, bool>)
   constexpr PluralNumber(T integer) noexcept  // NOLINT: implicit, so that plural(..., n) reads
       : magnitude_(integer < 0 ? 0 - static_cast<std::uint64_t>(integer)
                                : static_cast<std::uint64_t>(integer)) {}
+
+  /// A truth value is no count.
+  PluralNumber(bool) = delete;
 
   /// A decimal shown with `fractionDigits` digits after its point (0 shows
   /// none: {1.7, 0} is "2"). Throws std::out_of_range when `fractionDigits`

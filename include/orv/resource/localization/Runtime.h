@@ -61,9 +61,9 @@ ORV_LOCALIZATIONRUNTIME_API void localizationLanguagesCallbackSet(
 /// root rules). Without a provider the answer is the fallback's result, or
 /// `base#other` when the fallback is empty. Takes the framework's lock once,
 /// as its `getString` does.
-ORV_LOCALIZATIONRUNTIME_API std::string getPluralString(
-    std::string_view file, std::string_view base, PluralNumber n,
-    std::function<std::string()> fallback = {});
+ORV_LOCALIZATIONRUNTIME_API std::string getPluralString(std::string_view file,
+                                                        std::string_view base, PluralNumber n,
+                                                        std::function<std::string()> fallback = {});
 
 }  // namespace orv::resource::localization
 
