@@ -96,19 +96,43 @@ PluralSelector::PluralSelector(std::string_view tag) {
     rules_.reset();
     known_ = false;
   }
-  for (std::uint64_t n = 0; n < kTabulated; ++n) {
-    small_[n] = static_cast<std::uint8_t>(
-        rules_ ? categoryIndex(rules_->select(static_cast<int32_t>(n))) : kOther);
-  }
-  for (std::array<std::atomic<std::uint8_t>, kTabulated>& byDigits : decimals_) {
-    for (std::atomic<std::uint8_t>& slot : byDigits)
-      slot.store(kUnknown, std::memory_order_relaxed);
+  for (Slots& slot : integers_) slot.store(kUnknown, std::memory_order_relaxed);
+  for (std::array<Slots, kDecimalSlots>& byDigits : decimals_) {
+    for (Slots& slot : byDigits) slot.store(kUnknown, std::memory_order_relaxed);
   }
 }
 
 PluralSelector::~PluralSelector() = default;
 
-std::size_t PluralSelector::selectLargeInteger(std::uint64_t magnitude) const {
+std::size_t PluralSelector::selectInteger(std::uint64_t magnitude) const {
+  if (magnitude >= kIntegerSlots) return integerByRules(magnitude);
+  const auto category = static_cast<std::uint8_t>(integerByRules(magnitude));
+  integers_[magnitude].store(category, std::memory_order_relaxed);
+  return category;
+}
+
+std::size_t PluralSelector::selectDecimal(const PluralNumber& n) const {
+  if (!std::isfinite(n.decimal())) return kOther;
+  const double magnitude = std::fabs(n.decimal());  // only the absolute value counts
+  const int digits = n.fractionDigits();
+  if (digits <= kTabulatedDigits) {
+    if (const std::optional<std::uint64_t> slot = shownDigits(magnitude, digits)) {
+      if (digits == 0) return select(*slot);  // "2" is the integer 2
+      if (*slot < kDecimalSlots) {
+        Slots& filed = decimals_[static_cast<std::size_t>(digits - 1)][*slot];
+        std::uint8_t category = filed.load(std::memory_order_relaxed);
+        if (category == kUnknown) {
+          category = static_cast<std::uint8_t>(decimalByRules(magnitude, digits));
+          filed.store(category, std::memory_order_relaxed);
+        }
+        return category;
+      }
+    }
+  }
+  return decimalByRules(magnitude, digits);
+}
+
+std::size_t PluralSelector::integerByRules(std::uint64_t magnitude) const {
   if (!rules_) return kOther;
   if (magnitude <= static_cast<std::uint64_t>(std::numeric_limits<int32_t>::max())) {
     return categoryIndex(rules_->select(static_cast<int32_t>(magnitude)));
@@ -118,27 +142,8 @@ std::size_t PluralSelector::selectLargeInteger(std::uint64_t magnitude) const {
   return selectText(*rules_, std::string_view(text, static_cast<std::size_t>(end.ptr - text)), 0);
 }
 
-std::size_t PluralSelector::selectDecimal(const PluralNumber& n) const {
-  if (!rules_ || !std::isfinite(n.decimal())) return kOther;
-  const double magnitude = std::fabs(n.decimal());  // only the absolute value counts
-  const int digits = n.fractionDigits();
-  if (digits <= kTabulatedDigits) {
-    const std::optional<std::uint64_t> slot = shownDigits(magnitude, digits);
-    if (slot && *slot < kTabulated) {
-      if (digits == 0) return small_[*slot];  // "2" is the integer 2
-      std::atomic<std::uint8_t>& known = decimals_[static_cast<std::size_t>(digits - 1)][*slot];
-      std::uint8_t category = known.load(std::memory_order_relaxed);
-      if (category == kUnknown) {
-        category = static_cast<std::uint8_t>(selectShown(magnitude, digits));
-        known.store(category, std::memory_order_relaxed);
-      }
-      return category;
-    }
-  }
-  return selectShown(magnitude, digits);
-}
-
-std::size_t PluralSelector::selectShown(double magnitude, int digits) const {
+std::size_t PluralSelector::decimalByRules(double magnitude, int digits) const {
+  if (!rules_) return kOther;
   // Room for every double in fixed notation with the most digits allowed.
   char text[std::numeric_limits<double>::max_exponent10 + PluralNumber::kMaxFractionDigits + 8];
   const std::to_chars_result end =
@@ -152,7 +157,7 @@ std::optional<std::uint64_t> PluralSelector::shownDigits(double magnitude, int d
   static constexpr std::array<double, kTabulatedDigits + 1> kScale = {1, 10, 100, 1000};
   const double scale = kScale[static_cast<std::size_t>(digits)];
   const double product = magnitude * scale;
-  if (!(product < static_cast<double>(kTabulated))) return std::nullopt;
+  if (!(product < static_cast<double>(kIntegerSlots))) return std::nullopt;
   // product + error is the exact product: scale is exact, and so is the
   // error of one rounded multiplication.
   const double error = std::fma(magnitude, scale, -product);

@@ -1,16 +1,16 @@
 // Which CLDR plural category a language gives a number, from ICU's rules.
 //
 // A selector loads the language's rules once, when it is made, and answers
-// from them for the rest of its life; it only reads them afterwards, so any
-// number of threads may call `select` at once. The integers below
-// kTabulated are answered from a table that ICU filled when the selector
-// was made: ICU's own evaluation of the rules costs up to 200 ns a call
-// (Polish), more than a lookup in a loaded file. Decimals of one to three
-// shown digits whose digits, point left out, are below kTabulated ("2.5",
-// "10.23", "0.125") are answered from tables that fill as they are asked
-// for: ICU needs the number formatted to see its visible digits, which
-// costs about 700 ns, and even printing the digits costs 60 ns, so the
-// slot is found from the exact product of the number and a power of ten.
+// from them for the rest of its life, so any number of threads may call
+// `select` at once. ICU's own evaluation of the rules costs up to 200 ns a
+// call (Polish), more than a lookup in a loaded file, and for a decimal
+// about 700 ns more, since ICU sees its visible digits only in a formatted
+// number. So the answers for the integers below kIntegerSlots, and for
+// decimals of one to three shown digits that are below kDecimalSlots with
+// the point left out ("2.5", "10.23", "0.125"), are kept in tables that
+// fill as they are asked for. A decimal's slot comes from the exact product
+// of the number and a power of ten, rounded as printf rounds it: printing
+// the digits to find it would cost 60 ns.
 #ifndef ORV_RESOURCE_LOCALIZATION_RUNTIME_PLURALSELECTOR_H_
 #define ORV_RESOURCE_LOCALIZATION_RUNTIME_PLURALSELECTOR_H_
 
@@ -47,35 +47,43 @@ class PluralSelector {
 
   /// The index in kPluralCategories of the category of `n`.
   std::size_t select(const PluralNumber& n) const {
-    if (n.isInteger() && n.magnitude() < kTabulated) return small_[n.magnitude()];
-    return n.isInteger() ? selectLargeInteger(n.magnitude()) : selectDecimal(n);
+    if (n.isInteger() && n.magnitude() < kIntegerSlots) {
+      const std::uint8_t filed = integers_[n.magnitude()].load(std::memory_order_relaxed);
+      if (filed != kUnknown) return filed;
+    }
+    return n.isInteger() ? selectInteger(n.magnitude()) : selectDecimal(n);
   }
 
   /// Whether ICU has plural rules of the tag's language.
   bool known() const noexcept { return known_; }
 
  private:
-  static constexpr std::uint64_t kTabulated = 1024;
+  static constexpr std::uint64_t kIntegerSlots = 16384;
+  static constexpr std::uint64_t kDecimalSlots = 1024;
   static constexpr int kTabulatedDigits = 3;
-  // A decimal's table slot not yet filled.
+  // A slot not yet filled.
   static constexpr std::uint8_t kUnknown = 0xff;
 
-  std::size_t selectLargeInteger(std::uint64_t magnitude) const;
+  // A slot goes from kUnknown to ICU's answer once; threads that fill one
+  // slot at once store the same answer.
+  using Slots = std::atomic<std::uint8_t>;
+
+  std::size_t selectInteger(std::uint64_t magnitude) const;
   std::size_t selectDecimal(const PluralNumber& n) const;
-  // Through ICU, from the digits printf shows.
-  std::size_t selectShown(double magnitude, int digits) const;
+  // Through ICU, without the tables.
+  std::size_t integerByRules(std::uint64_t magnitude) const;
+  std::size_t decimalByRules(double magnitude, int digits) const;
   // The digits printf shows of `magnitude` with `digits` (at most
   // kTabulatedDigits) after the point, as one integer, the point left out;
-  // nothing when that is kTabulated or more.
+  // nothing when that is kIntegerSlots or more.
   static std::optional<std::uint64_t> shownDigits(double magnitude, int digits);
 
   std::unique_ptr<icu::PluralRules> rules_;
   bool known_ = false;
-  std::array<std::uint8_t, kTabulated> small_{};
+  mutable std::array<Slots, kIntegerSlots> integers_;
   // By digits shown (1 to kTabulatedDigits), then by the digits as one
-  // integer. A slot goes from kUnknown to ICU's answer once; threads that
-  // fill one slot at once store the same answer.
-  mutable std::array<std::array<std::atomic<std::uint8_t>, kTabulated>, kTabulatedDigits> decimals_;
+  // integer.
+  mutable std::array<std::array<Slots, kDecimalSlots>, kTabulatedDigits> decimals_;
 };
 
 }  // namespace orv::resource::localization::detail
