@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -83,62 +84,19 @@ std::string icuSelect(const std::string& tag, const std::string& text) {
 }
 
 // The numbers every language is tried with: every integer to 220, then the
-// edges of the runtime's table of small integers and of 32 and 64 bits,
+// edges of the runtime's tables of integers and of 32 and 64 bits,
 // CLDR's millions (French "many"), negatives, and decimals with and without
 // visible zeros.
 std::vector<std::string> numbersTried() {
   std::vector<std::string> numbers;
   for (int n = 0; n <= 220; ++n) numbers.push_back(std::to_string(n));
-  for (const char* n : {"1000",
-                        "1001",
-                        "1011",
-                        "1021",
-                        "1022",
-                        "1023",
-                        "1024",
-                        "1025",
-                        "1101",
-                        "100000",
-                        "1000000",
-                        "1000001",
-                        "2000000",
-                        "2147483647",
-                        "2147483648",
-                        "3000000021",
-                        "1000000000000",
-                        "9007199254740993",
-                        "9223372036854775807",
-                        "18446744073709551615",
-                        "-1",
-                        "-2",
-                        "-21",
-                        "-9223372036854775808",
-                        "0.0",
-                        "0.1",
-                        "0.5",
-                        "1.0",
-                        "1.1",
-                        "1.5",
-                        "1.50",
-                        "2.0",
-                        "2.5",
-                        "3.0",
-                        "5.5",
-                        "10.0",
-                        "11.1",
-                        "21.1",
-                        "22.2",
-                        "0.01",
-                        "0.11",
-                        "1.01",
-                        "1.10",
-                        "3.75",
-                        "1.000",
-                        "1000000.0",
-                        "-1.5",
-                        "0.000001"}) {
-    numbers.emplace_back(n);
-  }
+  std::istringstream more(
+      "1000 1001 1011 1021 1022 1023 1024 1025 1101 16383 16384 16385 16401 16402 100000 "
+      "1000000 1000001 2000000 2147483647 2147483648 3000000021 1000000000000 "
+      "9007199254740993 9223372036854775807 18446744073709551615 -1 -2 -21 "
+      "-9223372036854775808 0.0 0.1 0.5 1.0 1.1 1.5 1.50 2.0 2.5 3.0 5.5 10.0 11.1 21.1 "
+      "22.2 0.01 0.11 1.01 1.10 3.75 1.000 1000000.0 -1.5 0.000001");
+  for (std::string n; more >> n;) numbers.push_back(n);
   // Decimals of one to three digits, within the runtime's tables of them
   // and beyond.
   for (int tenths = 0; tenths <= 260; ++tenths) {
