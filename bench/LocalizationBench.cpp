@@ -181,8 +181,8 @@ World& world() {
 
     orv::assert::Assert::setEnabled(false);
     setMemory(Memory::kReused);  // for every benchmark; loads set their own
-    const fs::path directory = w->directory;
-    l10n::details::localizationPathCallbackSet([directory] { return directory; });
+    l10n::details::localizationPathCallbackSet(
+        [directory = w->directory]() -> fs::path { return directory; });
     return w;
   }();
   return *instance;
