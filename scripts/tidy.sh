@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the checks of .clang-tidy once over every C++ file of
 # the tree, JOBS files at a time (default: all cores), and prints the
-# findings, then their count per check. Exit status 1 when there is any
-# finding (or a file does not compile), else 0.
+# findings, then their count per check and per folder. Exit status 1 when
+# there is any finding (or a file does not compile), else 0. Further
+# arguments are regular expressions that pick files by path:
+# scripts/tidy.sh 4 /tools/ checks only the tool's files.
 #
 # The compile commands come from the two clang builds, which it builds
 # first when they are not up to date (CI has built them already): `tsan`
@@ -11,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${1:-$(nproc)}"
+picked=("${@:2}")
 bash scripts/setup.sh --tests
 presets=(tsan fuzz)
 for preset in "${presets[@]}"; do
@@ -46,7 +49,7 @@ EOF
 folders='include|Source|utilities|resource|platform|tools|tests|bench|fuzz'
 status=0
 run-clang-tidy -quiet -j "$jobs" -p "$out" -header-filter="^$root/($folders)/" \
-  >"$out/raw.log" 2>"$out/stderr.log" || status=$?
+  "${picked[@]}" >"$out/raw.log" 2>"$out/stderr.log" || status=$?
 sed 's/\x1b\[[0-9;]*m//g' "$out/raw.log" | grep -v '^clang-tidy-[0-9]* ' >"$out/findings.log" || true
 grep -vE '^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^Error while processing' \
   "$out/stderr.log" >&2 || true
