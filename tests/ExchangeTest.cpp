@@ -889,7 +889,7 @@ TEST(CorpusExchangeTest, EveryLanguageRoundTripsByteForByteAndTakesEveryChange) 
     }
     std::sort(names.begin(), names.end());
     for (const std::string& language : names) {
-      const std::string format = formats[languages++ % formats.size()];
+      const std::string& format = formats[languages++ % formats.size()];
       SCOPED_TRACE(project + "/" + language + " as " + format);
       const Format& exchange = *formatNamed(format);
       test::TempDir out;
