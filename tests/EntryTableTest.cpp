@@ -140,6 +140,8 @@ class EntryTableTest : public testing::TestWithParam<std::size_t> {
     for (const auto& [id, text] : expected) ids.push_back(id);
     for (const std::string& probe : probesAround(ids)) {
       const EntryTable::Slot* slot = table.find(probe);
+      // The index and the ordered search, which large tables use, agree.
+      EXPECT_EQ(table.findOrdered(probe), slot) << testing::PrintToString(probe);
       const auto want = expected.find(probe);
       if (want == expected.end()) {
         EXPECT_EQ(slot, nullptr) << testing::PrintToString(probe);

@@ -128,9 +128,98 @@ std::size_t startOf(const Slot& slot) noexcept {
   return slot.offset - (EntryTable::sizesInBuffer(slot) ? EntryTable::kSizesBytes : 0);
 }
 
+// The hash of an Id from its key: the three words, which most Ids fill or
+// end in, mixed apart so that they multiply at once, the size, then any bytes
+// past the words eight at a time; a final mix spreads every bit. The same
+// Id always gives the same hash, from a lookup's key or a slot's.
+std::uint64_t hashOf(const Key& key) noexcept {
+  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = (key.words[0] * 0xA0761D6478BD642Fu) ^ (key.words[1] * 0xE7037ED1A0B428DBu) ^
+                       (key.words[2] * 0x8EBC6AF09C88C6E3u) ^ (key.id.size() * kMix);
+  for (std::size_t from = Key::kWordBytes; from < key.id.size(); from += 8) {
+    hash = (hash ^ wordAt(key.id, from)) * kMix;
+    hash ^= hash >> 32;
+  }
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDu;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53u;
+  hash ^= hash >> 33;
+  return hash;
+}
+
+// Where the index of a table of `entries` keeps a slot's number, and what
+// is left for hash bits: the low bits of a bucket, as many as `entries`
+// needs, hold the number plus one, which is at most `entries`.
+struct BucketLayout {
+  explicit BucketLayout(std::size_t entries) noexcept
+      : numberMask(static_cast<std::uint32_t>((std::uint64_t{1} << std::bit_width(entries)) - 1)) {}
+
+  // The bucket a probe for `hash` starts at, of `buckets`: the hash's high
+  // half scaled to the count, which needs no power of two.
+  static std::size_t start(std::uint64_t hash, std::size_t buckets) noexcept {
+    return static_cast<std::size_t>(((hash >> 32) * buckets) >> 32);
+  }
+  // The hash bits a bucket keeps beside the number.
+  std::uint32_t tag(std::uint64_t hash) const noexcept {
+    return static_cast<std::uint32_t>(hash) & ~numberMask;
+  }
+
+  std::uint32_t numberMask;
+};
+
+// The largest table with an index; its buckets' numbers must fit 32 bits.
+constexpr std::size_t kMostIndexed = 0xFFFFFFFEu;
+
 }  // namespace
 
+std::vector<std::uint32_t> EntryTable::indexOf(const std::vector<Slot>& slots, const char* bytes) {
+  std::vector<std::uint32_t> index;
+  if (slots.empty() || slots.size() > kMostIndexed) {
+    return index;
+  }
+  // One and a half buckets per entry: with linear probing, a hit reads two
+  // buckets on average, most often in one cache line.
+  const std::size_t buckets = slots.size() + slots.size() / 2 + 1;
+  index.assign(buckets, 0);
+  const BucketLayout layout(slots.size());
+  for (std::size_t number = 0; number < slots.size(); ++number) {
+    const std::uint64_t hash = hashOf(keyOf(bytes, slots[number]));
+    std::size_t at = BucketLayout::start(hash, buckets);
+    while (index[at] != 0) {
+      if (++at == buckets) at = 0;
+    }
+    index[at] = layout.tag(hash) | static_cast<std::uint32_t>(number + 1);
+  }
+  return index;
+}
+
 const Slot* EntryTable::find(std::string_view id) const noexcept {
+  if (index_.empty()) {
+    return findOrdered(id);
+  }
+  const Key key(id);
+  const std::uint64_t hash = hashOf(key);
+  const BucketLayout layout(slots_.size());
+  const std::uint32_t tag = layout.tag(hash);
+  const std::size_t buckets = index_.size();
+  const char* const bytes = bytes_.get();
+  for (std::size_t at = BucketLayout::start(hash, buckets);;) {
+    const std::uint32_t bucket = index_[at];
+    if (bucket == 0) {
+      return nullptr;
+    }
+    if ((bucket & ~layout.numberMask) == tag) {
+      const Slot& slot = slots_[(bucket & layout.numberMask) - 1];
+      if (keyOf(bytes, slot) == key) {
+        return &slot;
+      }
+    }
+    if (++at == buckets) at = 0;
+  }
+}
+
+const Slot* EntryTable::findOrdered(std::string_view id) const noexcept {
   if (slots_.empty()) {
     return nullptr;
   }
@@ -256,8 +345,10 @@ void EntryTable::add(Batch&& batch) {
     return;
   }
   if (slots_.empty() && batch.whole_) {
+    std::vector<std::uint32_t> index = indexOf(batch.fresh_, batch.bytes_.get());
     slots_ = std::move(batch.fresh_);
     bytes_ = std::move(batch.bytes_);
+    index_ = std::move(index);
     return;
   }
   // The rarer end of a read: the table held entries already, or the batch
@@ -288,8 +379,11 @@ void EntryTable::add(Batch&& batch) {
              std::back_inserter(slots),
              [base](const Slot& a, const Slot& b) { return keyOf(base, a) < keyOf(base, b); });
 
+  std::vector<std::uint32_t> index = indexOf(slots, base);
+
   slots_ = std::move(slots);
   bytes_ = std::move(bytes);
+  index_ = std::move(index);
 }
 
 }  // namespace orv::format::localization::detail

@@ -21,12 +21,19 @@
 // repeated, else builds a new table from both, allocating all before
 // changing anything.
 //
-// XmlDocument's inline members read slots through `idOf` and `textOf`, so
-// this layout is part of the binary interface of the shared library: a
-// program built against one layout must not run with a library of another.
+// Searching. Beside the sorted slots, an index by hash: an open-addressed
+// array of 32-bit buckets, one and a half per entry, probed linearly. A
+// bucket holds the slot's number plus one (0 is empty) in its low bits and,
+// in the bits the number leaves free, bits of the `Id`'s hash, so that a
+// probe that meets another `Id` rarely reads its slot. A lookup hashes the
+// key's words (and any bytes past them), reads a bucket or two, then the one
+// slot, and touches the buffer only to copy the text. The index adds 6 bytes
+// per entry, so a table holds 46 bytes per entry beside its Ids and texts.
+// Tables of 2^32 - 1 entries or more have no index and are searched in
+// order, as `findOrdered` does.
 //
-// Not part of the installed interface: XmlDocument.h needs it for its inline
-// members, and nothing else outside the library may use it.
+// Internal: the library's own code and its tests use it; no installed header
+// includes it, so its layout is no part of the binary interface.
 #ifndef ORV_FORMAT_LOCALIZATION_INTERNAL_ENTRYTABLE_H_
 #define ORV_FORMAT_LOCALIZATION_INTERNAL_ENTRYTABLE_H_
 
@@ -87,8 +94,11 @@ class EntryTable {
     return {bytes_.get() + slot.offset + sizes.id, sizes.text};
   }
 
-  /// The slot of exactly `id`, or null.
+  /// The slot of exactly `id`, or null: through the index.
   const Slot* find(std::string_view id) const noexcept;
+  /// The same answer by a binary search of the sorted slots, which `find`
+  /// falls back to when the table has no index.
+  const Slot* findOrdered(std::string_view id) const noexcept;
 
   /// Copies `entries` (in document order) into a batch and finds which of
   /// them repeat an `Id` of this table or of an earlier entry. Changes
@@ -101,6 +111,9 @@ class EntryTable {
   /// Adds the entries of `batch` whose `Id` the table lacks, the first
   /// occurrence of each. A failure (std::bad_alloc) changes nothing.
   void add(Batch&& batch);
+
+  /// The index's bytes, for figures of memory.
+  std::size_t indexBytes() const noexcept { return index_.size() * sizeof(std::uint32_t); }
 
   // The size encoding, for the table's own use and its tests.
 
@@ -141,8 +154,13 @@ class EntryTable {
   }
 
  private:
-  std::vector<Slot> slots_;        // sorted by Id, bytewise
-  std::unique_ptr<char[]> bytes_;  // per entry (its sizes,) its Id, then its text
+  // Builds the index of `slots` (whose entries lie at `bytes`); empty when
+  // they are too many for 32-bit buckets.
+  static std::vector<std::uint32_t> indexOf(const std::vector<Slot>& slots, const char* bytes);
+
+  std::vector<Slot> slots_;            // sorted by Id, bytewise
+  std::unique_ptr<char[]> bytes_;      // per entry (its sizes,) its Id, then its text
+  std::vector<std::uint32_t> index_;  // by hash: (hash bits, slot number + 1), or 0
 };
 
 /// Entries copied from a list and sorted, ready to be added to the table
