@@ -97,9 +97,13 @@ bool XmlDocument::read(std::istream& stream) {
       }
     });
   } catch (...) {
+    file.releaseTree();
     addEntries(*table_, accepted);
     throw;
   }
+  // The views lie in the parser's buffer: the tree, several times the size
+  // of the file, goes before the table's memory is allocated.
+  file.releaseTree();
   addEntries(*table_, accepted);
   return true;
 }
