@@ -129,7 +129,7 @@ std::vector<std::pair<std::string_view, std::string_view>> XmlDocument::entries(
     return all;
   }
   all.reserve(table_->size());
-  for (const EntryTable::Slot& slot : table_->slots()) {
+  for (const EntryTable::Slot& slot : table_->sorted()) {
     all.emplace_back(table_->idOf(slot), table_->textOf(slot));
   }
   return all;
