@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
+#include <cstdint>
 #include <iterator>
 #include <limits>
+#include <random>
 
 namespace orv::format::localization::detail {
 namespace {
@@ -121,16 +124,51 @@ std::size_t startOf(const Slot& slot) noexcept {
   return slot.offset - (EntryTable::sizesInBuffer(slot) ? EntryTable::kSizesBytes : 0);
 }
 
+// Odd multipliers drawn once per process. A file's Ids are not trusted: with
+// a hash fixed in the code, Ids could be made that all fall on one bucket,
+// which would make a read take time quadratic in its entries.
+struct HashKeys {
+  std::uint64_t words[3];
+  std::uint64_t size;
+};
+
+std::uint64_t splitMix(std::uint64_t& state) noexcept {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+const HashKeys& hashKeys() noexcept {
+  static const HashKeys keys = [] {
+    std::uint64_t state = static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    state ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&state));
+    try {
+      std::random_device device;
+      state ^= (std::uint64_t{device()} << 32) ^ device();
+    } catch (...) {
+      // No source of randomness: the clock and the address must do.
+    }
+    HashKeys drawn{};
+    for (std::uint64_t& key : drawn.words) key = splitMix(state) | 1;
+    drawn.size = splitMix(state) | 1;
+    return drawn;
+  }();
+  return keys;
+}
+
 // The hash of an Id from its key: the three words, which most Ids fill or
-// end in, mixed apart so that they multiply at once, the size, then any bytes
-// past the words eight at a time; a final mix spreads every bit. The same
-// Id always gives the same hash, from a lookup's key or a slot's.
+// end in, each multiplied by its key so that they multiply at once, the
+// size, then any bytes past the words eight at a time; a final mix spreads
+// every bit. The same Id always gives the same hash in one process, from a
+// lookup's key or a slot's.
 std::uint64_t hashOf(const Key& key) noexcept {
-  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
-  std::uint64_t hash = (key.words[0] * 0xA0761D6478BD642Fu) ^ (key.words[1] * 0xE7037ED1A0B428DBu) ^
-                       (key.words[2] * 0x8EBC6AF09C88C6E3u) ^ (key.id.size() * kMix);
+  const HashKeys& keys = hashKeys();
+  std::uint64_t hash = (key.words[0] * keys.words[0]) ^ (key.words[1] * keys.words[1]) ^
+                       (key.words[2] * keys.words[2]) ^ (key.id.size() * keys.size);
   for (std::size_t from = Key::kWordBytes; from < key.id.size(); from += 8) {
-    hash = (hash ^ wordAt(key.id, from)) * kMix;
+    hash = (hash ^ wordAt(key.id, from)) * keys.size;
     hash ^= hash >> 32;
   }
   hash ^= hash >> 33;
