@@ -4,8 +4,11 @@
 //
 // The file is read by the library's own rules (the entry rules, the first
 // occurrence of an Id wins). A changed text replaces exactly the bytes of
-// the node the library reads (the entry's first child); when that is not
-// text (an element, a comment), the new text goes before it. A new entry
+// the node the library reads (the entry's first child), written as the old
+// text was where they share characters (exchange/TextBytes.h). An entry
+// whose content is more than that node (text after markup, a second CDATA
+// section, an element first) has its content replaced as a whole, so that
+// no remnant of the old text stays beside the new one. A new entry
 // goes after the last entry of `Entries`, with the indentation and line
 // ends the file uses. `result` reads the edited bytes back by the same
 // rules and checks that they give exactly the expected table before it
@@ -69,7 +72,16 @@ class LocalizeEditor {
     bool firstChildIsText;     // text or CDATA: replaced; else the new text goes before
     bool firstChildIsCData;
     std::string tag;
+    bool onlyChild = true;  // nothing follows the first child: no remnant a new text could leave
   };
+  // Bytes [start, end) replaced by `bytes`.
+  struct Splice {
+    std::size_t start;
+    std::size_t end;
+    std::string bytes;
+  };
+  // The splice that makes the library read `text` for the entry `id`.
+  Splice replacement(const std::string& id, const std::string& text) const;
   struct Addition {
     std::string id;
     std::string text;
