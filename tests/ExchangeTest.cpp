@@ -641,7 +641,7 @@ TEST_F(CommandTest, DryRunTellsAndWritesNothing) {
   std::string output;
   EXPECT_EQ(import(writeDocuments(poFormat(), catalog, edited), &output, nullptr, options), 0);
   EXPECT_EQ(tree(root.path()), before);
-  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale\n"), std::string::npos)
+  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale, 3 translated\n"), std::string::npos)
       << output;
   EXPECT_NE(output.find("dry run: nothing written"), std::string::npos) << output;
 }

@@ -18,6 +18,9 @@ CLI::App* addExportCommand(CLI::App& app, ExportOptions& options) {
       ->check(CLI::Validator(
           [](const std::string& name) { return name.empty() ? "an empty name" : std::string(); },
           ""));
+  command->add_flag("--include-fragments", options.includeFragments,
+                    "Send translators, as it is, the text the library answers for an entry\n"
+                    "that holds more than that text, or an empty one (default: left out)");
   return command;
 }
 
@@ -31,6 +34,22 @@ CLI::App* addImportCommand(CLI::App& app, ImportOptions& options) {
   command->add_flag("--dry-run", options.dryRun, "Print what would change; write nothing");
   command->add_flag("--accept-stale", options.acceptStale,
                     "Import units whose source is no longer the reference's text");
+  command->add_option("--accept-state", options.acceptStates,
+                      "Import translations in these review states too (default: translated,\n"
+                      "reviewed, final, signed-off, approved); e.g. fuzzy, needs-review-translation");
+  return command;
+}
+
+}  // namespace orv::tools
+
+namespace orv::tools {
+
+CLI::App* addAcceptCommand(CLI::App& app, AcceptOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "accept", "Record today's reference texts as the ones the languages' translations come from");
+  command->add_option("--reference", options.reference, "The reference language")->required();
+  command->add_option("LANG", options.languages, "The languages whose translations are signed off")
+      ->required();
   return command;
 }
 

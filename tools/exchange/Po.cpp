@@ -267,6 +267,7 @@ class Po final : public Format {
       unit.source = msgid;
       unit.line = line;
       unit.fuzzy = po_message_is_fuzzy(message) != 0;
+      unit.state = unit.fuzzy ? "fuzzy" : "translated";
       std::string msgstr = po_message_msgstr(message);
       const std::string_view notes = po_message_extracted_comments(message);
       if (!msgstr.empty()) {
@@ -320,6 +321,7 @@ class Po final : public Format {
       po_message_set_msgctxt(message, unit.id.c_str());
       po_message_set_msgid(message, unit.source.c_str());
       std::string notes;
+      for (const std::string& note : unit.notes) notes += note + "\n";
       if (const auto plural = pluralFormOf(unit.id)) {
         notes += pluralNote(*plural) + "\n";
       }
@@ -335,6 +337,7 @@ class Po final : public Format {
       }
       po_message_set_msgstr(message, msgstr.c_str());
       po_message_add_filepos(message, originalOf(file).c_str(), static_cast<size_t>(unit.line));
+      markOutdated(message, unit);
       po_message_insert(iterator.get(), message);
     }
     iterator.reset();
@@ -348,6 +351,15 @@ class Po final : public Format {
                           collecting.problems().first);
     }
     return bytes;
+  }
+
+  // A translation made from another reference text needs review: fuzzy,
+  // with the previous source as msgmerge keeps it (#| msgctxt, #| msgid).
+  static void markOutdated(po_message_t message, const TranslationUnit& unit) {
+    if (!unit.previousSource || !unit.target) return;
+    po_message_set_fuzzy(message, 1);
+    po_message_set_prev_msgctxt(message, unit.id.c_str());
+    po_message_set_prev_msgid(message, unit.previousSource->c_str());
   }
 
   // Makes `msgstr` agree with `msgid` on a leading and a trailing line end,
