@@ -285,6 +285,17 @@ LocalizeEditor::Splice LocalizeEditor::replacement(const std::string& id,
   return {start, endTag, std::move(content)};
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> LocalizeEditor::contentRanges() const {
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  for (const auto& [id, entry] : entries_) {
+    std::size_t endTag = 0;
+    elementEnd(bytes_, entry.elementStart, &endTag);
+    ranges.emplace_back(tagEnd(bytes_, entry.elementStart), endTag);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  return ranges;
+}
+
 std::string LocalizeEditor::result() const {
   if (changed_.empty() && added_.empty()) return bytes_;
   if (!notEditable_.empty()) {

@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv::tools {
@@ -56,6 +57,10 @@ class LocalizeEditor {
   /// as `<tag Id="id">text</tag>`. Throws EditError for a text no XML file
   /// can hold (a NUL character, bytes that are not UTF-8).
   void set(const std::string& id, const std::string& text, const std::string& tag);
+
+  /// The bytes [start, end) of each entry's content (between its start and
+  /// end tags), in document order: what an edit of texts may change.
+  std::vector<std::pair<std::size_t, std::size_t>> contentRanges() const;
 
   std::size_t changed() const { return changed_.size(); }
   std::size_t added() const { return added_.size(); }
