@@ -127,8 +127,8 @@ class Xliff12 final : public Format {
     }
   }
 
-  // The target's state; without one a target is translated, and
-  // approved="yes" stands above any state.
+  // The target's state; without one a target is "approved" under
+  // approved="yes", else translated.
   static std::string reviewState(const xliff::Document& document, const pugi::xml_node& unit,
                                  const pugi::xml_node& target) {
     const std::string state = target.attribute("state").value();
@@ -136,8 +136,8 @@ class Xliff12 final : public Format {
       document.fail(target, "<target> has the state \"" + state +
                                 "\", which is not one of XLIFF 1.2's (" + knownStateList() + ")");
     }
-    if (std::string_view(unit.attribute("approved").value()) == "yes") return "approved";
-    return state.empty() ? "translated" : state;
+    if (!state.empty()) return state;
+    return std::string_view(unit.attribute("approved").value()) == "yes" ? "approved" : "translated";
   }
 
   static TranslationUnit readUnit(const xliff::Document& document, const pugi::xml_node& node,
