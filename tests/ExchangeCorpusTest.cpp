@@ -3,6 +3,7 @@
 // rewritten by the translate-toolkit's podebug, and imported back. Only the
 // texts' bytes may change: each file, with the content of its entries cut
 // out, is byte for byte what it was. Skips without the corpus.
+#include "exchange/Exchange.h"
 #include "exchange/ExportImport.h"
 #include "exchange/LocalizeEditor.h"
 
@@ -69,7 +70,7 @@ std::vector<std::string> languagesOf(const fs::path& project, std::string* refer
 bool exportTranslated(const fs::path& root, const std::string& reference,
                       const std::string& language, const fs::path& po, Figures& figures) {
   std::ostringstream out, err;
-  ExportOptions options{root, reference, language, "po", po};
+  ExportOptions options{root, reference, language, &poFormat(), po};
   try {
     runExport(options, out, err);
   } catch (const std::exception& problem) {

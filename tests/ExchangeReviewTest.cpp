@@ -49,7 +49,7 @@ class ReviewTest : public testing::Test {
   std::string exportAs(const std::string& format, std::string* errors = nullptr,
                        bool fragments = false) {
     const fs::path path = scratch.path() / (format == "po" ? "po" : "export." + format);
-    ExportOptions options{root.path(), "en", "de", format, path};
+    ExportOptions options{root.path(), "en", "de", formatNamed(format), path};
     options.includeFragments = fragments;
     std::ostringstream out, err;
     EXPECT_EQ(runExport(options, out, err), 0) << err.str();
@@ -103,7 +103,7 @@ TEST_F(ReviewTest, AnOutdatedTranslationIsReportedExportedForReviewAndGoneOnceRe
   EXPECT_EQ(file.counts.outdated, 1u);
   EXPECT_EQ(file.counts.unknown, 0u);
   ASSERT_EQ(file.problems.size(), 1u);
-  EXPECT_EQ(file.problems[0].problem.kind, "outdated");
+  EXPECT_EQ(file.problems[0].problem.kind, ProblemKind::Outdated);
   EXPECT_NE(file.problems[0].problem.message.find("from \"Cancel\", the reference now has \"Cancel it\""),
             std::string::npos);
 

@@ -20,7 +20,7 @@ void compareRecords(const TranslationRecords& records, const AnalysedFile& refer
     }
     if (*before == entry.text) continue;
     ++file.counts.outdated;
-    Problem problem{Severity::Warning, "outdated", found->second->line,
+    Problem problem{Severity::Warning, ProblemKind::Outdated, found->second->line,
                     "Id " + quotedId(entry.id) + " is outdated: translated from \"" +
                         escapeField(*before) + "\", the reference now has \"" +
                         escapeField(entry.text) + "\"",

@@ -1,5 +1,6 @@
 #include "exchange/ExportImport.h"
 
+#include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/OutputFile.h"
@@ -23,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBadInput = 2;
-
 std::string display(const fs::path& path) {
   return utf8Path(path);
 }
@@ -42,7 +41,7 @@ void requireUtf8(const AnalysedFile& file, const AnalysedEntry& entry, std::stri
 AnalysedFile analysed(const std::string& name, const fs::path& path) {
   AnalysedFile file = analyseFile(name, path);
   for (const Problem& problem : file.report.problems) {
-    if (problem.severity == Severity::Error && problem.kind != "duplicate-id") {
+    if (problem.severity == Severity::Error && problem.kind != ProblemKind::DuplicateId) {
       // Line 0: the problem has no place in the file.
       const std::string line = problem.line == 0 ? "" : ":" + std::to_string(problem.line);
       throw ExchangeError(display(path) + line + ": " + problem.message);
@@ -178,8 +177,7 @@ void writeExport(const Format& format, const std::vector<ExchangeDocument>& docu
 }  // namespace
 
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
-  const Format* format = formatNamed(options.format);
-  if (format == nullptr) throw ExchangeError("unknown format: " + options.format);
+  const Format* format = options.format;
   requireFolderName("--reference", options.reference);
   requireFolderName("--language", options.language);
   const fs::path referenceDir = languageFolder(options.root, options.reference);
@@ -206,7 +204,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
   if (catalog.units.empty())
     throw ExchangeError("the reference has no entries: " + display(referenceDir));
   writeExport(*format, format->write(catalog), options, out);
-  return 0;
+  return exit_status::kSuccess;
 }
 
 namespace {
@@ -429,13 +427,13 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     for (const auto& [path, counts] : summary) printCounts(out, path, counts);
     out << recorded.str();
     if (options.dryRun) out << "dry run: nothing written\n";
-    return target.skippedStale ? 1 : 0;
+    return target.skippedStale ? exit_status::kNo : exit_status::kSuccess;
   } catch (const ExchangeError& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";
-    return kBadInput;
+    return exit_status::kError;
   } catch (const EditError& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";
-    return kBadInput;
+    return exit_status::kError;
   }
 }
 
@@ -466,7 +464,7 @@ int runAccept(const AcceptOptions& options, std::ostream& out, std::ostream&) {
     out << display(writes.back().first) << ": " << records.size() << " recorded\n";
   }
   writeFilesAtomically(writes);
-  return 0;
+  return exit_status::kSuccess;
 }
 
 }  // namespace orv::tools

@@ -1,10 +1,10 @@
 #include "exchange/TextBytes.h"
 
 #include "common/XmlText.h"
+#include "exchange/LocalizeEditor.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -143,13 +143,8 @@ void appendFresh(std::string& out, std::string_view c, bool cdata, std::string_v
     out += lineEnd;
   } else if (cdata) {
     out += c;
-  } else if (c == "\r") {
-    out += "&#13;";
-  } else if (xmltext::appendEscaped(out, c, false) != std::string_view::npos) {
-    char reference[16];
-    std::snprintf(reference, sizeof reference, "&#x%X;",
-                  static_cast<unsigned>(xmltext::codePointAt(c, 0, c.size())));
-    out += reference;
+  } else {
+    out += entryContent(c);  // a CR as &#13;, what XML cannot hold as a reference
   }
 }
 
