@@ -196,9 +196,8 @@ TEST(CompareFixture, TableIsAligned) {
 
 // The schema README.md gives for `compare --format json`.
 void expectCountsSchema(const json& counts) {
-  for (const char* key :
-       {"reference", "needed", "translated", "missing", "extra", "faulty", "outdated", "unknown",
-        "errors", "warnings"}) {
+  for (const char* key : {"reference", "needed", "translated", "missing", "extra", "faulty",
+                          "outdated", "unknown", "errors", "warnings"}) {
     EXPECT_TRUE(counts.at(key).is_number_unsigned()) << key;
   }
   EXPECT_TRUE(counts.at("completeness").is_number());

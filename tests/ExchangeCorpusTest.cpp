@@ -50,8 +50,8 @@ std::size_t occurrences(const std::string& bytes, std::string_view what) {
 
 struct Figures {
   std::size_t languages = 0, files = 0, changedFiles = 0, changedTexts = 0, refusedExports = 0,
-              refusedImports = 0, otherBytes = 0, cdataBefore = 0, cdataAfter = 0, referencesBefore = 0,
-              referencesAfter = 0, crlfBefore = 0, crlfAfter = 0;
+              refusedImports = 0, otherBytes = 0, cdataBefore = 0, cdataAfter = 0,
+              referencesBefore = 0, referencesAfter = 0, crlfBefore = 0, crlfAfter = 0;
 };
 
 std::vector<std::string> languagesOf(const fs::path& project, std::string* reference) {

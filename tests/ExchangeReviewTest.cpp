@@ -42,8 +42,9 @@ class ReviewTest : public testing::Test {
   ReviewTest() {
     root.write("en/Dialogs.localize", withEntries("    <String Id=\"Ok\">OK</String>\n"
                                                   "    <String Id=\"Cancel\">Cancel</String>\n"));
-    root.write("de/Dialogs.localize", withEntries("    <String Id=\"Ok\">OK</String>\n"
-                                                  "    <String Id=\"Cancel\">Abbrechen</String>\n"));
+    root.write("de/Dialogs.localize",
+               withEntries("    <String Id=\"Ok\">OK</String>\n"
+                           "    <String Id=\"Cancel\">Abbrechen</String>\n"));
   }
 
   std::string exportAs(const std::string& format, std::string* errors = nullptr,
@@ -82,8 +83,9 @@ class ReviewTest : public testing::Test {
   }
 
   void changeReference() {
-    root.write("en/Dialogs.localize", withEntries("    <String Id=\"Ok\">OK</String>\n"
-                                                  "    <String Id=\"Cancel\">Cancel it</String>\n"));
+    root.write("en/Dialogs.localize",
+               withEntries("    <String Id=\"Ok\">OK</String>\n"
+                           "    <String Id=\"Cancel\">Cancel it</String>\n"));
   }
 
   test::TempDir root;
@@ -95,17 +97,19 @@ TEST_F(ReviewTest, AnOutdatedTranslationIsReportedExportedForReviewAndGoneOnceRe
   EXPECT_EQ(compared().counts.unknown, 2u);  // no records yet: unknown, not outdated
   EXPECT_EQ(compared().counts.outdated, 0u);
   accept();
-  EXPECT_EQ(test::readBytes(TranslationRecords::pathIn(root.path() / "de")).substr(
-                test::readBytes(TranslationRecords::pathIn(root.path() / "de")).find("Dialogs")),
-            "Dialogs\tCancel\tCancel\nDialogs\tOk\tOK\n");
+  EXPECT_EQ(
+      test::readBytes(TranslationRecords::pathIn(root.path() / "de"))
+          .substr(test::readBytes(TranslationRecords::pathIn(root.path() / "de")).find("Dialogs")),
+      "Dialogs\tCancel\tCancel\nDialogs\tOk\tOK\n");
   changeReference();
   const FileComparison& file = compared();
   EXPECT_EQ(file.counts.outdated, 1u);
   EXPECT_EQ(file.counts.unknown, 0u);
   ASSERT_EQ(file.problems.size(), 1u);
   EXPECT_EQ(file.problems[0].problem.kind, ProblemKind::Outdated);
-  EXPECT_NE(file.problems[0].problem.message.find("from \"Cancel\", the reference now has \"Cancel it\""),
-            std::string::npos);
+  EXPECT_NE(
+      file.problems[0].problem.message.find("from \"Cancel\", the reference now has \"Cancel it\""),
+      std::string::npos);
 
   // PO: fuzzy with the previous source, as gettext reads it.
   exportAs("po");
@@ -165,8 +169,9 @@ TEST_F(ReviewTest, MsgmergeSeesTheOutdatedMessageAsWeDo) {
   // The new export without translations is the template msgmerge updates the old one with.
   const std::string pot = output("msgfilter --keep-header -i " + quoted(ours) + " true");
   const fs::path potPath = scratch.write("new.pot", pot);
-  const std::string merged = output("msgmerge --previous --quiet --no-location " + quoted(old) +
-                                    " " + quoted(potPath) + " | msgattrib --only-fuzzy --no-location");
+  const std::string merged =
+      output("msgmerge --previous --quiet --no-location " + quoted(old) + " " + quoted(potPath) +
+             " | msgattrib --only-fuzzy --no-location");
   const std::string fuzzy = output("msgattrib --only-fuzzy --no-location " + quoted(ours));
   const auto body = [](const std::string& po) { return po.substr(po.find("\n\n") + 2); };
   EXPECT_EQ(body(merged), body(fuzzy));
@@ -199,7 +204,8 @@ std::string xliff20Unit(std::string_view segmentAttributes) {
 
 std::string poUnit(std::string_view flags) {
   return "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\"Content-Type: text/plain; "
-         "charset=UTF-8\\n\"\n\"X-Localization-File: Dialogs\\n\"\n\"X-Source-Language: en\\n\"\n\n" +
+         "charset=UTF-8\\n\"\n\"X-Localization-File: Dialogs\\n\"\n\"X-Source-Language: "
+         "en\\n\"\n\n" +
          std::string(flags) + "msgctxt \"Cancel\"\nmsgid \"Cancel\"\nmsgstr \"Weg\"\n";
 }
 
@@ -227,8 +233,9 @@ TEST_F(ReviewTest, ATranslationComesInOnlyInATranslatedStateUnlessOneIsAccepted)
   };
   for (const StateCase& c : cases) {
     for (const bool widened : {false, true}) {
-      root.write("de/Dialogs.localize", withEntries("    <String Id=\"Ok\">OK</String>\n"
-                                                    "    <String Id=\"Cancel\">Abbrechen</String>\n"));
+      root.write("de/Dialogs.localize",
+                 withEntries("    <String Id=\"Ok\">OK</String>\n"
+                             "    <String Id=\"Cancel\">Abbrechen</String>\n"));
       const fs::path file = scratch.write(std::string("unit.") + c.format, c.document);
       const std::string name = c.state.substr(0, c.state.find(' '));
       std::set<std::string> states;
@@ -246,7 +253,8 @@ TEST_F(ReviewTest, ATranslationComesInOnlyInATranslatedStateUnlessOneIsAccepted)
 
 TEST_F(ReviewTest, AnUnknownStateIsAnErrorNamingIt) {
   std::string errors;
-  EXPECT_EQ(import(scratch.write("u.xlf", xliff12Unit(" state=\"x-half-done\"")), nullptr, &errors), 2);
+  EXPECT_EQ(import(scratch.write("u.xlf", xliff12Unit(" state=\"x-half-done\"")), nullptr, &errors),
+            2);
   EXPECT_NE(errors.find("the state \"x-half-done\""), std::string::npos) << errors;
   EXPECT_EQ(import(scratch.write("u2.xlf", xliff20Unit(" state=\"done\"")), nullptr, &errors), 2);
   EXPECT_NE(errors.find("the state \"done\""), std::string::npos) << errors;

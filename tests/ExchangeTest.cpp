@@ -388,8 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "t", "<L><Entries><S Id=\"a\">t</S></Entries></L>"},
         // Only the text's bytes change: references, line ends and CDATA
         // stay as the old text wrote them where the new text allows.
-        EditCase{"KeepsReferences", "<L><Entries><S Id=\"a\">it&apos;s&#10;ok</S></Entries></L>", "a",
-                 "it's\nfine", "<L><Entries><S Id=\"a\">it&apos;s&#10;fine</S></Entries></L>"},
+        EditCase{"KeepsReferences", "<L><Entries><S Id=\"a\">it&apos;s&#10;ok</S></Entries></L>",
+                 "a", "it's\nfine", "<L><Entries><S Id=\"a\">it&apos;s&#10;fine</S></Entries></L>"},
         EditCase{"KeepsCData", "<L><Entries><S Id=\"a\"><![CDATA[<b>old</b>]]></S></Entries></L>",
                  "a", "<b>new</b> & more",
                  "<L><Entries><S Id=\"a\"><![CDATA[<b>new</b> & more]]></S></Entries></L>"},
@@ -397,9 +397,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "a", "<b>]]>", "<L><Entries><S Id=\"a\">&lt;b&gt;]]&gt;</S></Entries></L>"},
         EditCase{"LineEndsOfACrLfFile",
                  "<L>\r\n<Entries>\r\n<S Id=\"a\">one\r\ntwo</S>\r\n</Entries>\r\n</L>\r\n", "a",
-                 "one\ntwo\nthree\r", "<L>\r\n<Entries>\r\n<S Id=\"a\">one\r\ntwo\r\nthree&#13;</S>\r\n</Entries>\r\n</L>\r\n"},
-        EditCase{"ChangedMiddle", "<L><Entries><S Id=\"a\">&quot;Save&quot; &amp; close</S></Entries></L>",
-                 "a", "\"Sichern\" & schließen",
+                 "one\ntwo\nthree\r",
+                 "<L>\r\n<Entries>\r\n<S "
+                 "Id=\"a\">one\r\ntwo\r\nthree&#13;</S>\r\n</Entries>\r\n</L>\r\n"},
+        EditCase{"ChangedMiddle",
+                 "<L><Entries><S Id=\"a\">&quot;Save&quot; &amp; close</S></Entries></L>", "a",
+                 "\"Sichern\" & schließen",
                  "<L><Entries><S Id=\"a\">&quot;Sichern&quot; &amp; schließen</S></Entries></L>"},
         EditCase{"ToEmpty", "<L><Entries><S Id=\"a\">x</S></Entries></L>", "a", "",
                  "<L><Entries><S Id=\"a\"><![CDATA[]]></S></Entries></L>"},
@@ -662,7 +665,8 @@ TEST_F(CommandTest, DryRunTellsAndWritesNothing) {
   std::string output;
   EXPECT_EQ(import(writeDocuments(poFormat(), catalog, edited), &output, nullptr, options), 0);
   EXPECT_EQ(tree(root.path()), before);
-  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale, 3 translated\n"), std::string::npos)
+  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale, 3 translated\n"),
+            std::string::npos)
       << output;
   EXPECT_NE(output.find("dry run: nothing written"), std::string::npos) << output;
 }

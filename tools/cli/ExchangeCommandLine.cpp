@@ -35,9 +35,10 @@ CLI::App* addImportCommand(CLI::App& app, ImportOptions& options) {
   command->add_flag("--dry-run", options.dryRun, "Print what would change; write nothing");
   command->add_flag("--accept-stale", options.acceptStale,
                     "Import units whose source is no longer the reference's text");
-  command->add_option("--accept-state", options.acceptStates,
-                      "Import translations in these review states too (default: translated,\n"
-                      "reviewed, final, signed-off, approved); e.g. fuzzy, needs-review-translation");
+  command->add_option(
+      "--accept-state", options.acceptStates,
+      "Import translations in these review states too (default: translated,\n"
+      "reviewed, final, signed-off, approved); e.g. fuzzy, needs-review-translation");
   return command;
 }
 

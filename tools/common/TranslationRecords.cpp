@@ -1,5 +1,6 @@
 #include "common/TranslationRecords.h"
 
+#include "common/Escaping.h"
 #include "common/LocalizationFiles.h"
 #include "common/Report.h"
 
@@ -15,42 +16,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kHeader =
     "# orv-localize: the reference text each translation was made from.\n"
     "# One line per entry: FILE<TAB>ID<TAB>TEXT (\\t \\n \\r \\\\ \\xHH escaped).\n";
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The inverse of escapeField; nothing for an escape it never writes.
-std::optional<std::string> unescapeField(std::string_view field) {
-  std::string out;
-  out.reserve(field.size());
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '\\') {
-      out += field[i];
-      continue;
-    }
-    if (++i == field.size()) return std::nullopt;
-    switch (field[i]) {
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case '\\': out += '\\'; break;
-      case 'x': {
-        const int high = i + 1 < field.size() ? hexDigit(field[i + 1]) : -1;
-        const int low = i + 2 < field.size() ? hexDigit(field[i + 2]) : -1;
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        break;
-      }
-      default: return std::nullopt;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 

@@ -56,7 +56,7 @@ class TranslationRecords {
 
  private:
   using Texts = std::map<std::string, std::string, std::less<>>;  // by Id
-  std::map<std::string, Texts, std::less<>> records_;                // by file
+  std::map<std::string, Texts, std::less<>> records_;             // by file
 };
 
 }  // namespace orv::tools

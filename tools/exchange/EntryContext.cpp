@@ -35,8 +35,8 @@ bool isText(const xml::const_Node& node) {
 std::string partialReason(const xml::const_Node& first) {
   const std::string text = first.getNodeValue();
   if (!isText(first)) {
-    return "its content starts with markup, not text; the library answers \"" +
-           escapeField(text) + "\"";
+    return "its content starts with markup, not text; the library answers \"" + escapeField(text) +
+           "\"";
   }
   for (std::optional<xml::const_Node> next = first.NextSiblingGet(); next;
        next = next->NextSiblingGet()) {

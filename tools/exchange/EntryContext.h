@@ -20,7 +20,7 @@ namespace orv::tools {
 
 /// The attributes of an entry that hold a note for translators.
 constexpr std::array<std::string_view, 4> kNoteAttributes = {"comment", "description",
-                                                            "instruction", "note"};
+                                                             "instruction", "note"};
 
 struct EntryContext {
   std::vector<std::string> notes;

@@ -6,8 +6,8 @@
 #include "common/OutputFile.h"
 #include "common/Report.h"
 #include "common/TranslationRecords.h"
-#include "exchange/Exchange.h"
 #include "exchange/EntryContext.h"
+#include "exchange/Exchange.h"
 #include "exchange/LocalizeEditor.h"
 #include "exchange/ReviewStates.h"
 
@@ -275,8 +275,7 @@ void readExchangeFile(const fs::path& path, const ImportOptions& options, Exchan
     const std::u8string normal = fs::u8path(unit.file).lexically_normal().generic_u8string();
     unit.file.assign(normal.begin(), normal.end());
     if (!seen.emplace(unit.file, unit.id).second) {
-      throw ExchangeError(where + "a second unit for Id " + quotedId(unit.id) + " of " +
-                          unit.file);
+      throw ExchangeError(where + "a second unit for Id " + quotedId(unit.id) + " of " + unit.file);
     }
     std::string file = unit.file;
     input.byFile[file].push_back({std::move(unit), std::move(where)});
@@ -321,7 +320,8 @@ bool comesIn(const SourcedUnit& sourced, const std::string& referenceText, Impor
     }
   }
   const bool accepted = target.accepted.accepts(unit.state);
-  const std::string label = unit.subState.empty() ? unit.state : unit.state + " (" + unit.subState + ")";
+  const std::string label =
+      unit.subState.empty() ? unit.state : unit.state + " (" + unit.subState + ")";
   auto& state = counts.states[label];
   ++state.first;
   state.second = accepted;
@@ -331,8 +331,7 @@ bool comesIn(const SourcedUnit& sourced, const std::string& referenceText, Impor
 // Imports the units of the localization file `name`; returns its counts and
 // appends the file to `writes` when it changes.
 FileCounts importFile(const std::string& name, const std::vector<SourcedUnit>& units,
-                      ImportTarget& target,
-                      std::vector<std::pair<fs::path, std::string>>& writes) {
+                      ImportTarget& target, std::vector<std::pair<fs::path, std::string>>& writes) {
   const fs::path referencePath = localizationPath(target.referenceDir, name);
   const std::optional<std::string> referenceBytes = readRegularFile(referencePath);
   if (!referenceBytes) {
@@ -367,7 +366,8 @@ FileCounts importFile(const std::string& name, const std::vector<SourcedUnit>& u
   counts.added = editor.added();
   if (counts.changed + counts.added > 0) {
     std::string bytes = editor.result();
-    if (!languageBytes || bytes != *languageBytes) writes.emplace_back(languagePath, std::move(bytes));
+    if (!languageBytes || bytes != *languageBytes)
+      writes.emplace_back(languagePath, std::move(bytes));
   }
   return counts;
 }
@@ -407,8 +407,8 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     requireFolderName("--language", options.language);
     const fs::path languageDir = languageFolder(options.root, options.language);
     TranslationRecords records = recordsOf(languageDir);
-    ImportTarget target{options, accepted, languageFolder(options.root, *input.reference),
-                        languageDir, records, err};
+    ImportTarget target{options,     accepted, languageFolder(options.root, *input.reference),
+                        languageDir, records,  err};
 
     std::vector<std::pair<fs::path, std::string>> writes;
     std::vector<std::pair<std::string, FileCounts>> summary;

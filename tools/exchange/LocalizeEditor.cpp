@@ -256,9 +256,10 @@ void LocalizeEditor::set(const std::string& id, const std::string& text, const s
 }
 
 LocalizeEditor::Splice LocalizeEditor::replacement(const std::string& id,
-                                                  const std::string& text) const {
+                                                   const std::string& text) const {
   const Entry& entry = entries_.find(id)->second;
-  if (bytes_[entry.elementStart] != '<') throw EditError(name_ + ": cannot locate Id " + quotedId(id));
+  if (bytes_[entry.elementStart] != '<')
+    throw EditError(name_ + ": cannot locate Id " + quotedId(id));
   const std::size_t start = tagEnd(bytes_, entry.elementStart);
   std::size_t nodeEnd = start;  // the end of the first child when it is text
   if (entry.firstChildIsCData) {

@@ -1,9 +1,9 @@
 // The review states translators' tools give a translation, as the exchange
 // files name them: XLIFF 1.2's target `state` (a target without one is
-// "approved" under `approved="yes"`, else "translated"), XLIFF 2.0's segment `state`, PO's `fuzzy` ("fuzzy";
-// any other PO translation is "translated"). By default a translation comes
-// in only when its state says it is translated or better; the user may name
-// further states to accept.
+// "approved" under `approved="yes"`, else "translated"), XLIFF 2.0's
+// segment `state`, PO's `fuzzy` ("fuzzy"; any other PO translation is
+// "translated"). By default a translation comes in only when its state says
+// it is translated or better; the user may name further states to accept.
 #ifndef ORV_TOOLS_EXCHANGE_REVIEWSTATES_H_
 #define ORV_TOOLS_EXCHANGE_REVIEWSTATES_H_
 

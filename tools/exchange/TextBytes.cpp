@@ -59,7 +59,8 @@ std::vector<Token> tokenize(const OldText& old) {
     if (raw[i] == '&' && !old.cdata) {
       const std::size_t end = raw.find(';', i);
       const std::optional<std::string> value =
-          end == std::string_view::npos ? std::nullopt : decodeReference(raw.substr(i + 1, end - i - 1));
+          end == std::string_view::npos ? std::nullopt
+                                        : decodeReference(raw.substr(i + 1, end - i - 1));
       if (value) {
         tokens.push_back({raw.substr(i, end - i + 1), *value});
         i = end + 1;
@@ -69,7 +70,8 @@ std::vector<Token> tokenize(const OldText& old) {
       ++i;
       continue;
     }
-    const std::size_t length = std::min(sequenceLength(static_cast<unsigned char>(raw[i])), raw.size() - i);
+    const std::size_t length =
+        std::min(sequenceLength(static_cast<unsigned char>(raw[i])), raw.size() - i);
     tokens.push_back({raw.substr(i, length), std::string(raw.substr(i, length))});
     i += length;
   }
@@ -79,7 +81,8 @@ std::vector<Token> tokenize(const OldText& old) {
 std::vector<std::string_view> characters(std::string_view text) {
   std::vector<std::string_view> out;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = std::min(sequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+    const std::size_t length =
+        std::min(sequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
     out.push_back(text.substr(i, length));
     i += length;
   }
@@ -89,7 +92,8 @@ std::vector<std::string_view> characters(std::string_view text) {
 // For each new character, the old token it keeps, or -1: a longest common
 // subsequence, after the common start and end are taken off; a middle too
 // long for the table keeps only those.
-std::vector<long> alignment(const std::vector<Token>& old, const std::vector<std::string_view>& text) {
+std::vector<long> alignment(const std::vector<Token>& old,
+                            const std::vector<std::string_view>& text) {
   std::vector<long> kept(text.size(), -1);
   std::size_t head = 0;
   while (head < old.size() && head < text.size() && old[head].value == text[head]) {
@@ -107,11 +111,13 @@ std::vector<long> alignment(const std::vector<Token>& old, const std::vector<std
   if (n == 0 || m == 0 || n * m > (std::size_t{1} << 22)) return kept;
   // lengths[i][j]: the longest common subsequence of old[i..] and text[j..].
   std::vector<std::uint32_t> lengths((n + 1) * (m + 1), 0);
-  const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return lengths[i * (m + 1) + j]; };
+  const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& {
+    return lengths[i * (m + 1) + j];
+  };
   for (std::size_t i = n; i-- > 0;) {
     for (std::size_t j = m; j-- > 0;) {
       at(i, j) = old[head + i].value == text[head + j] ? at(i + 1, j + 1) + 1
-                                                        : std::max(at(i + 1, j), at(i, j + 1));
+                                                       : std::max(at(i + 1, j), at(i, j + 1));
     }
   }
   for (std::size_t i = 0, j = 0; i < n && j < m;) {

@@ -137,7 +137,8 @@ class Xliff12 final : public Format {
                                 "\", which is not one of XLIFF 1.2's (" + knownStateList() + ")");
     }
     if (!state.empty()) return state;
-    return std::string_view(unit.attribute("approved").value()) == "yes" ? "approved" : "translated";
+    return std::string_view(unit.attribute("approved").value()) == "yes" ? "approved"
+                                                                         : "translated";
   }
 
   static TranslationUnit readUnit(const xliff::Document& document, const pugi::xml_node& node,

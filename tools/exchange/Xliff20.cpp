@@ -153,7 +153,8 @@ class Xliff20 final : public Format {
     std::string_view state = segment.attribute("state").value();
     if (state.empty()) state = "initial";
     const auto rank = [&](std::string_view name) {
-      return static_cast<std::size_t>(std::find(kOrder.begin(), kOrder.end(), name) - kOrder.begin());
+      return static_cast<std::size_t>(std::find(kOrder.begin(), kOrder.end(), name) -
+                                      kOrder.begin());
     };
     if (rank(state) == kOrder.size()) {
       document.fail(segment, "<segment> has the state \"" + std::string(state) +
