@@ -167,7 +167,7 @@ TEST_F(ReviewTest, MsgmergeSeesTheOutdatedMessageAsWeDo) {
   exportAs("po");
   const fs::path ours = scratch.path() / "po/Dialogs.po";
   // The new export without translations is the template msgmerge updates the old one with.
-  const std::string pot = output("msgfilter --keep-header -i " + quoted(ours) + " true");
+  const std::string pot = output("msgfilter --keep-header -i " + quoted(ours) + " sed -e d");
   const fs::path potPath = scratch.write("new.pot", pot);
   const std::string merged =
       output("msgmerge --previous --quiet --no-location " + quoted(old) + " " + quoted(potPath) +

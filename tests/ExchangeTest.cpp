@@ -416,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "-->\r\n\t</Entries>\r\n</L>\r\n",
                  "n", "new\n",
                  "<L>\r\n\t<Entries>\r\n\t\t<S Id=\"a\">1</S>\r\n\t\t<S "
-                 "Id=\"n\">new\n</S>\r\n\t\t<!-- end -->\r\n"
+                 "Id=\"n\">new\r\n</S>\r\n\t\t<!-- end -->\r\n"
                  "\t</Entries>\r\n</L>\r\n"},
         EditCase{"AddOnOneLine", "<L><Entries><S Id=\"a\">1</S></Entries></L>", "n\"", "2",
                  "<L><Entries><S Id=\"a\">1</S><S Id=\"n&quot;\">2</S></Entries></L>"},

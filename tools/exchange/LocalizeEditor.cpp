@@ -313,7 +313,7 @@ std::string LocalizeEditor::result() const {
       std::string inserted;
       for (const Addition& addition : added_) {
         inserted += separator + "<" + addition.tag + " Id=\"" + idAttribute(addition.id) + "\">" +
-                    entryContent(addition.text) + "</" + addition.tag + ">";
+                    rewriteText({}, addition.text, lineEnd) + "</" + addition.tag + ">";
       }
       return inserted;
     };
