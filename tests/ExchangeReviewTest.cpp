@@ -120,7 +120,10 @@ TEST_F(ReviewTest, AnOutdatedTranslationIsReportedExportedForReviewAndGoneOnceRe
             std::string::npos)
       << fuzzy;
   EXPECT_EQ(fuzzy.find("\"Ok\""), std::string::npos) << fuzzy;
-  // The translate-toolkit's po2xliff sees a translation that is not done.
+  // The translate-toolkit counts it fuzzy (pocount: 1 translated, 1 fuzzy), and
+  // its po2xliff sees a translation that is not done.
+  const std::string counts = output("pocount --csv " + quoted(po));
+  EXPECT_NE(counts.find(",  1, 1, 1, 1, 2, 0, 0, 2,"), std::string::npos) << counts;
   const std::string xliff = output("po2xliff --progress=none -i " + quoted(po) + " -o /dev/stdout");
   EXPECT_NE(xliff.find("approved=\"no\"><source>Cancel it</source>"), std::string::npos) << xliff;
 
