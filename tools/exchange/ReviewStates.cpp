@@ -14,7 +14,7 @@ struct State {
 };
 
 // XLIFF 1.2's states, then XLIFF 2.0's, then what this tool names.
-constexpr std::array<State, 15> kStates = {{{"new", false},
+constexpr std::array<State, 14> kStates = {{{"new", false},
                                             {"needs-translation", false},
                                             {"needs-l10n", false},
                                             {"needs-adaptation", false},
@@ -27,8 +27,7 @@ constexpr std::array<State, 15> kStates = {{{"new", false},
                                             {"initial", false},
                                             {"reviewed", true},
                                             {"approved", true},
-                                            {"fuzzy", false},
-                                            {"untranslated", false}}};
+                                            {"fuzzy", false}}};
 
 const State* stateNamed(std::string_view name) {
   const auto found = std::find_if(kStates.begin(), kStates.end(),
