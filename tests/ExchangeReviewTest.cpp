@@ -148,11 +148,18 @@ TEST_F(ReviewTest, AnOutdatedTranslationIsReportedExportedForReviewAndGoneOnceRe
             std::string::npos)
       << xliff20;
 
-  // Untouched, the review-state unit does not come in; re-translated, it does.
+  // Untouched, the unit for review does not come in, in any format;
+  // re-translated, it does.
   std::string out;
-  EXPECT_EQ(import(scratch.path() / "export.xliff", &out), 0);
-  EXPECT_NE(out.find("1 needs-review-translation (skipped)"), std::string::npos) << out;
-  EXPECT_EQ(compared().counts.outdated, 1u);
+  const std::pair<fs::path, const char*> untouched[] = {
+      {scratch.path() / "export.xliff", "1 needs-review-translation (skipped)"},
+      {scratch.path() / "export.xliff2", "1 initial (skipped)"},
+      {po, "1 fuzzy (skipped)"}};
+  for (const auto& [file, skipped] : untouched) {
+    EXPECT_EQ(import(file, &out), 0);
+    EXPECT_NE(out.find(skipped), std::string::npos) << out;
+    EXPECT_EQ(compared().counts.outdated, 1u) << file;
+  }
   std::string done = test::readBytes(po);
   done.replace(done.find("#, fuzzy\n"), 9, "");
   done.replace(done.find("msgstr \"Abbrechen\""), 18, "msgstr \"Abbrechen!\"");
