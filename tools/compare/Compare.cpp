@@ -4,9 +4,9 @@
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/Parallel.h"
+#include "common/PluralRules.h"
 #include "compare/Outdated.h"
 #include "compare/Placeholders.h"
-#include "compare/PluralRules.h"
 
 #include <algorithm>
 #include <array>

@@ -10,9 +10,11 @@
 #include "exchange/Exchange.h"
 #include "exchange/LocalizeEditor.h"
 #include "exchange/ReviewStates.h"
+#include "exchange/PluralUnits.h"
 
 #include "orv/utilities/internal/Utf8.h"
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <set>
@@ -100,9 +102,8 @@ TranslationRecords recordsOf(const fs::path& languageDir) {
 }
 
 // The language's texts of the file `name`, by Id; none when it lacks the file.
-std::map<std::string, std::string, std::less<>> languageTexts(const std::string& name,
-                                                              const fs::path& languageDir) {
-  std::map<std::string, std::string, std::less<>> targets;
+TextsById languageTexts(const std::string& name, const fs::path& languageDir) {
+  TextsById targets;
   const fs::path languagePath = localizationPath(languageDir, name);
   std::error_code error;
   if (!fs::exists(languagePath, error)) return targets;
@@ -114,35 +115,55 @@ std::map<std::string, std::string, std::less<>> languageTexts(const std::string&
   return targets;
 }
 
-// Appends the units of the localization file `name`: with the developers'
-// notes, the previous source of an outdated translation, and without the
-// fragments the translator is not to get (each said on `err`).
-void exportFile(const std::string& name, const fs::path& referenceDir, const fs::path& languageDir,
-                const TranslationRecords& records, const ExportOptions& options, Catalog& catalog,
-                std::ostream& err) {
-  const fs::path referencePath = localizationPath(referenceDir, name);
-  const AnalysedFile reference = analysed(name, referencePath);
-  const auto targets = languageTexts(name, languageDir);
-  const auto contexts =
-      entryContexts(display(referencePath), readRegularFile(referencePath).value_or(""));
+// What exportFile reads from and writes to.
+struct ExportSource {
+  const fs::path& referenceDir;
+  const fs::path& languageDir;
+  const TranslationRecords& records;
+  const PluralRules& rules;
+  const ExportOptions& options;
+  std::ostream& err;
+};
+
+// The reference's entries the translator is to get: without the fragments
+// (each said on `err`) unless asked for.
+std::vector<AnalysedEntry> wholeEntries(const AnalysedFile& reference, const fs::path& path,
+                                        const std::map<std::string, EntryContext, std::less<>>& contexts,
+                                        const ExportSource& source) {
+  std::vector<AnalysedEntry> entries;
   for (const AnalysedEntry& entry : reference.entries) {
     requireUtf8(reference, entry, entry.id);
     requireUtf8(reference, entry, entry.text);
     const auto context = contexts.find(entry.id);
     if (context != contexts.end() && !context->second.partial.empty() &&
-        !options.includeFragments) {
-      err << display(referencePath) << ":" << entry.line << ": warning: Id " << quotedId(entry.id)
-          << " left out: " << context->second.partial
-          << " (--include-fragments sends translators that text as it is)\n";
+        !source.options.includeFragments) {
+      source.err << display(path) << ":" << entry.line << ": warning: Id " << quotedId(entry.id)
+                 << " left out: " << context->second.partial
+                 << " (--include-fragments sends translators that text as it is)\n";
       continue;
     }
-    TranslationUnit unit{name, entry.id, entry.text, std::nullopt, entry.line};
-    if (const auto found = targets.find(entry.id); found != targets.end()) {
-      unit.target = found->second;
-      const std::string* before = records.find(name, entry.id);
-      if (before != nullptr && *before != entry.text) unit.previousSource = *before;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+// Appends the units of the localization file `name`: with the developers'
+// notes, the previous source of an outdated translation, and without the
+// fragments the translator is not to get.
+void exportFile(const std::string& name, const ExportSource& source, Catalog& catalog) {
+  const fs::path referencePath = localizationPath(source.referenceDir, name);
+  const AnalysedFile reference = analysed(name, referencePath);
+  const TextsById targets = languageTexts(name, source.languageDir);
+  const auto contexts =
+      entryContexts(display(referencePath), readRegularFile(referencePath).value_or(""));
+  const std::vector<AnalysedEntry> entries = wholeEntries(reference, referencePath, contexts, source);
+  for (TranslationUnit& unit : exportUnits(name, entries, targets, source.rules)) {
+    if (unit.target) {
+      const std::string* before = source.records.find(name, unit.id);
+      if (before != nullptr && *before != unit.source) unit.previousSource = *before;
     }
-    if (context != contexts.end()) unit.notes = context->second.notes;
+    if (const auto context = contexts.find(unit.id); context != contexts.end())
+      unit.notes = context->second.notes;
     catalog.units.push_back(std::move(unit));
   }
 }
@@ -198,8 +219,9 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
   catalog.sourceLanguage = options.reference;
   catalog.targetLanguage = options.language;
   const TranslationRecords records = recordsOf(languageDir);
+  const PluralRules rules(options.language);
   for (const std::string& name : localizationFilesBelow(referenceDir)) {
-    exportFile(name, referenceDir, languageDir, records, options, catalog, err);
+    exportFile(name, {referenceDir, languageDir, records, rules, options, err}, catalog);
   }
   if (catalog.units.empty())
     throw ExchangeError("the reference has no entries: " + display(referenceDir));
@@ -226,6 +248,19 @@ bool isInsideFolder(const std::string& name) {
     if (part == "..") return false;
   }
   return true;
+}
+
+// The texts of the reference a unit's source may be and not be stale; none
+// when the reference has no such entry. A plural form the language has is
+// one even where the reference lacks it (English has no "few"); one the
+// language has not is refused.
+std::vector<std::string> referenceSources(const LocalizeEditor& reference,
+                                          const SourcedUnit& sourced, const PluralRules& rules) {
+  const TranslationUnit& unit = sourced.unit;
+  if (const std::optional<std::string> foreign = foreignForm(unit.id, rules)) {
+    throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) + ": " + *foreign);
+  }
+  return acceptedSources(unit.id, [&](const std::string& id) { return reference.text(id); });
 }
 
 struct FileCounts {
@@ -286,6 +321,7 @@ void readExchangeFile(const fs::path& path, const ImportOptions& options, Exchan
 struct ImportTarget {
   const ImportOptions& options;
   const AcceptedStates& accepted;
+  const PluralRules& rules;
   fs::path referenceDir;
   fs::path languageDir;
   TranslationRecords& records;
@@ -307,10 +343,10 @@ LocalizeEditor languageEditor(const fs::path& languagePath, const std::optional<
 
 // Whether the unit comes in: not stale (unless accepted), in a state that
 // is accepted; counts it.
-bool comesIn(const SourcedUnit& sourced, const std::string& referenceText, ImportTarget& target,
-             FileCounts& counts) {
+bool comesIn(const SourcedUnit& sourced, const std::vector<std::string>& sources,
+             ImportTarget& target, FileCounts& counts) {
   const TranslationUnit& unit = sourced.unit;
-  if (unit.source != referenceText) {
+  if (std::find(sources.begin(), sources.end(), unit.source) == sources.end()) {
     ++counts.stale;
     if (!target.options.acceptStale) {
       target.skippedStale = true;
@@ -345,14 +381,14 @@ FileCounts importFile(const std::string& name, const std::vector<SourcedUnit>& u
   FileCounts counts;
   for (const SourcedUnit& sourced : units) {
     const TranslationUnit& unit = sourced.unit;
-    const std::optional<std::string> referenceText = referenceFile.text(unit.id);
-    if (!referenceText) {
+    const std::vector<std::string> sources = referenceSources(referenceFile, sourced, target.rules);
+    if (sources.empty()) {
       throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) +
                           " is not in the reference's " + display(referencePath));
     }
-    if (!unit.target || !comesIn(sourced, *referenceText, target, counts)) continue;
+    if (!unit.target || !comesIn(sourced, sources, target, counts)) continue;
     try {
-      editor.set(unit.id, *unit.target, *referenceFile.tagOf(unit.id));
+      editor.setLike(unit.id, *unit.target, referenceFile);
     } catch (const EditError& problem) {
       throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) + ": " + problem.what());
     }
@@ -407,7 +443,8 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     requireFolderName("--language", options.language);
     const fs::path languageDir = languageFolder(options.root, options.language);
     TranslationRecords records = recordsOf(languageDir);
-    ImportTarget target{options,     accepted, languageFolder(options.root, *input.reference),
+    const PluralRules rules(options.language);
+    ImportTarget target{options,     accepted, rules, languageFolder(options.root, *input.reference),
                         languageDir, records,  err};
 
     std::vector<std::pair<fs::path, std::string>> writes;
