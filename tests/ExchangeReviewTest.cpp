@@ -187,6 +187,33 @@ TEST_F(ReviewTest, MsgmergeSeesTheOutdatedMessageAsWeDo) {
   EXPECT_EQ(body(merged), body(fuzzy));
 }
 
+TEST_F(ReviewTest, APluralMessageWithAnOutdatedFormIsFuzzyWithBothPreviousSources) {
+  root.write("en/Dialogs.localize",
+             withEntries("    <Plural Id=\"Files#one\" quantity=\"one\">%d file</Plural>\n"
+                         "    <Plural Id=\"Files#other\" quantity=\"other\">%d files</Plural>\n"));
+  root.write("de/Dialogs.localize",
+             withEntries("    <Plural Id=\"Files#one\" quantity=\"one\">%d Datei</Plural>\n"
+                         "    <Plural Id=\"Files#other\" quantity=\"other\">%d Dateien</Plural>\n"));
+  accept();
+  root.write("en/Dialogs.localize",
+             withEntries("    <Plural Id=\"Files#one\" quantity=\"one\">%d file</Plural>\n"
+                         "    <Plural Id=\"Files#other\" quantity=\"other\">%d files found</Plural>\n"));
+  EXPECT_EQ(compared().counts.outdated, 1u);
+  exportAs("po");
+  const fs::path po = scratch.path() / "po/Dialogs.po";
+  const std::string fuzzy = output("msgattrib --only-fuzzy --no-location " + quoted(po));
+  EXPECT_NE(fuzzy.find("#| msgctxt \"Files#\"\n#| msgid \"%d file\"\n#| msgid_plural \"%d files\"\n"
+                       "msgctxt \"Files#\"\nmsgid \"%d file\"\nmsgid_plural \"%d files found\"\n"),
+            std::string::npos)
+      << fuzzy;
+  std::string done = test::readBytes(po);
+  done.replace(done.find("#, fuzzy\n"), 9, "");
+  done.replace(done.find("\"%d Dateien\""), 13, "\"%d Dateien gefunden\"");
+  std::string out;
+  EXPECT_EQ(import(scratch.write("done.po", done), &out), 0) << out;
+  EXPECT_EQ(compared().counts.outdated, 0u) << out;
+}
+
 // Each format's review states: whether the translation comes in by default,
 // and with --accept-state.
 struct StateCase {
