@@ -191,13 +191,15 @@ TEST_F(ReviewTest, APluralMessageWithAnOutdatedFormIsFuzzyWithBothPreviousSource
   root.write("en/Dialogs.localize",
              withEntries("    <Plural Id=\"Files#one\" quantity=\"one\">%d file</Plural>\n"
                          "    <Plural Id=\"Files#other\" quantity=\"other\">%d files</Plural>\n"));
-  root.write("de/Dialogs.localize",
-             withEntries("    <Plural Id=\"Files#one\" quantity=\"one\">%d Datei</Plural>\n"
-                         "    <Plural Id=\"Files#other\" quantity=\"other\">%d Dateien</Plural>\n"));
+  root.write(
+      "de/Dialogs.localize",
+      withEntries("    <Plural Id=\"Files#one\" quantity=\"one\">%d Datei</Plural>\n"
+                  "    <Plural Id=\"Files#other\" quantity=\"other\">%d Dateien</Plural>\n"));
   accept();
-  root.write("en/Dialogs.localize",
-             withEntries("    <Plural Id=\"Files#one\" quantity=\"one\">%d file</Plural>\n"
-                         "    <Plural Id=\"Files#other\" quantity=\"other\">%d files found</Plural>\n"));
+  root.write(
+      "en/Dialogs.localize",
+      withEntries("    <Plural Id=\"Files#one\" quantity=\"one\">%d file</Plural>\n"
+                  "    <Plural Id=\"Files#other\" quantity=\"other\">%d files found</Plural>\n"));
   EXPECT_EQ(compared().counts.outdated, 1u);
   exportAs("po");
   const fs::path po = scratch.path() / "po/Dialogs.po";
@@ -306,7 +308,9 @@ TEST_F(ReviewTest, DeveloperNotesGoOutAndFragmentsStayOutUnlessAskedFor) {
                          "    <String Id=\"Ok\" instruction=\"Keep it short\">OK</String>\n"
                          "    <String Id=\"Cancel\">Cancel</String>\n"
                          "    <String Id=\"Load\">Load up\n    to <b>5</b> files</String>\n"
-                         "    <String Id=\"Empty\"><![CDATA[]]></String>\n"));
+                         "    <String Id=\"Empty\"><![CDATA[]]></String>\n"
+                         "    <Plural Id=\"N#one\">one <b>x</b></Plural>\n"
+                         "    <Plural Id=\"N#other\">%d x</Plural>\n"));
   std::string errors;
   const std::string po = exportAs("po", &errors);
   EXPECT_NE(po.find("#. Shown on the button that closes the dialog\n#. Keep it short\n"),
@@ -324,6 +328,12 @@ TEST_F(ReviewTest, DeveloperNotesGoOutAndFragmentsStayOutUnlessAskedFor) {
       << errors;
   EXPECT_NE(errors.find(":9: warning: Id \"Empty\" left out: its content is empty"),
             std::string::npos)
+      << errors;
+  // A message's forms go out together or not at all.
+  EXPECT_EQ(po.find("\"N#"), std::string::npos) << po;
+  EXPECT_NE(
+      errors.find(":11: warning: Id \"N#other\" left out with the other forms of its message"),
+      std::string::npos)
       << errors;
   const std::string all = exportAs("po", &errors, true);
   EXPECT_NE(all.find("msgctxt \"Load\""), std::string::npos);

@@ -4,13 +4,14 @@
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/OutputFile.h"
+#include "common/PluralForms.h"
 #include "common/Report.h"
 #include "common/TranslationRecords.h"
 #include "exchange/EntryContext.h"
 #include "exchange/Exchange.h"
 #include "exchange/LocalizeEditor.h"
-#include "exchange/ReviewStates.h"
 #include "exchange/PluralUnits.h"
+#include "exchange/ReviewStates.h"
 
 #include "orv/utilities/internal/Utf8.h"
 
@@ -125,26 +126,35 @@ struct ExportSource {
   std::ostream& err;
 };
 
-// The reference's entries the translator is to get: without the fragments
-// (each said on `err`) unless asked for.
-std::vector<AnalysedEntry> wholeEntries(const AnalysedFile& reference, const fs::path& path,
-                                        const std::map<std::string, EntryContext, std::less<>>& contexts,
-                                        const ExportSource& source) {
-  std::vector<AnalysedEntry> entries;
+// The Ids of the reference's entries the translator is not to get, each
+// said on `err`: fragments (unless asked for), and every form of a plural
+// message one form of which is a fragment, since its units go out together.
+std::set<std::string, std::less<>> leftOut(
+    const AnalysedFile& reference, const fs::path& path,
+    const std::map<std::string, EntryContext, std::less<>>& contexts, const ExportSource& source) {
+  std::set<std::string, std::less<>> ids;
+  std::set<std::string, std::less<>> messages;
   for (const AnalysedEntry& entry : reference.entries) {
     requireUtf8(reference, entry, entry.id);
     requireUtf8(reference, entry, entry.text);
     const auto context = contexts.find(entry.id);
-    if (context != contexts.end() && !context->second.partial.empty() &&
-        !source.options.includeFragments) {
-      source.err << display(path) << ":" << entry.line << ": warning: Id " << quotedId(entry.id)
-                 << " left out: " << context->second.partial
-                 << " (--include-fragments sends translators that text as it is)\n";
+    if (source.options.includeFragments || context == contexts.end() ||
+        context->second.partial.empty())
       continue;
-    }
-    entries.push_back(entry);
+    source.err << display(path) << ":" << entry.line << ": warning: Id " << quotedId(entry.id)
+               << " left out: " << context->second.partial
+               << " (--include-fragments sends translators that text as it is)\n";
+    ids.insert(entry.id);
+    if (const auto form = pluralFormOf(entry.id)) messages.emplace(form->message);
   }
-  return entries;
+  for (const AnalysedEntry& entry : reference.entries) {
+    const auto form = pluralFormOf(entry.id);
+    if (!form || !messages.contains(form->message) || ids.contains(entry.id)) continue;
+    source.err << display(path) << ":" << entry.line << ": warning: Id " << quotedId(entry.id)
+               << " left out with the other forms of its message\n";
+    ids.insert(entry.id);
+  }
+  return ids;
 }
 
 // Appends the units of the localization file `name`: with the developers'
@@ -156,7 +166,11 @@ void exportFile(const std::string& name, const ExportSource& source, Catalog& ca
   const TextsById targets = languageTexts(name, source.languageDir);
   const auto contexts =
       entryContexts(display(referencePath), readRegularFile(referencePath).value_or(""));
-  const std::vector<AnalysedEntry> entries = wholeEntries(reference, referencePath, contexts, source);
+  const auto excluded = leftOut(reference, referencePath, contexts, source);
+  std::vector<AnalysedEntry> entries;
+  for (const AnalysedEntry& entry : reference.entries) {
+    if (!excluded.contains(entry.id)) entries.push_back(entry);
+  }
   for (TranslationUnit& unit : exportUnits(name, entries, targets, source.rules)) {
     if (unit.target) {
       const std::string* before = source.records.find(name, unit.id);
@@ -444,8 +458,9 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     const fs::path languageDir = languageFolder(options.root, options.language);
     TranslationRecords records = recordsOf(languageDir);
     const PluralRules rules(options.language);
-    ImportTarget target{options,     accepted, rules, languageFolder(options.root, *input.reference),
-                        languageDir, records,  err};
+    ImportTarget target{
+        options,     accepted, rules, languageFolder(options.root, *input.reference),
+        languageDir, records,  err};
 
     std::vector<std::pair<fs::path, std::string>> writes;
     std::vector<std::pair<std::string, FileCounts>> summary;

@@ -575,7 +575,8 @@ class Po final : public Format {
     po_message_set_prev_msgctxt(message, po_message_msgctxt(message));
     if (const std::string* text = previous(one != nullptr ? one : other))
       po_message_set_prev_msgid(message, text->c_str());
-    if (const std::string* text = previous(other)) po_message_set_prev_msgid_plural(message, text->c_str());
+    if (const std::string* text = previous(other))
+      po_message_set_prev_msgid_plural(message, text->c_str());
   }
 };
 
