@@ -6,8 +6,8 @@
 #include "orv/assert/Assert.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
