@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace orv::tools {
 namespace {
@@ -70,8 +71,7 @@ std::map<std::string, EntryContext, std::less<>> entryContexts(const std::string
       continue;
     }
     if (isBlank(*node)) continue;
-    std::optional<std::string> before = std::move(comment);
-    comment.reset();
+    const std::optional<std::string> before = std::exchange(comment, std::nullopt);
     const std::optional<xml::const_Element> element = xml::const_Element::toWrapper(*node);
     if (!element) continue;
     const std::optional<xml::const_Attr> id = element->AttributeNodeGet(rules::kIdAttribute);

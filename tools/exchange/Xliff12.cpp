@@ -158,7 +158,7 @@ class Xliff12 final : public Format {
   // approved="yes", else translated.
   static std::string reviewState(const xliff::Document& document, const pugi::xml_node& unit,
                                  const pugi::xml_node& target) {
-    const std::string state = target.attribute("state").value();
+    std::string state = target.attribute("state").value();
     if (!state.empty() && !isKnownState(state)) {
       document.fail(target, "<target> has the state \"" + state +
                                 "\", which is not one of XLIFF 1.2's (" + knownStateList() + ")");
