@@ -216,6 +216,27 @@ TEST_F(ReviewTest, APluralMessageWithAnOutdatedFormIsFuzzyWithBothPreviousSource
   EXPECT_EQ(compared().counts.outdated, 0u) << out;
 }
 
+TEST_F(ReviewTest, AFormTheReferenceLacksIsOutdatedWhenItsMessagesOtherChanges) {
+  const auto english = [&](std::string_view other) {
+    root.write("en/Dialogs.localize", withEntries("    <Plural Id=\"Files#one\">%d file</Plural>\n"
+                                                  "    <Plural Id=\"Files#other\">" +
+                                                  std::string(other) + "</Plural>\n"));
+  };
+  english("%d files");
+  root.write("pl/Dialogs.localize",
+             withEntries("    <Plural Id=\"Files#one\">%d plik</Plural>\n"
+                         "    <Plural Id=\"Files#few\">%d pliki</Plural>\n"
+                         "    <Plural Id=\"Files#many\">%d plików</Plural>\n"
+                         "    <Plural Id=\"Files#other\">%d pliku</Plural>\n"));
+  std::ostringstream out, err;
+  ASSERT_EQ(runAccept({root.path(), "en", {"pl"}}, out, err), 0) << err.str();
+  english("%d files found");
+  const Comparison result = compareLanguages(root.path(), "en", {"pl"});
+  const CompareCounts& counts = result.languages.at(0).counts;
+  EXPECT_EQ(counts.outdated, 3u);  // few, many and other come from "%d files"
+  EXPECT_EQ(counts.unknown, 0u);
+}
+
 // Each format's review states: whether the translation comes in by default,
 // and with --accept-state.
 struct StateCase {

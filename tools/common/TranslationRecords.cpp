@@ -2,6 +2,7 @@
 
 #include "common/Escaping.h"
 #include "common/LocalizationFiles.h"
+#include "common/PluralForms.h"
 #include "common/Report.h"
 
 #include <optional>
@@ -18,6 +19,14 @@ constexpr std::string_view kHeader =
     "# One line per entry: FILE<TAB>ID<TAB>TEXT (\\t \\n \\r \\\\ \\xHH escaped).\n";
 
 }  // namespace
+
+const std::string* translatedFrom(
+    std::string_view id, const std::function<const std::string*(std::string_view)>& referenceText) {
+  if (const std::string* text = referenceText(id)) return text;
+  const std::optional<PluralForm> form = pluralFormOf(id);
+  if (!form) return nullptr;
+  return referenceText(std::string(form->message) + "#other");
+}
 
 const char* TranslationRecords::fileName() {
   return "translated-from.tsv";

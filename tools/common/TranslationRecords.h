@@ -15,12 +15,20 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace orv::tools {
+
+/// The reference text the language's entry `id` is translated from, given
+/// the reference's text of an Id (null when it lacks it): the same Id's, or
+/// for a plural form the reference lacks (Polish "few"), its message's
+/// "other"; null when there is none.
+const std::string* translatedFrom(
+    std::string_view id, const std::function<const std::string*(std::string_view)>& referenceText);
 
 /// A records file that cannot be read: "PATH:LINE: why".
 class RecordsError : public std::runtime_error {

@@ -9,7 +9,8 @@
 
 namespace orv::tools {
 
-/// For each entry both `reference` and `translation` hold: an `outdated`
+/// For each entry of `translation` the reference has (for a plural form it
+/// lacks, its message's "other"): an `outdated`
 /// warning (with the recorded and the current reference text) when the
 /// record differs from the reference's text, counted in `file.counts.outdated`;
 /// an entry without a record counts in `file.counts.unknown`, never as outdated.

@@ -507,9 +507,16 @@ int runAccept(const AcceptOptions& options, std::ostream& out, std::ostream&) {
     TranslationRecords records;
     for (const std::string& name : names) {
       const AnalysedFile reference = analysed(name, localizationPath(referenceDir, name));
-      const auto texts = languageTexts(name, languageDir);
-      for (const AnalysedEntry& entry : reference.entries) {
-        if (texts.contains(entry.id)) records.set(name, entry.id, entry.text);
+      TextsById referenceTexts;
+      for (const AnalysedEntry& entry : reference.entries)
+        referenceTexts.emplace(entry.id, entry.text);
+      const auto referenceText = [&](std::string_view id) -> const std::string* {
+        const auto found = referenceTexts.find(id);
+        return found == referenceTexts.end() ? nullptr : &found->second;
+      };
+      for (const auto& [id, text] : languageTexts(name, languageDir)) {
+        if (const std::string* from = translatedFrom(id, referenceText))
+          records.set(name, id, *from);
       }
     }
     writes.emplace_back(TranslationRecords::pathIn(languageDir), records.bytes());
