@@ -196,12 +196,12 @@ TEST(CompareFixture, TableIsAligned) {
 
 // The schema README.md gives for `compare --format json`.
 void expectCountsSchema(const json& counts) {
-  for (const char* key :
-       {"reference", "needed", "translated", "missing", "extra", "faulty", "errors", "warnings"}) {
+  for (const char* key : {"reference", "needed", "translated", "missing", "extra", "faulty",
+                          "outdated", "unknown", "errors", "warnings"}) {
     EXPECT_TRUE(counts.at(key).is_number_unsigned()) << key;
   }
   EXPECT_TRUE(counts.at("completeness").is_number());
-  EXPECT_EQ(counts.size(), 9u);
+  EXPECT_EQ(counts.size(), 11u);
   EXPECT_EQ(counts.at("translated").get<std::size_t>() + counts.at("missing").get<std::size_t>(),
             counts.at("needed").get<std::size_t>());
 }

@@ -377,20 +377,38 @@ INSTANTIATE_TEST_SUITE_P(
             "new & <b>",
             "<L><Entries><S Id=\"a\" x='>'>new &amp; &lt;b&gt;</S><S Id=\"b\">b</S></Entries></L>"},
         EditCase{"CData", "<L><Entries><S Id=\"a\"><![CDATA[<b>x</b>]]><i/></S></Entries></L>", "a",
-                 "]]>\r", "<L><Entries><S Id=\"a\">]]&gt;&#13;<i/></S></Entries></L>"},
+                 "]]>\r", "<L><Entries><S Id=\"a\">]]&gt;&#13;</S></Entries></L>"},
         EditCase{"CDataBeforeText",
                  "<L><Entries><S Id=\"a\"><![CDATA[<b>x</b>]]> tail</S></Entries></L>", "a",
-                 "<i>y</i>", "<L><Entries><S Id=\"a\"><![CDATA[<i>y</i>]]> tail</S></Entries></L>"},
+                 "<i>y</i>", "<L><Entries><S Id=\"a\"><![CDATA[<i>y</i>]]></S></Entries></L>"},
         EditCase{"CDataBeforeTextNoCData",
                  "<L><Entries><S Id=\"a\"><![CDATA[x]]> tail</S></Entries></L>", "a", "]]>",
-                 "<L><Entries><S Id=\"a\">]]&gt;<!----> tail</S></Entries></L>"},
+                 "<L><Entries><S Id=\"a\">]]&gt;</S></Entries></L>"},
         EditCase{"Entities", "<L><Entries><S Id=\"a\">&#8230;&amp;</S></Entries></L>", "a",
                  "\xE2\x80\xA6&", "<L><Entries><S Id=\"a\">&#8230;&amp;</S></Entries></L>"},
         EditCase{"FirstChildElement",
                  "<L><Entries><S Id=\"a\"><g id=\"1\">x</g> y</S></Entries></L>", "a", "z ",
-                 "<L><Entries><S Id=\"a\">z <g id=\"1\">x</g> y</S></Entries></L>"},
+                 "<L><Entries><S Id=\"a\">z </S></Entries></L>"},
         EditCase{"FirstChildComment", "<L><Entries><S Id=\"a\"><!--note--></S></Entries></L>", "a",
-                 "t", "<L><Entries><S Id=\"a\">t<!--note--></S></Entries></L>"},
+                 "t", "<L><Entries><S Id=\"a\">t</S></Entries></L>"},
+        // Only the text's bytes change: references, line ends and CDATA
+        // stay as the old text wrote them where the new text allows.
+        EditCase{"KeepsReferences", "<L><Entries><S Id=\"a\">it&apos;s&#10;ok</S></Entries></L>",
+                 "a", "it's\nfine", "<L><Entries><S Id=\"a\">it&apos;s&#10;fine</S></Entries></L>"},
+        EditCase{"KeepsCData", "<L><Entries><S Id=\"a\"><![CDATA[<b>old</b>]]></S></Entries></L>",
+                 "a", "<b>new</b> & more",
+                 "<L><Entries><S Id=\"a\"><![CDATA[<b>new</b> & more]]></S></Entries></L>"},
+        EditCase{"CDataThatCannotStay", "<L><Entries><S Id=\"a\"><![CDATA[<b>]]></S></Entries></L>",
+                 "a", "<b>]]>", "<L><Entries><S Id=\"a\">&lt;b&gt;]]&gt;</S></Entries></L>"},
+        EditCase{"LineEndsOfACrLfFile",
+                 "<L>\r\n<Entries>\r\n<S Id=\"a\">one\r\ntwo</S>\r\n</Entries>\r\n</L>\r\n", "a",
+                 "one\ntwo\nthree\r",
+                 "<L>\r\n<Entries>\r\n<S "
+                 "Id=\"a\">one\r\ntwo\r\nthree&#13;</S>\r\n</Entries>\r\n</L>\r\n"},
+        EditCase{"ChangedMiddle",
+                 "<L><Entries><S Id=\"a\">&quot;Save&quot; &amp; close</S></Entries></L>", "a",
+                 "\"Sichern\" & schließen",
+                 "<L><Entries><S Id=\"a\">&quot;Sichern&quot; &amp; schließen</S></Entries></L>"},
         EditCase{"ToEmpty", "<L><Entries><S Id=\"a\">x</S></Entries></L>", "a", "",
                  "<L><Entries><S Id=\"a\"><![CDATA[]]></S></Entries></L>"},
         EditCase{"ControlCharacter", "<L><Entries><S Id=\"a\">x</S></Entries></L>", "a", "\x01\t",
@@ -403,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "-->\r\n\t</Entries>\r\n</L>\r\n",
                  "n", "new\n",
                  "<L>\r\n\t<Entries>\r\n\t\t<S Id=\"a\">1</S>\r\n\t\t<S "
-                 "Id=\"n\">new\n</S>\r\n\t\t<!-- end -->\r\n"
+                 "Id=\"n\">new\r\n</S>\r\n\t\t<!-- end -->\r\n"
                  "\t</Entries>\r\n</L>\r\n"},
         EditCase{"AddOnOneLine", "<L><Entries><S Id=\"a\">1</S></Entries></L>", "n\"", "2",
                  "<L><Entries><S Id=\"a\">1</S><S Id=\"n&quot;\">2</S></Entries></L>"},
@@ -652,7 +670,8 @@ TEST_F(CommandTest, DryRunTellsAndWritesNothing) {
   std::string output;
   EXPECT_EQ(import(writeDocuments(poFormat(), catalog, edited), &output, nullptr, options), 0);
   EXPECT_EQ(tree(root.path()), before);
-  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale\n"), std::string::npos)
+  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale, 3 translated\n"),
+            std::string::npos)
       << output;
   EXPECT_NE(output.find("dry run: nothing written"), std::string::npos) << output;
 }

@@ -17,6 +17,7 @@ namespace orv::tools {
 CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options);
 CLI::App* addExportCommand(CLI::App& app, ExportOptions& options);
 CLI::App* addImportCommand(CLI::App& app, ImportOptions& options);
+CLI::App* addAcceptCommand(CLI::App& app, AcceptOptions& options);
 
 }  // namespace orv::tools
 

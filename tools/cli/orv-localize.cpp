@@ -235,6 +235,16 @@ Command addImport(CLI::App& app, DirectoryChoice& directory) {
           }};
 }
 
+Command addAccept(CLI::App& app, DirectoryChoice& directory) {
+  auto options = std::make_shared<tools::AcceptOptions>();
+  CLI::App* command = tools::addAcceptCommand(app, *options);
+  directory.addTo(command);
+  return {command, [options, &directory](std::ostream& out, std::ostream& err) {
+            options->root = directory.require();
+            return tools::runAccept(*options, out, err);
+          }};
+}
+
 // Parses the command line and runs the command; returns the exit status.
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CLI::App app{
@@ -254,7 +264,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   const std::vector<Command> commands = {addGet(app, directory),     addHas(app, directory),
                                          addCheck(app, directory),   addDump(app, directory),
                                          addCompare(app, directory), addExport(app, directory),
-                                         addImport(app, directory)};
+                                         addImport(app, directory),  addAccept(app, directory)};
   // Set after the commands, so that they do not inherit it: what is left
   // over at the top is an unknown command or option, said so below.
   app.allow_extras();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ void appendHex(std::string& out, std::uint32_t value, std::size_t width, HexCase
 /// Escapes tab, line ends, backslash and other control bytes as \t, \n, \r,
 /// \\ and \xHH, so that a text fits on one line or one TSV field.
 std::string escapeField(std::string_view text);
+/// The inverse of escapeField: nothing for a field it cannot have written
+/// (a raw control byte, an escape it does not write, uppercase hex digits).
+std::optional<std::string> unescapeField(std::string_view field);
 
 /// `bytes` with each byte that is not part of well-formed UTF-8 shown as
 /// \xHH, so that a name or an Id can be shown in text and JSON.

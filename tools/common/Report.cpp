@@ -67,6 +67,8 @@ std::string_view kindName(ProblemKind kind) noexcept {
       return "plural-count";
     case ProblemKind::UnknownLocale:
       return "unknown-locale";
+    case ProblemKind::Outdated:
+      return "outdated";
   }
   return "unknown";  // not reached: every kind is named above
 }

@@ -59,6 +59,7 @@ enum class ProblemKind {
   ExtraPluralForm,    // extra-plural-form
   PluralCount,        // plural-count
   UnknownLocale,      // unknown-locale
+  Outdated,           // outdated: translated from a reference text that has changed since
 };
 
 /// The kind's word: "duplicate-id", "parse", ...

@@ -5,6 +5,7 @@
 #include "common/LocalizationFiles.h"
 #include "common/Parallel.h"
 #include "common/PluralRules.h"
+#include "compare/Outdated.h"
 #include "compare/Placeholders.h"
 
 #include <algorithm>
@@ -361,6 +362,19 @@ std::vector<ComparedProblem> unlistedFolders(const fs::path& directory) {
   return problems;
 }
 
+// The language's records of what its translations came from; a records
+// file that cannot be read is an error of the language, and no record.
+TranslationRecords languageRecords(LanguageComparison& result) {
+  try {
+    return TranslationRecords::read(result.directory);
+  } catch (const RecordsError& error) {
+    Problem problem{Severity::Error, ProblemKind::Unreadable, 0, error.what(), std::nullopt};
+    result.counts.count(problem);
+    result.problems.push_back({std::move(problem), TranslationRecords::pathIn(result.directory)});
+    return {};
+  }
+}
+
 // Holds one language against the prepared reference files.
 LanguageComparison compareLanguage(const Comparison& comparison, const std::string& language,
                                    const std::vector<ReferenceFile>& referenceFiles,
@@ -388,6 +402,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     result.counts.count(problem.problem);
     result.problems.push_back(std::move(problem));
   }
+  const TranslationRecords records = languageRecords(result);
   const std::vector<std::string> names = localizationFilesBelow(result.directory);
   std::size_t next = 0;  // both lists are sorted bytewise: merge them
   for (std::size_t r = 0; r <= referenceFiles.size(); ++r) {
@@ -430,6 +445,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
         file.problems.push_back({problem, file.path});
       }
       FileComparer(referenceFile, translation, rules, language, identical, file).run();
+      compareRecords(records, referenceFile.file, translation, file);
     } else {
       file.presence = FilePresence::OnlyReference;
       // The library answers as for a missing file; say what is there.
@@ -466,6 +482,8 @@ void CompareCounts::add(const CompareCounts& other) {
   missing += other.missing;
   extra += other.extra;
   faulty += other.faulty;
+  outdated += other.outdated;
+  unknown += other.unknown;
   errors += other.errors;
   warnings += other.warnings;
 }

@@ -36,6 +36,8 @@ struct CompareCounts {
   std::size_t missing = 0;
   std::size_t extra = 0;   // entries the reference does not ask for
   std::size_t faulty = 0;  // translated entries whose placeholders are wrong
+  std::size_t outdated = 0;  // translated from a reference text that has changed since
+  std::size_t unknown = 0;   // translated entries with no record of what they came from
   std::size_t errors = 0;
   std::size_t warnings = 0;
 

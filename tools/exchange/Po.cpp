@@ -296,6 +296,7 @@ void readPluralMessage(po_message_t message, const char* header, Catalog& catalo
                                                        : po_message_msgid_plural(message);
     unit.line = line;
     unit.fuzzy = po_message_is_fuzzy(message) != 0;
+    unit.state = unit.fuzzy ? "fuzzy" : "translated";
     unit.target = targetOf(notes, msgstr, "msgstr[" + std::to_string(index) + "] ");
     requireUtf8(where, unit);
     catalog.units.push_back(std::move(unit));
@@ -388,6 +389,7 @@ class Po final : public Format {
       unit.source = msgid;
       unit.line = line;
       unit.fuzzy = po_message_is_fuzzy(message) != 0;
+      unit.state = unit.fuzzy ? "fuzzy" : "translated";
       unit.target = targetOf(po_message_extracted_comments(message), po_message_msgstr(message));
       requireUtf8(where, unit);
       catalog.units.push_back(std::move(unit));
@@ -435,6 +437,7 @@ class Po final : public Format {
       po_message_set_msgctxt(message, unit.id.c_str());
       po_message_set_msgid(message, unit.source.c_str());
       std::string notes;
+      for (const std::string& note : unit.notes) notes += note + "\n";
       if (const auto plural = pluralFormOf(unit.id)) {
         notes += pluralNote(*plural, rules) + "\n";
       }
@@ -450,6 +453,7 @@ class Po final : public Format {
       }
       po_message_set_msgstr(message, msgstr.c_str());
       po_message_add_filepos(message, originalOf(file).c_str(), static_cast<size_t>(unit.line));
+      markOutdated(message, unit);
       po_message_insert(iterator.get(), message);
     }
     iterator.reset();
@@ -463,6 +467,15 @@ class Po final : public Format {
                           collecting.problems().first);
     }
     return bytes;
+  }
+
+  // A translation made from another reference text needs review: fuzzy,
+  // with the previous source as msgmerge keeps it (#| msgctxt, #| msgid).
+  static void markOutdated(po_message_t message, const TranslationUnit& unit) {
+    if (!unit.previousSource || !unit.target) return;
+    po_message_set_fuzzy(message, 1);
+    po_message_set_prev_msgctxt(message, unit.id.c_str());
+    po_message_set_prev_msgid(message, unit.previousSource->c_str());
   }
 
   // Makes `msgstr` agree with `msgid` on a leading and a trailing line end,
@@ -526,6 +539,7 @@ class Po final : public Format {
     po_message_set_msgid(message, msgid.c_str());
     po_message_set_msgid_plural(message, msgidPlural.c_str());
     std::string notes;
+    for (const std::string& note : first.notes) notes += note + "\n";
     for (std::size_t index = 0; index < plurals.categories.size(); ++index) {
       const std::string prefix = "msgstr[" + std::to_string(index) + "] ";
       const TranslationUnit* unit = sourceOf(kPluralCategories[plurals.categories[index]]);
@@ -542,7 +556,27 @@ class Po final : public Format {
     po_message_set_extracted_comments(message, notes.c_str());
     po_message_add_filepos(message, originalOf(first.file).c_str(),
                            static_cast<size_t>(first.line));
+    markOutdatedPlural(message, one, other);
     return message;
+  }
+
+  // A plural message whose one or other form was translated from another
+  // reference text needs review, with the previous sources.
+  static void markOutdatedPlural(po_message_t message, const TranslationUnit* one,
+                                 const TranslationUnit* other) {
+    const auto previous = [](const TranslationUnit* unit) -> const std::string* {
+      if (unit == nullptr || !unit->target) return nullptr;
+      return unit->previousSource ? &*unit->previousSource : &unit->source;
+    };
+    const bool outdated = (one != nullptr && one->target && one->previousSource) ||
+                          (other != nullptr && other->target && other->previousSource);
+    if (!outdated) return;
+    po_message_set_fuzzy(message, 1);
+    po_message_set_prev_msgctxt(message, po_message_msgctxt(message));
+    if (const std::string* text = previous(one != nullptr ? one : other))
+      po_message_set_prev_msgid(message, text->c_str());
+    if (const std::string* text = previous(other))
+      po_message_set_prev_msgid_plural(message, text->c_str());
   }
 };
 
