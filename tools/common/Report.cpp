@@ -31,6 +31,10 @@ nlohmann::ordered_json toJson(const Problem& problem) {
   item["message"] = problem.message;
   if (problem.id) item["id"] = *problem.id;
   if (problem.firstLine) item["firstLine"] = problem.firstLine;
+  if (!problem.missing.empty() || !problem.extra.empty()) {
+    item["missing"] = problem.missing;
+    item["extra"] = problem.extra;
+  }
   return item;
 }
 

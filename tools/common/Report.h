@@ -31,6 +31,10 @@ struct Problem {
   std::optional<std::string> id;
   long firstLine = 0;  // for repeated Ids: the line of the entry that wins
   long column = 0;     // 1-based where known; 0 otherwise
+  // For differences of placeholders: what the text lacks and what it has
+  // beyond the reference, as the texts write them.
+  std::vector<std::string> missing{};
+  std::vector<std::string> extra{};
 };
 
 /// The findings for one localization file.
@@ -55,7 +59,7 @@ struct Totals {
 };
 
 /// One problem as a JSON object: severity, kind, line, column where known,
-/// message, then id and firstLine where present.
+/// message, then id, firstLine, missing and extra where present.
 nlohmann::ordered_json toJson(const Problem& problem);
 
 /// One problem as a gcc-style line: "PATH:LINE:COLUMN: severity: message\n",
