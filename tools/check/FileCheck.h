@@ -3,6 +3,7 @@
 #define ORV_TOOLS_CHECK_FILECHECK_H_
 
 #include "common/Report.h"
+#include "common/Rules.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -18,7 +19,9 @@ struct CheckOptions {
   /// a path, so that a shell glob works; any other is a name as the library
   /// takes it, read from `directory`.
   std::vector<std::string> files;
-  std::string format = "text";  // "text" or "json"
+  std::string format = "text";  // "text", "json", "sarif" or "github"
+  std::filesystem::path output;  // empty: `out`; else written whole or not at all
+  RuleOptions rules;             // which findings, how severe, the baseline
   bool strict = false;          // warnings count as problems, and so does finding no file
   bool progress = false;        // show a progress line on `err` for many files
 };
@@ -27,7 +30,8 @@ struct CheckOptions {
 bool isPathArgument(const std::string& argument);
 
 /// Checks the files and writes the findings to `out`; returns the exit
-/// status: 0 nothing wrong, 1 problems found. Throws
+/// status: 0 nothing wrong, 1 problems found, 2 a bad configuration or a
+/// failed write. Throws
 /// std::filesystem::filesystem_error when the folder cannot be listed.
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 

@@ -169,10 +169,12 @@ Command addCheck(CLI::App& app, DirectoryChoice& directory) {
                       ".localize or names an existing file), so that a shell glob works;\n"
                       "default: every *.localize below the folder");
   command->add_option("--format", options->format, "Output format")
-      ->check(CLI::IsMember({"text", "json"}))
+      ->check(CLI::IsMember({"text", "json", "sarif", "github"}))
       ->default_str("text");
+  command->add_option("-o,--output", options->output, "Write to FILE (whole or not at all)");
   command->add_flag("--strict", options->strict,
                     "Count warnings as problems, and finding no file at all");
+  tools::addRuleOptions(command, options->rules);
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
             bool namesOnly = options->files.empty();
             for (const std::string& file : options->files) {

@@ -2,6 +2,8 @@
 #ifndef ORV_TOOLS_COMPARE_COMPARECOMMAND_H_
 #define ORV_TOOLS_COMPARE_COMPARECOMMAND_H_
 
+#include "common/Rules.h"
+
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -10,12 +12,13 @@
 namespace orv::tools {
 
 struct CompareOptions {
-  std::string reference;
+  std::string reference;  // empty: the configuration file's
   std::vector<std::string> languages;  // empty: every other language folder
-  std::string format = "text";         // "text", "json" or "html"
+  std::string format = "text";         // "text", "json", "html", "sarif" or "github"
   std::filesystem::path output;        // empty: `out`
   bool strict = false;                 // warnings count as problems
   bool identical = false;              // report texts equal to the reference's
+  RuleOptions rules;                   // which findings, how severe, the baseline, --fail-under
 };
 
 /// Runs the comparison below `root` and writes it to `out` or options.output;
