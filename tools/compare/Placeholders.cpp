@@ -319,11 +319,16 @@ std::vector<Placeholder> scanPlaceholders(std::string_view text, PlaceholderFami
   std::vector<Placeholder> found;
   if (text.find_first_of("%{<") == std::string_view::npos) return found;
   if (has(families, PlaceholderFamily::Icu) && text.find('{') != std::string_view::npos &&
-      hasTypedArgument(text) && scanMessagePattern(text, found)) {
-    // In a MessageFormat pattern '%' is a character; tags are still tags.
-    if (has(families, PlaceholderFamily::Markup))
-      scanPlain(text, static_cast<unsigned>(PlaceholderFamily::Markup), found);
-    return found;
+      hasTypedArgument(text)) {
+    if (scanMessagePattern(text, found)) {
+      // In a MessageFormat pattern '%' is a character; tags are still tags.
+      if (has(families, PlaceholderFamily::Markup))
+        scanPlain(text, static_cast<unsigned>(PlaceholderFamily::Markup), found);
+      return found;
+    }
+    // A pattern ICU cannot read has no arguments: its braces are no guide.
+    families &= ~(static_cast<unsigned>(PlaceholderFamily::Brace) |
+                  static_cast<unsigned>(PlaceholderFamily::Mustache));
   }
   scanPlain(text, families, found);
   return found;
