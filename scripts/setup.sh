@@ -11,6 +11,8 @@ packages=(
   gettext locales python3
   libicu-dev libxml2-dev libgettextpo-dev translate-toolkit chromium
 )
+# npm installs the SARIF validator; a Node.js that brings its own npm is fine.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,7 +21,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The test suite checks SARIF output with Microsoft's validator, from npm,
+# kept in build/npm beside the builds.
+install_sarif_validator() {
+  local prefix
+  prefix="$(dirname "$0")/../build/npm"
+  if [ ! -x "$prefix/node_modules/.bin/sarif-multitool" ]; then
+    echo "setup: installing @microsoft/sarif-multitool into build/npm"
+    mkdir -p "$prefix"
+    npm install --prefix "$prefix" --no-audit --no-fund --silent @microsoft/sarif-multitool
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  install_sarif_validator
   exit 0
 fi
 
@@ -38,3 +53,4 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${run[@]}" apt-get update -qq
 "${run[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_sarif_validator

@@ -163,6 +163,7 @@ bool globMatches(std::string_view pattern, std::string_view path) {
   if (pattern.starts_with("**")) {
     std::string_view rest = pattern.substr(2);
     if (rest.starts_with('/')) rest.remove_prefix(1);
+    if (rest.empty()) return true;
     for (std::size_t i = 0; i <= path.size(); ++i) {
       if ((i == 0 || path[i - 1] == '/') && globMatches(rest, path.substr(i))) return true;
     }

@@ -120,6 +120,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
       }
     }
     for (const AnalysedEntry& entry : reference.entries) {
+      if (!isTranslatable(entry)) continue;  // translatable="false", translate="no"
       requireUtf8(reference, entry, entry.id);
       requireUtf8(reference, entry, entry.text);
       TranslationUnit unit{name, entry.id, entry.text, std::nullopt, entry.line};
