@@ -109,6 +109,10 @@ TEST(FindingsTable, TheCountIsTheIntegerPlaceholderOnly) {
   EXPECT_EQ(kindsFor("<S Id='n#one'>In %s</S>\n<S Id='n#other'>In %s</S>",
                      "<S Id='n#one'>In %s</S>\n<S Id='n#other'>In %s</S>"),
             V{});
+  // What the reference's form for one number leaves out, a translation's may.
+  EXPECT_EQ(kindsFor("<S Id='n#one'>Seen once</S>\n<S Id='n#other'>Seen %s times</S>",
+                     "<S Id='n#one'>Einmal gesehen</S>\n<S Id='n#other'>%s-mal gesehen</S>"),
+            V{});
   // Qt's %n is the count; the German "other" may not drop it.
   EXPECT_EQ(kindsFor("<S Id='n#one'>%n file</S>\n<S Id='n#other'>%n files</S>",
                      "<S Id='n#one'>Eine Datei</S>\n<S Id='n#other'>Dateien</S>"),

@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"positional_precision", "%3$.2f MB", {"%3$f"}, {"%3$.2f"}},
         ScanCase{"not_a_conversion", "%y and %", {}, {}},
         ScanCase{"braces_numbered", "{0} of {1}", {"{0}", "{1}"}, {}},
-        ScanCase{"braces_named_with_blanks", "Hi { name }!", {"{name}"}, {"{ name }"}},
+        // Blanks make braces text: "found extra { or }".
+        ScanCase{"braces_with_blanks_are_text", "Hi { name }, extra { or }", {}, {}},
         ScanCase{"braces_not_names", "{} { } {a b} {-1} {", {}, {}},
         ScanCase{"quote_in_plain_brace_text", "File '{0}' not found", {"{0}"}, {}},
         // ICU's MessagePattern reads the nested arguments of branches too.
@@ -107,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "<b>%1$s</b> at <a href=\"%2$s\">here</a><br/>",
                  {"<b>", "%1$s", "</b>", "<a>", "%2$s", "</a>", "<br/>"},
                  {}},
+        ScanCase{"void_elements_are_one_tag", "<br>a<br/>b<br />c<br\\>d<BR>",
+                 {"<br/>", "<br/>", "<br/>", "<br/>", "<BR/>"}, {}},
         ScanCase{"less_than_is_not_a_tag", "a < b, 3<5, <=, < b>", {}, {}}),
     [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 

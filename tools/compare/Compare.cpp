@@ -36,6 +36,9 @@ struct ReferencePlural {
   // The keys of the placeholders that carry the count, which a form for
   // one number alone may leave out.
   std::vector<std::string> countKeys;
+  // What the reference's own forms for one number leave out ("Seen once"
+  // for "Seen %s times"): a translation's form for one number may too.
+  std::vector<std::string> droppable;
 };
 
 // One reference file, read once and prepared for every language.
@@ -116,6 +119,7 @@ ReferenceFile prepareReference(AnalysedFile file, const PluralRules& rules,
         continue;
       for (const Placeholder& p :
            comparePlaceholders(expected, reference.placeholders[plural.forms[c]]).missing) {
+        plural.droppable.push_back(p.key);
         if (p.integer && std::find(plural.countKeys.begin(), plural.countKeys.end(), p.key) ==
             plural.countKeys.end()) {
           plural.countKeys.push_back(p.key);
@@ -393,6 +397,12 @@ class FileComparer {
       dropped += (dropped.empty() ? "" : ", ") + p.spelling;
       return true;
     });
+    if (!rules_.coversSeveral(category)) {
+      std::erase_if(difference.missing, [&](const Placeholder& p) {
+        return std::find(plural.droppable.begin(), plural.droppable.end(), p.key) !=
+               plural.droppable.end();
+      });
+    }
     bool faulty = false;
     // A form for one number alone may spell it out ("One article").
     if (known && !dropped.empty() && rules_.coversSeveral(category)) {

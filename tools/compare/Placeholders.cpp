@@ -173,10 +173,13 @@ std::optional<std::pair<Placeholder, std::size_t>> mustacheAt(std::string_view t
                         close + 1);
 }
 
-// A plain {0} or {name} at `i`.
+// A plain {0} or {name} at `i`. Blanks inside make it text ("extra { or }"):
+// only ICU's reader, for patterns, allows them.
 std::optional<std::pair<Placeholder, std::size_t>> braceAt(std::string_view text, std::size_t i) {
   const auto [name, after] = argumentName(text, i);
-  if (name.empty() || after >= text.size() || text[after] != '}') return std::nullopt;
+  if (name.empty() || after >= text.size() || text[after] != '}' ||
+      after != i + 1 + name.size())
+    return std::nullopt;
   return std::make_pair(Placeholder{"{" + std::string(name) + "}",
                                     std::string(text.substr(i, after + 1 - i)), false,
                                     PlaceholderFamily::Brace},
@@ -185,6 +188,16 @@ std::optional<std::pair<Placeholder, std::size_t>> braceAt(std::string_view text
 
 bool isTagNameByte(char c) {
   return isWordByte(c) || c == ':';
+}
+
+bool isVoidElement(std::string_view name) {
+  for (const std::string_view element : {"br", "hr", "img", "wbr", "input", "meta", "link"}) {
+    if (name.size() == element.size() &&
+        std::equal(name.begin(), name.end(), element.begin(),
+                   [](char a, char b) { return (a | 0x20) == b; }))
+      return true;
+  }
+  return false;
 }
 
 // An inline tag at `i` ('<'): <b>, </b>, <a href="...">, <br/>.
@@ -196,12 +209,15 @@ std::optional<std::pair<Placeholder, std::size_t>> tagAt(std::string_view text, 
   const std::size_t nameStart = j;
   while (j < text.size() && isTagNameByte(text[j])) ++j;
   const std::string name(text.substr(nameStart, j - nameStart));
-  if (j >= text.size() || (text[j] != '>' && text[j] != '/' && !isBlank(text[j])))
+  if (j >= text.size() ||
+      (text[j] != '>' && text[j] != '/' && text[j] != '\\' && !isBlank(text[j])))
     return std::nullopt;
   const std::size_t close = text.find('>', j);
   if (close == std::string_view::npos || text.substr(j, close - j).find('<') != std::string_view::npos)
     return std::nullopt;
-  const bool empty = !closing && text[close - 1] == '/';
+  // <br>, <br/>, <br /> and <br\> are one tag: HTML's void elements never close.
+  const bool empty = !closing && (text[close - 1] == '/' || text[close - 1] == '\\' ||
+                                  isVoidElement(name));
   const std::string key = std::string(closing ? "</" : "<") + name + (empty ? "/>" : ">");
   // Scanning goes on after the name: attributes hold placeholders too
   // (<a href="%1$s">).
@@ -360,8 +376,13 @@ std::string describePlaceholders(const std::vector<Placeholder>& placeholders) {
   std::string text;
   for (const Placeholder& p : placeholders) {
     if (!text.empty()) text += ", ";
-    text +=
-        p.spelling.size() > 40 ? p.spelling.substr(0, p.spelling.find(',')) + ", ...}" : p.spelling;
+    if (p.spelling.size() <= 40) {
+      text += p.spelling;
+    } else if (p.family == PlaceholderFamily::Icu) {
+      text += p.spelling.substr(0, p.spelling.find(',')) + ", ...}";
+    } else {
+      text += p.spelling.substr(0, 36) + "...";
+    }
   }
   return text;
 }
