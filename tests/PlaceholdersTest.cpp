@@ -60,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"positional_precision", "%3$.2f MB", {"%3$f"}, {"%3$.2f"}},
         ScanCase{"not_a_conversion", "%y and %", {}, {}},
         ScanCase{"braces_numbered", "{0} of {1}", {"{0}", "{1}"}, {}},
-        // Blanks make braces text: "found extra { or }".
-        ScanCase{"braces_with_blanks_are_text", "Hi { name }, extra { or }", {}, {}},
+        ScanCase{"braces_named_with_blanks", "Hi { name }!", {"{name}"}, {"{ name }"}},
         ScanCase{"braces_not_names", "{} { } {a b} {-1} {", {}, {}},
         ScanCase{"quote_in_plain_brace_text", "File '{0}' not found", {"{0}"}, {}},
         // ICU's MessagePattern reads the nested arguments of branches too.
@@ -109,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"<b>", "%1$s", "</b>", "<a>", "%2$s", "</a>", "<br/>"},
                  {}},
         ScanCase{"void_elements_are_one_tag", "<br>a<br/>b<br />c<br\\>d<BR>",
-                 {"<br/>", "<br/>", "<br/>", "<br/>", "<BR/>"}, {}},
+                 {"<br/>", "<br/>", "<br/>", "<br/>", "<br/>"}, {}},
         ScanCase{"less_than_is_not_a_tag", "a < b, 3<5, <=, < b>", {}, {}}),
     [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
@@ -129,6 +128,23 @@ TEST(ComparePlaceholders, OrderMayChangeWhereArgumentsAreNamed) {
       comparePlaceholders(scanPlaceholders("%s has %d"), scanPlaceholders("%d has %s"));
   EXPECT_EQ(keysOf(swapped.missing), (std::vector<std::string>{"%1$s", "%2$d"}));
   EXPECT_EQ(keysOf(swapped.extra), (std::vector<std::string>{"%1$d", "%2$s"}));
+}
+
+// Braces with blanks may be text ("extra { or }" in a Qt text) or an ICU or
+// .NET argument ("{ limit }", "{0 }"): they match but are never reported.
+TEST(ComparePlaceholders, BracesWithBlanksMatchButAreNeverReported) {
+  EXPECT_TRUE(comparePlaceholders(scanPlaceholders("found extra { or }"),
+                                  scanPlaceholders("zusätzliche { oder }"))
+                  .empty());
+  EXPECT_TRUE(
+      comparePlaceholders(scanPlaceholders("({ limit } min)"), scanPlaceholders("({limit} min)"))
+          .empty());
+  EXPECT_TRUE(comparePlaceholders(scanPlaceholders("All of {0}"), scanPlaceholders("{0 } alle"))
+                  .empty());
+  EXPECT_EQ(
+      describePlaceholders(
+          comparePlaceholders(scanPlaceholders("All of {0}"), scanPlaceholders("alle")).missing),
+      "{0}");
 }
 
 TEST(ComparePlaceholders, SaysWhatIsMissingAndWhatIsExtra) {

@@ -173,17 +173,16 @@ std::optional<std::pair<Placeholder, std::size_t>> mustacheAt(std::string_view t
                         close + 1);
 }
 
-// A plain {0} or {name} at `i`. Blanks inside make it text ("extra { or }"):
-// only ICU's reader, for patterns, allows them.
+// A plain {0} or {name} at `i`. With blanks inside ("{ limit }", "{0 }")
+// it may be an argument (ICU and .NET allow them) or text ("extra { or }"):
+// it is weak, matching an argument but never reported.
 std::optional<std::pair<Placeholder, std::size_t>> braceAt(std::string_view text, std::size_t i) {
   const auto [name, after] = argumentName(text, i);
-  if (name.empty() || after >= text.size() || text[after] != '}' ||
-      after != i + 1 + name.size())
-    return std::nullopt;
-  return std::make_pair(Placeholder{"{" + std::string(name) + "}",
-                                    std::string(text.substr(i, after + 1 - i)), false,
-                                    PlaceholderFamily::Brace},
-                        after);
+  if (name.empty() || after >= text.size() || text[after] != '}') return std::nullopt;
+  Placeholder placeholder{"{" + std::string(name) + "}", std::string(text.substr(i, after + 1 - i)),
+                          false, PlaceholderFamily::Brace};
+  placeholder.weak = after != i + 1 + name.size();
+  return std::make_pair(std::move(placeholder), after);
 }
 
 bool isTagNameByte(char c) {
@@ -194,7 +193,7 @@ bool isVoidElement(std::string_view name) {
   for (const std::string_view element : {"br", "hr", "img", "wbr", "input", "meta", "link"}) {
     if (name.size() == element.size() &&
         std::equal(name.begin(), name.end(), element.begin(),
-                   [](char a, char b) { return (a | 0x20) == b; }))
+                   [](char a, char b) { return a == b; }))
       return true;
   }
   return false;
@@ -208,7 +207,11 @@ std::optional<std::pair<Placeholder, std::size_t>> tagAt(std::string_view text, 
   if (j >= text.size() || !isWordStart(text[j])) return std::nullopt;
   const std::size_t nameStart = j;
   while (j < text.size() && isTagNameByte(text[j])) ++j;
-  const std::string name(text.substr(nameStart, j - nameStart));
+  // Tag names are compared as HTML does, without case: <Strong> is <strong>.
+  std::string name(text.substr(nameStart, j - nameStart));
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   if (j >= text.size() ||
       (text[j] != '>' && text[j] != '/' && text[j] != '\\' && !isBlank(text[j])))
     return std::nullopt;
@@ -362,11 +365,13 @@ PlaceholderDifference comparePlaceholders(const std::vector<Placeholder>& expect
     return false;
   };
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    if (!contains(actual, expected[i].key, actual.size()) && !contains(expected, expected[i].key, i))
+    if (!expected[i].weak && !contains(actual, expected[i].key, actual.size()) &&
+        !contains(expected, expected[i].key, i))
       difference.missing.push_back(expected[i]);
   }
   for (std::size_t i = 0; i < actual.size(); ++i) {
-    if (!contains(expected, actual[i].key, expected.size()) && !contains(actual, actual[i].key, i))
+    if (!actual[i].weak && !contains(expected, actual[i].key, expected.size()) &&
+        !contains(actual, actual[i].key, i))
       difference.extra.push_back(actual[i]);
   }
   return difference;

@@ -63,6 +63,9 @@ struct Placeholder {
   std::string spelling;  // as written in the text: "%.2f", "{{ limit }}", "{count, plural, ...}"
   bool integer = false;  // a number argument: what may carry a plural's count
   PlaceholderFamily family = PlaceholderFamily::Printf;
+  // Maybe text, maybe an argument ("{ limit }", "extra { or }"): it matches
+  // the other text's argument of its key but is never missing or extra.
+  bool weak = false;
 };
 
 /// The placeholders of `text` of the given families, in text order.
@@ -71,7 +74,7 @@ std::vector<Placeholder> scanPlaceholders(std::string_view text,
 
 /// How two texts' placeholders differ, as sets of keys: what `expected` has
 /// and `actual` lacks (taken from `expected`), and what `actual` has beyond
-/// it (taken from `actual`), each key once.
+/// it (taken from `actual`), each key once; weak ones are never listed.
 struct PlaceholderDifference {
   std::vector<Placeholder> missing;
   std::vector<Placeholder> extra;
