@@ -113,6 +113,10 @@ TEST(FindingsTable, TheCountIsTheIntegerPlaceholderOnly) {
   EXPECT_EQ(kindsFor("<S Id='n#one'>Seen once</S>\n<S Id='n#other'>Seen %s times</S>",
                      "<S Id='n#one'>Einmal gesehen</S>\n<S Id='n#other'>%s-mal gesehen</S>"),
             V{});
+  // Qt's numerus forms: only the last must hold %n.
+  EXPECT_EQ(kindsFor("<S Id='n#0'>%n icon</S>\n<S Id='n#1'>%n icons</S>\n<S Id='n#2'>%n icons</S>",
+                     "<S Id='n#0'>أيقونة</S>\n<S Id='n#1'>%n</S>\n<S Id='n#2'>أيقونات</S>"),
+            V{"placeholder"});
   // Qt's %n is the count; the German "other" may not drop it.
   EXPECT_EQ(kindsFor("<S Id='n#one'>%n file</S>\n<S Id='n#other'>%n files</S>",
                      "<S Id='n#one'>Eine Datei</S>\n<S Id='n#other'>Dateien</S>"),

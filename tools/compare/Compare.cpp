@@ -248,11 +248,27 @@ class FileComparer {
     ++counts().translated;
     // A reference cut short is the reference's fault, said once on it.
     if (!entry.cut) {
-      const PlaceholderDifference difference =
+      PlaceholderDifference difference =
           comparePlaceholders(reference_.placeholders[r], translationPlaceholders(r, *t));
-      counts().faulty += reportDifference(*t, r, difference);
+      if (isEarlierNumerusForm(entry.id)) {
+        std::erase_if(difference.missing, [](const Placeholder& p) { return p.key == "%n"; });
+      }
+      counts().faulty += reportDifference(*t, r, std::move(difference));
     }
     checkIdentical(r, *t);
+  }
+
+  // Qt's numerus forms ("Files#0", "Files#1", ...) follow the language's
+  // own rules, which we do not know: any form but the last may stand for
+  // one number alone and spell it out, so only the last must hold %n.
+  bool isEarlierNumerusForm(std::string_view id) const {
+    const std::size_t hash = id.rfind('#');
+    if (hash == std::string_view::npos || hash + 1 == id.size() ||
+        id.find_first_not_of("0123456789", hash + 1) != std::string_view::npos ||
+        id.size() - hash > 3)
+      return false;
+    const int next = std::stoi(std::string(id.substr(hash + 1))) + 1;
+    return index_.contains(std::string(id.substr(0, hash + 1)) + std::to_string(next));
   }
 
   std::vector<Placeholder> translationPlaceholders(std::size_t r, std::size_t t) const {
