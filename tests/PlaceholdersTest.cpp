@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"%1$d", "%2$f", "%3$f", "%4$x", "%5$d"},
                  {"%-5d", "%+.2f", "%08.3lf", "%#x", "%'d"}},
         ScanCase{"star_width", "%*d", {"%1$d"}, {"%*d"}},
+        ScanCase{"java_grouping_flag", "%4$,d bytes, %(d", {"%4$d", "%1$d"}, {"%4$,d", "%(d"}},
+        ScanCase{"broken_position_is_not_qt", "%1$y", {}, {}},
         ScanCase{"length_modifiers", "%lld %zu %hhx %jd", {"%1$d", "%2$u", "%3$x", "%4$d"}, {}},
         ScanCase{"i_is_d_and_case_is_look", "%i %X %E", {"%1$d", "%2$x", "%3$e"}, {}},
         ScanCase{"objective_c_object", "%@ and %1$@", {"%1$@", "%1$@"}, {}},

@@ -61,7 +61,9 @@ std::optional<std::pair<Placeholder, std::size_t>> printfAt(std::string_view tex
       j = k + 1;
     }
   }
-  while (j < text.size() && std::string_view("-+#0'").find(text[j]) != std::string_view::npos) ++j;
+  // Flags of C and of Java's Formatter (Android): ',' groups, '(' brackets.
+  while (j < text.size() && std::string_view("-+#0',(").find(text[j]) != std::string_view::npos)
+    ++j;
   const auto number = [&] {
     if (j < text.size() && text[j] == '*') {
       ++j;
@@ -120,6 +122,7 @@ std::optional<std::pair<Placeholder, std::size_t>> qtAt(std::string_view text, s
   if (j >= text.size() || text[j] < '1' || text[j] > '9') return std::nullopt;
   std::size_t end = j;
   if (end + 1 < text.size() && isDigit(text[end + 1])) ++end;
+  if (end + 1 < text.size() && text[end + 1] == '$') return std::nullopt;  // printf's position
   Placeholder placeholder{"%" + std::string(text.substr(j, end + 1 - j)),
                           std::string(text.substr(i, end + 1 - i)), false, PlaceholderFamily::Qt};
   return std::make_pair(std::move(placeholder), end);
