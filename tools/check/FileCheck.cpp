@@ -193,9 +193,11 @@ std::vector<FileReport> checkFiles(const CheckOptions& options, const FindingFil
                                    std::ostream& err, std::size_t& found) {
   std::vector<FoundFile> files = filesToCheck(options);
   found = files.size();
-  std::erase_if(files, [&](const FoundFile& file) {
-    return filter.settings().ignoresPath(relativePath(file.path, options.directory));
-  });
+  if (!filter.settings().ignoredPaths.empty()) {
+    std::erase_if(files, [&](const FoundFile& file) {
+      return filter.settings().ignoresPath(relativePath(file.path, options.directory));
+    });
+  }
   std::vector<FileReport> reports;
   reports.reserve(files.size());
   ProgressLine progress(err, files.size());
@@ -235,6 +237,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     totals.add(report);
   }
   for (const FileReport& report : reports) {
+    if (!FindingFilter::needsFindings(options.format, options.rules)) break;
     for (const Problem& problem : report.problems)
       findings.push_back(filter->finding(problem, report.path, ""));
   }

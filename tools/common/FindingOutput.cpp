@@ -128,14 +128,26 @@ FindingFilter::FindingFilter(RuleSettings settings, const RuleOptions& options,
 
 bool FindingFilter::keep(Problem& problem, const std::filesystem::path& path,
                          const std::string& language) {
-  const std::string file = relativePath(path, root_);
-  if (!settings_.apply(problem, file)) return false;
+  // Most runs have neither overrides nor a baseline: no path to work out.
+  const bool needsPath = !settings_.overrides.empty() || baseline_;
+  const std::string& file = needsPath ? relative(path) : lastRelative_;
+  if (!settings_.apply(problem, needsPath ? std::string_view(file) : std::string_view()))
+    return false;
   return !baseline_ || !baseline_->accepts(Finding{&problem, path, language, file});
 }
 
 Finding FindingFilter::finding(const Problem& problem, const std::filesystem::path& path,
-                               const std::string& language) const {
-  return Finding{&problem, path, language, relativePath(path, root_)};
+                               const std::string& language) {
+  return Finding{&problem, path, language, relative(path)};
+}
+
+const std::string& FindingFilter::relative(const std::filesystem::path& path) {
+  // Problems come file by file: work the path out once per file.
+  if (path != lastPath_) {
+    lastPath_ = path;
+    lastRelative_ = relativePath(path, root_);
+  }
+  return lastRelative_;
 }
 
 std::string FindingFilter::baselineNote() const {

@@ -57,7 +57,12 @@ class FindingFilter {
   bool keep(Problem& problem, const std::filesystem::path& path, const std::string& language);
   /// The finding `problem` at `path` makes, for outputs and baselines.
   Finding finding(const Problem& problem, const std::filesystem::path& path,
-                  const std::string& language) const;
+                  const std::string& language);
+  /// Whether a run's findings are needed as a list: for SARIF, GitHub or a
+  /// baseline to write.
+  static bool needsFindings(std::string_view format, const RuleOptions& options) {
+    return format == "sarif" || format == "github" || !options.writeBaseline.empty();
+  }
 
   const RuleSettings& settings() const noexcept { return settings_; }
   const std::filesystem::path& root() const noexcept { return root_; }
@@ -67,9 +72,13 @@ class FindingFilter {
   std::string baselineNote() const;
 
  private:
+  const std::string& relative(const std::filesystem::path& path);
+
   RuleSettings settings_;
   std::filesystem::path root_;
   std::optional<Baseline> baseline_;
+  std::filesystem::path lastPath_;
+  std::string lastRelative_;
 };
 
 /// Writes the findings as a baseline, whole or not at all; throws

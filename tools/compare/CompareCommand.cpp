@@ -46,9 +46,11 @@ void applyRules(Comparison& comparison, FindingFilter& filter) {
   CompareCounts referenceCounts;
   countProblems(comparison.referenceProblems, referenceCounts);
   for (LanguageComparison& language : comparison.languages) {
-    std::erase_if(language.files, [&](const FileComparison& file) {
-      return filter.settings().ignoresPath(relativePath(file.path, comparison.root));
-    });
+    if (!filter.settings().ignoredPaths.empty()) {
+      std::erase_if(language.files, [&](const FileComparison& file) {
+        return filter.settings().ignoresPath(relativePath(file.path, comparison.root));
+      });
+    }
     filterProblems(language.problems, filter, language.language);
     CompareCounts total;
     countProblems(language.problems, total);
@@ -66,7 +68,7 @@ void applyRules(Comparison& comparison, FindingFilter& filter) {
   comparison.warnings += referenceCounts.warnings;
 }
 
-std::vector<Finding> findingsOf(const Comparison& comparison, const FindingFilter& filter) {
+std::vector<Finding> findingsOf(const Comparison& comparison, FindingFilter& filter) {
   std::vector<Finding> findings;
   for (const ComparedProblem& item : comparison.referenceProblems)
     findings.push_back(filter.finding(item.problem, item.path, comparison.reference));
@@ -116,7 +118,9 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
     return kError;
   }
   applyRules(comparison, *filter);
-  const std::vector<Finding> findings = findingsOf(comparison, *filter);
+  const std::vector<Finding> findings = FindingFilter::needsFindings(options.format, options.rules)
+                                            ? findingsOf(comparison, *filter)
+                                            : std::vector<Finding>();
   const bool written = finishRun("compare", options.format, options.output, options.rules, *filter,
                                  findings, out, err, [&](std::ostream& buffer) {
                                    if (options.format == "json") {
