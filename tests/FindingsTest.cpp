@@ -33,9 +33,9 @@ std::vector<std::string> kindsFor(const std::string& english, const std::string&
   dir.write("de/A.localize", "<L><Entries>\n" + german + "\n</Entries></L>\n");
   const Comparison comparison = compareLanguages(dir.path(), "en", {"de"});
   std::vector<std::string> kinds;
-  for (const ComparedProblem& p : comparison.referenceProblems) kinds.push_back(p.problem.kind);
+  for (const ComparedProblem& p : comparison.referenceProblems) kinds.emplace_back(kindName(p.problem.kind));
   for (const FileComparison& file : comparison.languages.at(0).files) {
-    for (const ComparedProblem& p : file.problems) kinds.push_back(p.problem.kind);
+    for (const ComparedProblem& p : file.problems) kinds.emplace_back(kindName(p.problem.kind));
   }
   return kinds;
 }
@@ -144,7 +144,7 @@ TEST(FindingsCheck, IdlessElementsAreOneFindingPerFileAndName) {
   dir.write("A.localize", text);
   CheckOptions options;
   options.directory = dir.path();
-  options.format = "json";
+  options.format = CheckFormat::Json;
   std::ostringstream out, err;
   runCheck(options, out, err);
   const json problems = json::parse(out.str()).at("files").at(0).at("problems");
@@ -173,7 +173,7 @@ class RuleTree : public testing::Test {
     return status;
   }
   std::vector<std::string> kinds(CompareOptions options) {
-    options.format = "json";
+    options.format = CompareFormat::Json;
     std::string out, err;
     compare(options, out, err);
     std::vector<std::string> result;
@@ -288,7 +288,7 @@ TEST_F(RuleTree, FailUnderACompleteness) {
 
 TEST_F(RuleTree, GithubAnnotations) {
   CompareOptions options;
-  options.format = "github";
+  options.format = CompareFormat::Github;
   std::string out, err;
   compare(options, out, err);
   EXPECT_NE(out.find("::error file=" + (dir.path() / "de/A.localize").string() +
@@ -304,13 +304,13 @@ TEST_F(RuleTree, SarifPassesTheValidator) {
   if (!fs::exists(tool))
     GTEST_SKIP() << "sarif-multitool is not installed (scripts/setup.sh installs it): " << tool;
   CompareOptions options;
-  options.format = "sarif";
+  options.format = CompareFormat::Sarif;
   options.output = dir.path() / "out.sarif";
   std::string out, err;
   compare(options, out, err);
   CheckOptions check;
   check.directory = dir.path();
-  check.format = "sarif";
+  check.format = CheckFormat::Sarif;
   check.output = dir.path() / "check.sarif";
   std::ostringstream o, e;
   runCheck(check, o, e);

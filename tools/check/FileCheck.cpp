@@ -1,5 +1,6 @@
 #include "check/FileCheck.h"
 
+#include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
 #include "common/FindingOutput.h"
 #include "common/OutputFile.h"
@@ -85,31 +86,30 @@ std::vector<FoundFile> filesToCheck(const CheckOptions& options) {
 FileReport problemReport(const FoundFile& file) {
   FileReport report;
   report.name = file.name;
-  std::string kind;
+  ProblemKind kind = ProblemKind::NotRegular;
   std::string message;
   switch (file.kind) {
     case FoundFile::Kind::NotRegular:
       report.path = file.path;
-      kind = "not-regular";
+      kind = ProblemKind::NotRegular;
       message =
           "is " + file.what + ", not a regular file; the library answers as for an empty file";
       break;
     case FoundFile::Kind::BadName:
       // Shown escaped: the bytes themselves are not text.
       report.path = fs::path(escapeInvalidUtf8(file.path.string()));
-      kind = "bad-name";
+      kind = ProblemKind::BadName;
       message = "has " + file.what + "; the library cannot be asked for this file";
       break;
     case FoundFile::Kind::UnreadableFolder:
       report.path = file.path;
-      kind = "unreadable-folder";
+      kind = ProblemKind::UnreadableFolder;
       message = "is " + file.what + "; the files in it are not checked";
       break;
     case FoundFile::Kind::File:
       break;
   }
-  report.problems.push_back(
-      {Severity::Error, std::move(kind), 0, std::move(message), std::nullopt});
+  report.problems.push_back({Severity::Error, kind, 0, std::move(message), std::nullopt});
   return report;
 }
 
@@ -221,7 +221,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
                    options.directory);
   } catch (const std::exception& error) {
     err << "orv-localize check: " << error.what() << '\n';
-    return 2;
+    return exit_status::kError;
   }
   std::size_t found = 0;
   std::vector<FileReport> reports = checkFiles(options, *filter, err, found);
@@ -236,24 +236,27 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
                   [&](Problem& problem) { return !filter->keep(problem, report.path, ""); });
     totals.add(report);
   }
+  const MachineFormat machine = options.format == CheckFormat::Sarif    ? MachineFormat::Sarif
+                                : options.format == CheckFormat::Github ? MachineFormat::Github
+                                                                        : MachineFormat::None;
   for (const FileReport& report : reports) {
-    if (!FindingFilter::needsFindings(options.format, options.rules)) break;
+    if (!FindingFilter::needsFindings(machine, options.rules)) break;
     for (const Problem& problem : report.problems)
       findings.push_back(filter->finding(problem, report.path, ""));
   }
-  return finishRun("check", options.format, options.output, options.rules, *filter, findings,
+  return finishRun("check", machine, options.output, options.rules, *filter, findings,
                    out, err, [&](std::ostream& buffer) {
-                     if (options.format == "json") {
+                     if (options.format == CheckFormat::Json) {
                        writeCheckJson(options, reports, totals, buffer);
                      } else {
                        writeCheckText(reports, totals, buffer);
                      }
                    })
-             ? (found == 0 && options.strict ? 1 : totals.status(options.strict))
-             : 2;
+             ? (found == 0 && options.strict ? exit_status::kNo : totals.status(options.strict))
+             : exit_status::kError;
 }
 
-int runDump(const fs::path& directory, const std::string& file, const std::string& format,
+int runDump(const fs::path& directory, const std::string& file, DumpFormat format,
             std::ostream& out, std::ostream& err) {
   Cache cache(directory);
   noteUnlessRegularFile(cache.makePath(file), err);
@@ -262,7 +265,7 @@ int runDump(const fs::path& directory, const std::string& file, const std::strin
     const ReportingSwitch quiet(false);
     return cache.get(file);
   }();
-  if (format == "json") {
+  if (format == DumpFormat::Json) {
     Json table = Json::object();
     std::size_t invalid = 0;
     // Ids that are not UTF-8 may become one key; JSON must not repeat one.
@@ -286,7 +289,7 @@ int runDump(const fs::path& directory, const std::string& file, const std::strin
     if (collisions > 0) {
       err << "orv-localize: JSON cannot tell them apart; nothing written"
              " (--format tsv keeps every byte)\n";
-      return 2;
+      return exit_status::kError;
     }
     if (invalid > 0) {
       err << "orv-localize: " << invalid
@@ -298,7 +301,7 @@ int runDump(const fs::path& directory, const std::string& file, const std::strin
       out << escapeField(id) << '\t' << escapeField(text) << '\n';
     }
   }
-  return 0;
+  return exit_status::kSuccess;
 }
 
 }  // namespace orv::tools

@@ -35,6 +35,7 @@ bool isTranslatable(const AnalysedEntry& entry) noexcept;
 
 /// Whether the entry's suppress attribute names `kind`.
 bool isSuppressed(const AnalysedEntry& entry, std::string_view kind) noexcept;
+bool isSuppressed(const AnalysedEntry& entry, ProblemKind kind) noexcept;
 
 struct AnalysedFile {
   FileReport report;                   // report.entries == entries.size()

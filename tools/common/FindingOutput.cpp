@@ -83,7 +83,7 @@ std::string githubEscape(std::string_view text, bool property) {
 
 std::string baselineKey(const Finding& finding) {
   const Problem& problem = *finding.problem;
-  return problem.kind + '\t' + finding.language + '\t' + finding.file + '\t' +
+  return std::string(kindName(problem.kind)) + '\t' + finding.language + '\t' + finding.file + '\t' +
          problem.id.value_or("") + '\t' + digest(problem);
 }
 
@@ -164,7 +164,7 @@ void writeBaseline(const std::filesystem::path& path, const std::vector<Finding>
   document["findings"] = Json::array();
   for (const Finding& finding : findings) {
     const Problem& problem = *finding.problem;
-    document["findings"].push_back({{"kind", problem.kind},
+    document["findings"].push_back({{"kind", kindName(problem.kind)},
                                     {"language", finding.language},
                                     {"file", finding.file},
                                     {"id", problem.id.value_or("")},
@@ -178,7 +178,8 @@ void writeSarif(std::ostream& out, const std::vector<Finding>& findings,
                 const std::filesystem::path& root, bool baselineApplied) {
   Json rules = Json::array();
   for (const RuleInfo& rule : knownRules()) {
-    rules.push_back({{"id", rule.kind}, {"shortDescription", {{"text", rule.description}}}});
+    rules.push_back(
+        {{"id", kindName(rule.kind)}, {"shortDescription", {{"text", rule.description}}}});
   }
   Json results = Json::array();
   for (const Finding& finding : findings) {
@@ -188,7 +189,7 @@ void writeSarif(std::ostream& out, const std::vector<Finding>& findings,
     if (problem.line > 0 && problem.column > 0) region["startColumn"] = problem.column;
     Json physical = {{"artifactLocation", {{"uri", uriPath(relativePath(finding.path, root))}}}};
     physical["region"] = region;
-    Json result = {{"ruleId", problem.kind},
+    Json result = {{"ruleId", kindName(problem.kind)},
                    {"level", sarifLevel(problem.severity)},
                    {"message", {{"text", problem.message}}},
                    {"locations", Json::array({{{"physicalLocation", physical}}})}};
@@ -214,20 +215,20 @@ void writeGithub(std::ostream& out, const std::vector<Finding>& findings) {
         << " file=" << githubEscape(utf8Path(finding.path), true);
     if (problem.line > 0) out << ",line=" << problem.line;
     if (problem.line > 0 && problem.column > 0) out << ",col=" << problem.column;
-    out << ",title=" << githubEscape(problem.kind, true) << "::"
+    out << ",title=" << githubEscape(kindName(problem.kind), true) << "::"
         << githubEscape(problem.message, false) << '\n';
   }
 }
 
-bool finishRun(std::string_view command, std::string_view format,
+bool finishRun(std::string_view command, MachineFormat format,
                const std::filesystem::path& output, const RuleOptions& rules,
                const FindingFilter& filter, const std::vector<Finding>& findings,
                std::ostream& out, std::ostream& err,
                const std::function<void(std::ostream&)>& writeOwn) {
   std::ostringstream buffer;
-  if (format == "sarif") {
+  if (format == MachineFormat::Sarif) {
     writeSarif(buffer, findings, filter.root(), filter.baselineApplied());
-  } else if (format == "github") {
+  } else if (format == MachineFormat::Github) {
     writeGithub(buffer, findings);
   } else {
     writeOwn(buffer);

@@ -18,6 +18,9 @@
 
 namespace orv::tools {
 
+/// The outputs built from the findings alone, whatever the command.
+enum class MachineFormat { None, Sarif, Github };
+
 /// A finding with where it is: the file its line points into, and for a
 /// baseline the language ("" for check) and the file relative to the root.
 struct Finding {
@@ -60,8 +63,8 @@ class FindingFilter {
                   const std::string& language);
   /// Whether a run's findings are needed as a list: for SARIF, GitHub or a
   /// baseline to write.
-  static bool needsFindings(std::string_view format, const RuleOptions& options) {
-    return format == "sarif" || format == "github" || !options.writeBaseline.empty();
+  static bool needsFindings(MachineFormat format, const RuleOptions& options) {
+    return format != MachineFormat::None || !options.writeBaseline.empty();
   }
 
   const RuleSettings& settings() const noexcept { return settings_; }
@@ -99,7 +102,7 @@ void writeGithub(std::ostream& out, const std::vector<Finding>& findings);
 /// or not at all) or `out`; writes the baseline when `rules` asks for one;
 /// says on `err` what the baseline no longer holds. False after a failed
 /// write, said on `err`.
-bool finishRun(std::string_view command, std::string_view format,
+bool finishRun(std::string_view command, MachineFormat format,
                const std::filesystem::path& output, const RuleOptions& rules,
                const FindingFilter& filter, const std::vector<Finding>& findings,
                std::ostream& out, std::ostream& err,

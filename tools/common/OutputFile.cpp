@@ -1,10 +1,10 @@
 #include "common/OutputFile.h"
 
+#include "common/NewFile.h"
 #include "common/Report.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <system_error>
 
 #ifdef _WIN32
@@ -26,22 +26,14 @@ namespace fs = std::filesystem;
   throw std::system_error(code, std::generic_category(), "cannot " + what + " " + utf8Path(path));
 }
 
-// A temporary file beside `path`, created exclusively so that nothing else
-// is overwritten; the caller owns and removes it.
-fs::path temporaryBeside(const fs::path& path) {
-  std::random_device random;
-  fs::path temporary = path;
-  temporary += ".tmp-" + std::to_string(random()) + std::to_string(random());
-  return temporary;
-}
-
 // Writes and flushes `bytes` to a new temporary file beside `target` and
 // returns its path; removes it and throws when anything fails.
 fs::path writeTemporary(const fs::path& target, std::string_view bytes) {
-  const fs::path temporary = temporaryBeside(target);
-  // "x": fail rather than reuse a name that exists.
-  std::FILE* file = std::fopen(temporary.string().c_str(), "wbx");
+  fs::path temporary = target;
+  temporary += ".tmp-";
+  const auto [file, created] = createNewFile(temporary, "");
   if (file == nullptr) fail(errno, target, "create a temporary file for");
+  temporary = created;
   int error = 0;
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
     error = errno;

@@ -155,7 +155,7 @@ std::vector<std::string> kindList(const std::vector<std::string>& arguments, std
 bool isKnownKind(std::string_view kind) {
   const std::vector<RuleInfo>& rules = knownRules();
   return std::any_of(rules.begin(), rules.end(),
-                     [&](const RuleInfo& rule) { return rule.kind == kind; });
+                     [&](const RuleInfo& rule) { return kindName(rule.kind) == kind; });
 }
 
 bool globMatches(std::string_view pattern, std::string_view path) {
@@ -182,16 +182,17 @@ bool globMatches(std::string_view pattern, std::string_view path) {
 }
 
 bool RuleSettings::apply(Problem& problem, std::string_view path) const {
-  if (!only.empty() && !only.contains(problem.kind)) return false;
-  if (ignore.contains(problem.kind)) return false;
+  const std::string_view kind = kindName(problem.kind);
+  if (!only.empty() && !only.contains(kind)) return false;
+  if (ignore.contains(kind)) return false;
   std::optional<Level> level;
-  if (const auto found = severities.find(problem.kind); found != severities.end())
+  if (const auto found = severities.find(kind); found != severities.end())
     level = found->second;
   for (const PathOverride& override : overrides) {
     if (!std::any_of(override.paths.begin(), override.paths.end(),
                      [&](const std::string& glob) { return globMatches(glob, path); }))
       continue;
-    if (const auto found = override.severities.find(problem.kind);
+    if (const auto found = override.severities.find(kind);
         found != override.severities.end())
       level = found->second;
   }
@@ -264,37 +265,37 @@ std::string relativePath(const fs::path& path, const fs::path& root) {
 
 const std::vector<RuleInfo>& knownRules() {
   static const std::vector<RuleInfo> rules = {
-      {"unreadable", "No regular file can be read; the library answers as for an empty file."},
-      {"parse", "The file does not parse; the library answers as for an empty file."},
-      {"no-entries", "The file has no Entries element below its root."},
-      {"duplicate-id", "An Id repeats an earlier entry, which wins."},
-      {"missing-id", "Elements without an Id inside Entries are skipped."},
-      {"empty-id", "An entry with an empty Id is skipped."},
-      {"no-child", "An entry without content is skipped."},
-      {"not-text", "An entry starts with something other than text."},
-      {"mixed-content", "An entry holds more than one node; only the first is answered."},
-      {"second-entries", "A further Entries element, whose entries are never read."},
-      {"unexpanded-entity", "An entity reference is left as it is."},
-      {"nul-reference", "A reference to character 0 ends the text."},
-      {"invalid-utf8", "An Id or text is not valid UTF-8."},
-      {"replaced-bytes", "Bytes not valid in the declared encoding read as U+FFFD."},
-      {"not-well-formed", "The file is not well-formed XML, which other tools refuse."},
-      {"not-regular", "A *.localize that is not a regular file."},
-      {"bad-name", "A file name that is not valid UTF-8."},
-      {"unreadable-folder", "A folder that cannot be listed; its files are not read."},
-      {"missing-file", "A reference file the language lacks."},
-      {"extra-file", "A file only the language has."},
-      {"missing-entry", "A reference Id the language lacks."},
-      {"extra-entry", "An Id only the language has."},
-      {"placeholder", "A text whose placeholders differ from the reference's."},
-      {"markup", "A text whose inline tags differ from the reference's."},
-      {"identical", "A text equal to the reference's."},
-      {"missing-plural-form", "A plural form the language's rules need and it lacks."},
-      {"extra-plural-form", "A plural form the language's rules do not have."},
-      {"plural-count", "A plural form leaves out the count although it stands for several numbers."},
-      {"unknown-locale", "ICU has no plural rules for the language; no plural form is checked."},
-      {"untranslatable", "A translation of an entry the reference marks as not to be translated."},
-      {"reference-cut", "The library answers only part of a reference text."},
+      {ProblemKind::Unreadable, "No regular file can be read; the library answers as for an empty file."},
+      {ProblemKind::Parse, "The file does not parse; the library answers as for an empty file."},
+      {ProblemKind::NoEntries, "The file has no Entries element below its root."},
+      {ProblemKind::DuplicateId, "An Id repeats an earlier entry, which wins."},
+      {ProblemKind::MissingId, "Elements without an Id inside Entries are skipped."},
+      {ProblemKind::EmptyId, "An entry with an empty Id is skipped."},
+      {ProblemKind::NoChild, "An entry without content is skipped."},
+      {ProblemKind::NotText, "An entry starts with something other than text."},
+      {ProblemKind::MixedContent, "An entry holds more than one node; only the first is answered."},
+      {ProblemKind::SecondEntries, "A further Entries element, whose entries are never read."},
+      {ProblemKind::UnexpandedEntity, "An entity reference is left as it is."},
+      {ProblemKind::NulReference, "A reference to character 0 ends the text."},
+      {ProblemKind::InvalidUtf8, "An Id or text is not valid UTF-8."},
+      {ProblemKind::ReplacedBytes, "Bytes not valid in the declared encoding read as U+FFFD."},
+      {ProblemKind::NotWellFormed, "The file is not well-formed XML, which other tools refuse."},
+      {ProblemKind::NotRegular, "A *.localize that is not a regular file."},
+      {ProblemKind::BadName, "A file name that is not valid UTF-8."},
+      {ProblemKind::UnreadableFolder, "A folder that cannot be listed; its files are not read."},
+      {ProblemKind::MissingFile, "A reference file the language lacks."},
+      {ProblemKind::ExtraFile, "A file only the language has."},
+      {ProblemKind::MissingEntry, "A reference Id the language lacks."},
+      {ProblemKind::ExtraEntry, "An Id only the language has."},
+      {ProblemKind::Placeholder, "A text whose placeholders differ from the reference's."},
+      {ProblemKind::Markup, "A text whose inline tags differ from the reference's."},
+      {ProblemKind::Identical, "A text equal to the reference's."},
+      {ProblemKind::MissingPluralForm, "A plural form the language's rules need and it lacks."},
+      {ProblemKind::ExtraPluralForm, "A plural form the language's rules do not have."},
+      {ProblemKind::PluralCount, "A plural form leaves out the count although it stands for several numbers."},
+      {ProblemKind::UnknownLocale, "ICU has no plural rules for the language; no plural form is checked."},
+      {ProblemKind::Untranslatable, "A translation of an entry the reference marks as not to be translated."},
+      {ProblemKind::ReferenceCut, "The library answers only part of a reference text."},
   };
   return rules;
 }

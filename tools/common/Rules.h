@@ -24,7 +24,7 @@
 namespace orv::tools {
 
 struct RuleInfo {
-  std::string_view kind;
+  ProblemKind kind;
   std::string_view description;  // one sentence, for SARIF's rules
 };
 

@@ -1,5 +1,6 @@
 #include "compare/Compare.h"
 
+#include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/Parallel.h"
@@ -26,7 +27,8 @@ constexpr std::size_t kOther = 5;  // index of "other" in kPluralCategories
 // The problems of reading a file that make it compare as empty; the rest of
 // what `check` finds is `check`'s to report.
 bool makesFileEmpty(const Problem& problem) {
-  return problem.kind == "unreadable" || problem.kind == "parse" || problem.kind == "no-entries";
+  return problem.kind == ProblemKind::Unreadable || problem.kind == ProblemKind::Parse ||
+         problem.kind == ProblemKind::NoEntries;
 }
 
 // A plural message of the reference.
@@ -190,7 +192,7 @@ class FileComparer {
     for (std::size_t t = 0; t < entries.size(); ++t) {
       if (used_[t]) continue;
       ++counts().extra;
-      add(Severity::Warning, "extra-entry", t,
+      add(Severity::Warning, ProblemKind::ExtraEntry, t,
           "Id " + quotedId(entries[t].id) + " is not in the reference; nothing asks for it");
     }
   }
@@ -200,12 +202,12 @@ class FileComparer {
 
   // Adds a finding on translation entry `translationEntry` unless that
   // entry or the reference's (`r`, where there is one) suppresses its kind.
-  bool add(Severity severity, std::string kind, std::size_t translationEntry, std::string message,
+  bool add(Severity severity, ProblemKind kind, std::size_t translationEntry, std::string message,
            std::size_t r = kNone) {
     const AnalysedEntry& entry = translation_.entries[translationEntry];
     if (isSuppressed(entry, kind) || (r != kNone && isSuppressed(reference_.file.entries[r], kind)))
       return false;
-    push({severity, std::move(kind), entry.line, std::move(message), entry.id}, result_.path);
+    push({severity, kind, entry.line, std::move(message), entry.id}, result_.path);
     return true;
   }
   void push(Problem problem, const fs::path& path) {
@@ -227,7 +229,7 @@ class FileComparer {
     const std::optional<std::size_t> t = find(entry.id);
     if (!t) return;
     ++counts().extra;
-    add(Severity::Warning, "untranslatable", *t,
+    add(Severity::Warning, ProblemKind::Untranslatable, *t,
         "Id " + quotedId(entry.id) + " is not to be translated (the reference marks it so), but " +
             language_ + " has a translation, which the library answers",
         r);
@@ -239,8 +241,8 @@ class FileComparer {
     const std::optional<std::size_t> t = find(entry.id);
     if (!t) {
       ++counts().missing;
-      if (isSuppressed(entry, "missing-entry")) return;
-      push({Severity::Error, "missing-entry", entry.line,
+      if (isSuppressed(entry, ProblemKind::MissingEntry)) return;
+      push({Severity::Error, ProblemKind::MissingEntry, entry.line,
             "Id " + quotedId(entry.id) + " is missing in " + language_, entry.id},
            result_.referencePath);
       return;
@@ -285,13 +287,13 @@ class FileComparer {
     auto [placeholders, markup] = splitMarkup(std::move(difference));
     bool faulty = false;
     if (!placeholders.empty() &&
-        add(Severity::Error, "placeholder", t, differenceMessage(id, "placeholders", placeholders),
+        add(Severity::Error, ProblemKind::Placeholder, t, differenceMessage(id, "placeholders", placeholders),
             r)) {
       faulty = true;
       attachLists(placeholders);
     }
     if (!markup.empty() &&
-        add(Severity::Warning, "markup", t, differenceMessage(id, "inline tags", markup), r)) {
+        add(Severity::Warning, ProblemKind::Markup, t, differenceMessage(id, "inline tags", markup), r)) {
       attachLists(markup);
     }
     return faulty;
@@ -305,7 +307,7 @@ class FileComparer {
   void checkIdentical(std::size_t r, std::size_t t) {
     const std::string& text = reference_.file.entries[r].text;
     if (!identical_ || text != translation_.entries[t].text) return;
-    add(Severity::Warning, "identical", t,
+    add(Severity::Warning, ProblemKind::Identical, t,
         "Id " + quotedId(translation_.entries[t].id) + " has the reference's text \"" +
             escapeField(text.substr(0, 60)) + (text.size() > 60 ? "...\"" : "\""),
         r);
@@ -337,8 +339,8 @@ class FileComparer {
     if (present == 0) {
       counts().missing += needed;
       const AnalysedEntry& first = reference_.file.entries[fullestOrFirst(plural.forms)];
-      if (isSuppressed(first, "missing-entry")) return;
-      push({Severity::Error, "missing-entry", first.line,
+      if (isSuppressed(first, ProblemKind::MissingEntry)) return;
+      push({Severity::Error, ProblemKind::MissingEntry, first.line,
             "plural " + quotedId(message) + " is missing in " + language_ +
                 (known ? ", which needs the forms " + rules_.categoryList() : std::string()),
             first.id},
@@ -359,7 +361,7 @@ class FileComparer {
     const AnalysedEntry& entry = translation_.entries[t];
     if (known && !rules_.has(c)) {
       ++counts().extra;
-      add(Severity::Warning, "extra-plural-form", t,
+      add(Severity::Warning, ProblemKind::ExtraPluralForm, t,
           "Id " + quotedId(entry.id) + ": " + language_ + " has no plural form \"" +
               std::string(kPluralCategories[c]) + "\" (its forms: " + rules_.categoryList() + ")",
           plural.forms[c]);
@@ -376,8 +378,8 @@ class FileComparer {
     for (std::size_t c = 0; c < forms.size(); ++c) {
       if (forms[c] != kNone || !rules_.has(c)) continue;
       const std::string id = std::string(message) + "#" + std::string(kPluralCategories[c]);
-      if (isSuppressed(translation_.entries[anchor], "missing-plural-form")) continue;
-      Problem problem{Severity::Error, "missing-plural-form", translation_.entries[anchor].line,
+      if (isSuppressed(translation_.entries[anchor], ProblemKind::MissingPluralForm)) continue;
+      Problem problem{Severity::Error, ProblemKind::MissingPluralForm, translation_.entries[anchor].line,
                       "plural " + quotedId(message) + " lacks " + quotedId(id) + ": " +
                           language_ + " needs the form \"" + std::string(kPluralCategories[c]) +
                           "\" for " + rules_.examples(c),
@@ -422,7 +424,7 @@ class FileComparer {
     bool faulty = false;
     // A form for one number alone may spell it out ("One article").
     if (known && !dropped.empty() && rules_.coversSeveral(category)) {
-      faulty = add(Severity::Error, "plural-count", t,
+      faulty = add(Severity::Error, ProblemKind::PluralCount, t,
                    "Id " + quotedId(entry.id) + " drops the count " + dropped + ", but in " +
                        language_ + " the form \"" + std::string(kPluralCategories[category]) +
                        "\" stands for " + rules_.examples(category),
@@ -484,7 +486,7 @@ std::vector<ComparedProblem> unlistedFolders(const fs::path& directory) {
   for (const FoundFile& found : scanLocalizationFolder(directory)) {
     if (found.kind != FoundFile::Kind::UnreadableFolder) continue;
     problems.push_back(
-        {Problem{Severity::Error, "unreadable-folder", 0,
+        {Problem{Severity::Error, ProblemKind::UnreadableFolder, 0,
                  "is " + found.what + "; the files in it are not compared", std::nullopt},
          found.path});
   }
@@ -507,7 +509,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     if (rules.has(c)) result.pluralForms.emplace_back(kPluralCategories[c]);
   }
   if (!rules.known()) {
-    Problem problem{Severity::Warning, "unknown-locale", 0,
+    Problem problem{Severity::Warning, ProblemKind::UnknownLocale, 0,
                     "ICU has no plural rules for the language \"" + language +
                         "\"; the root locale's rules apply (every number is \"other\")",
                     std::nullopt};
@@ -537,7 +539,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
         there = " (there is " + whyNotRead(file.referencePath) + ", not a regular file)";
       }
       Problem problem{
-          Severity::Warning, "extra-file", 0,
+          Severity::Warning, ProblemKind::ExtraFile, 0,
           "only " + language + " has this file; the reference " + reference + " has none" + there,
           std::nullopt};
       file.counts.count(problem);
@@ -567,7 +569,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
       if (std::error_code error; fs::exists(fs::symlink_status(file.path, error))) {
         there = ": there is " + whyNotRead(file.path) + ", not a regular file";
       }
-      Problem problem{Severity::Error, "missing-file", 0,
+      Problem problem{Severity::Error, ProblemKind::MissingFile, 0,
                       "the file is missing in " + language + there + "; the reference has " +
                           utf8Path(file.referencePath),
                       std::nullopt};
@@ -592,10 +594,10 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
 // it, and its translations are not held against the fragment.
 void reportCutReferences(const AnalysedFile& file, Comparison& comparison) {
   for (const AnalysedEntry& entry : file.entries) {
-    if (!entry.cut || !isTranslatable(entry) || isSuppressed(entry, "reference-cut")) continue;
+    if (!entry.cut || !isTranslatable(entry) || isSuppressed(entry, ProblemKind::ReferenceCut)) continue;
     ++comparison.warnings;
     comparison.referenceProblems.push_back(
-        {Problem{Severity::Warning, "reference-cut", entry.line,
+        {Problem{Severity::Warning, ProblemKind::ReferenceCut, entry.line,
                  "Id " + quotedId(entry.id) +
                      ": the library answers only part of the reference's text (see check); "
                      "its translations' placeholders are not compared",
@@ -627,7 +629,7 @@ double CompareCounts::completeness() const noexcept {
 }
 
 int Comparison::status(bool strict) const noexcept {
-  return errors > 0 || (strict && warnings > 0) ? 1 : 0;
+  return errors > 0 || (strict && warnings > 0) ? exit_status::kNo : exit_status::kSuccess;
 }
 
 Comparison compareLanguages(const fs::path& root, const std::string& reference,

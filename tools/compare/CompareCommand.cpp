@@ -1,5 +1,6 @@
 #include "compare/CompareCommand.h"
 
+#include "common/ExitStatus.h"
 #include "common/FindingOutput.h"
 #include "compare/Compare.h"
 #include "compare/CompareReport.h"
@@ -103,7 +104,7 @@ bool underThreshold(const Comparison& comparison, std::optional<double> threshol
 
 int runCompare(const CompareOptions& options, const fs::path& root, std::ostream& out,
                std::ostream& err) {
-  constexpr int kError = 2;
+  constexpr int kError = exit_status::kError;
   std::optional<FindingFilter> filter;
   Comparison comparison;
   try {
@@ -115,17 +116,20 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
                                   familyChoice(filter->settings(), root, reference));
   } catch (const std::exception& error) {
     err << "orv-localize compare: " << error.what() << '\n';
-    return kError;
+    return exit_status::kError;
   }
   applyRules(comparison, *filter);
-  const std::vector<Finding> findings = FindingFilter::needsFindings(options.format, options.rules)
+  const MachineFormat machine = options.format == CompareFormat::Sarif    ? MachineFormat::Sarif
+                                : options.format == CompareFormat::Github ? MachineFormat::Github
+                                                                          : MachineFormat::None;
+  const std::vector<Finding> findings = FindingFilter::needsFindings(machine, options.rules)
                                             ? findingsOf(comparison, *filter)
                                             : std::vector<Finding>();
-  const bool written = finishRun("compare", options.format, options.output, options.rules, *filter,
+  const bool written = finishRun("compare", machine, options.output, options.rules, *filter,
                                  findings, out, err, [&](std::ostream& buffer) {
-                                   if (options.format == "json") {
+                                   if (options.format == CompareFormat::Json) {
                                      buffer << compareJson(comparison);
-                                   } else if (options.format == "html") {
+                                   } else if (options.format == CompareFormat::Html) {
                                      buffer << compareHtml(comparison);
                                    } else {
                                      writeCompareText(comparison, buffer);
@@ -133,7 +137,7 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
                                  });
   if (!written) return kError;
   const bool under = underThreshold(comparison, filter->settings().failUnder, err);
-  return under ? 1 : comparison.status(options.strict);
+  return under ? exit_status::kNo : comparison.status(options.strict);
 }
 
 }  // namespace orv::tools

@@ -16,6 +16,7 @@
 //   one, so an empty reference text is written as it is.
 // A fuzzy message is read with `fuzzy` set; the command decides.
 #include "common/LocalizationFiles.h"
+#include "common/NewFile.h"
 #include "common/PluralForms.h"
 #include "common/Report.h"
 #include "exchange/Exchange.h"
@@ -24,14 +25,16 @@
 
 #include <gettext-po.h>
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <sstream>
+#include <system_error>
 
 namespace orv::tools {
 namespace {
@@ -52,6 +55,8 @@ constexpr const char* kSourceField = "X-Source-Language";
 struct Problems {
   std::string first;
   int errors = 0;
+  std::string scratch;  // a scratch file's name, which messages show as
+  std::string shownAs;  // the name of the file it stands for
 };
 thread_local Problems* current = nullptr;
 
@@ -60,7 +65,7 @@ void record(int severity, const char* filename, size_t lineno, size_t column, co
   if (++current->errors > 1 || severity == PO_SEVERITY_FATAL_ERROR) return;
   std::string where;
   if (filename != nullptr) {
-    where = std::string(filename) + ":";
+    where = (filename == current->scratch ? current->shownAs : std::string(filename)) + ":";
     if (lineno != static_cast<size_t>(-1)) {
       where += std::to_string(lineno) + ":";
       if (column != static_cast<size_t>(-1)) where += std::to_string(column) + ":";
@@ -89,6 +94,11 @@ const po_xerror_handler kHandler = {xerror, xerror2};
 class Collecting {
  public:
   Collecting() : previous_(current) { current = &problems_; }
+  /// Messages about `scratch` name `shownAs` instead.
+  Collecting(std::string scratch, std::string shownAs) : Collecting() {
+    problems_.scratch = std::move(scratch);
+    problems_.shownAs = std::move(shownAs);
+  }
   ~Collecting() { current = previous_; }
   Collecting(const Collecting&) = delete;
   Collecting& operator=(const Collecting&) = delete;
@@ -128,13 +138,27 @@ bool hasNote(std::string_view comments, std::string_view note) {
   return false;
 }
 
-// A scratch file for libgettextpo, which writes and reads only by name.
+// A scratch file for libgettextpo, which writes and reads only by name:
+// new and ours alone, in the system's temporary folder, empty or holding
+// `bytes`.
 class ScratchFile {
  public:
-  ScratchFile() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() /
-            ("orv-localize-" + std::to_string(random()) + std::to_string(random()) + ".po");
+  explicit ScratchFile(std::string_view bytes = {}) {
+    const NewFile created = createNewFile(fs::temp_directory_path() / "orv-localize-", ".po");
+    if (created.file == nullptr) fail(errno);
+    path_ = created.path;
+    int error = 0;
+    if (!bytes.empty() &&
+        std::fwrite(bytes.data(), 1, bytes.size(), created.file) != bytes.size()) {
+      error = errno;
+    }
+    if (error == 0 && std::fflush(created.file) != 0) error = errno;
+    if (std::fclose(created.file) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      std::error_code ignored;
+      fs::remove(path_, ignored);
+      fail(error);
+    }
   }
   ~ScratchFile() {
     std::error_code ignored;
@@ -145,6 +169,11 @@ class ScratchFile {
   const fs::path& path() const { return path_; }
 
  private:
+  [[noreturn]] static void fail(int error) {
+    throw std::system_error(error, std::generic_category(),
+                            "cannot create a scratch file for the PO file");
+  }
+
   fs::path path_;
 };
 
@@ -218,8 +247,11 @@ class Po final : public Format {
 
   Catalog read(const fs::path& path, std::string_view bytes) const override {
     const std::string name = utf8Path(path);
-    Collecting collecting;
-    PoFile file(po_file_read(path.string().c_str(), &kHandler));
+    // What is parsed is exactly the bytes the format was told by, not what
+    // the path holds by now.
+    const ScratchFile input(bytes);
+    Collecting collecting(input.path().string(), name);
+    PoFile file(po_file_read(input.path().string().c_str(), &kHandler));
     if (collecting.problems().errors > 0 || !file) {
       throw ExchangeError(collecting.problems().first.empty() ? name + ": not a readable PO file"
                                                               : collecting.problems().first);

@@ -1,5 +1,7 @@
 #include "exchange/XliffCommon.h"
 
+#include "common/XmlText.h"
+
 #include "common/LocalizationFiles.h"
 #include "common/Report.h"
 

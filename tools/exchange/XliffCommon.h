@@ -4,7 +4,7 @@
 #ifndef ORV_TOOLS_EXCHANGE_XLIFFCOMMON_H_
 #define ORV_TOOLS_EXCHANGE_XLIFFCOMMON_H_
 
-#include "common/XmlText.h"
+#include "common/LineIndex.h"
 #include "exchange/Exchange.h"
 
 #include <pugixml.hpp>
@@ -48,7 +48,7 @@ class Document {
 
  private:
   std::string path_;
-  xmltext::LineIndex lines_;
+  LineIndex lines_;  // over the bytes read() was given
   pugi::xml_document document_;
 };
 

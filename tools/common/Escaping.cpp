@@ -1,0 +1,65 @@
+#include "common/Escaping.h"
+
+#include "orv/utilities/internal/Utf8.h"
+
+namespace orv::tools {
+
+void appendHex(std::string& out, std::uint32_t value, std::size_t width, HexCase letters) {
+  const char* digits = letters == HexCase::Lower ? "0123456789abcdef" : "0123456789ABCDEF";
+  std::size_t count = 1;
+  while (count < 8 && (value >> (4 * count)) != 0) ++count;
+  if (width > count) out.append(width - count, '0');
+  while (count-- > 0) out += digits[(value >> (4 * count)) & 0xF];
+}
+
+std::string escapeField(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7f) {
+          out += "\\x";
+          appendHex(out, byte, 2, HexCase::Lower);
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+std::string escapeInvalidUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (const std::size_t length = utilities::detail::utf8SequenceLength(bytes, i); length > 0) {
+      out.append(bytes, i, length);
+      i += length;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(bytes[i++]);
+    out += "\\x";
+    appendHex(out, byte, 2, HexCase::Lower);
+  }
+  return out;
+}
+
+std::string quotedId(std::string_view id) {
+  return "\"" + escapeField(id) + "\"";
+}
+
+}  // namespace orv::tools
