@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages this project builds, tests and benchmarks with.
-# Runs apt-get only for what is missing. Works as root, through sudo when not
-# root, and otherwise prints the command to run and stops.
+# Installs the Debian packages this project needs, running apt-get only for
+# what is missing. `setup.sh` installs what building the libraries and the
+# orv-localize tool takes; `setup.sh --tests` adds what the tests, the
+# sanitizer and clang builds, clang-tidy, fuzzing and the benchmarks take.
+# Works as root, through sudo when not root, and otherwise prints the command
+# to run and stops.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-dev
-  libpugixml-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
-  gettext locales python3
-  libicu-dev libxml2-dev libgettextpo-dev translate-toolkit chromium
+  cmake ninja-build g++
+  libpugixml-dev libboost-dev libicu-dev
+  libcli11-dev nlohmann-json3-dev libxml2-dev libgettextpo-dev libtomlplusplus-dev
 )
-# npm installs the SARIF validator; a Node.js that brings its own npm is fine.
-command -v npm >/dev/null 2>&1 || packages+=(npm)
+tests=false
+case "${1:-}" in
+  "") ;;
+  --tests)
+    tests=true
+    packages+=(
+      libgtest-dev libgmock-dev libbenchmark-dev
+      clang libclang-rt-dev clang-tidy
+      gettext locales python3 translate-toolkit chromium
+    )
+    # npm installs the SARIF validator; a Node.js that brings its own npm is fine.
+    command -v npm >/dev/null 2>&1 || packages+=(npm)
+    ;;
+  *) echo "setup: the only option is --tests, not '$1'" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,6 +38,7 @@ done
 # The test suite checks SARIF output with Microsoft's validator, from npm,
 # kept in build/npm beside the builds.
 install_sarif_validator() {
+  [ "$tests" = true ] || return 0
   local prefix
   prefix="$(dirname "$0")/../build/npm"
   if [ ! -x "$prefix/node_modules/.bin/sarif-multitool" ]; then

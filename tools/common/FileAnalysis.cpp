@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -354,6 +355,13 @@ class MissingIds {
 
 bool isTranslatable(const AnalysedEntry& entry) noexcept {
   return entry.translatable;
+}
+
+std::vector<AnalysedEntry> translatableEntries(const std::vector<AnalysedEntry>& entries) {
+  std::vector<AnalysedEntry> kept;
+  kept.reserve(entries.size());
+  std::copy_if(entries.begin(), entries.end(), std::back_inserter(kept), isTranslatable);
+  return kept;
 }
 
 bool isSuppressed(const AnalysedEntry& entry, std::string_view kind) noexcept {

@@ -33,6 +33,9 @@ struct AnalysedEntry {
 /// not exported.
 bool isTranslatable(const AnalysedEntry& entry) noexcept;
 
+/// The entries of `entries` that are to be translated, in their order.
+std::vector<AnalysedEntry> translatableEntries(const std::vector<AnalysedEntry>& entries);
+
 /// Whether the entry's suppress attribute names `kind`.
 bool isSuppressed(const AnalysedEntry& entry, std::string_view kind) noexcept;
 bool isSuppressed(const AnalysedEntry& entry, ProblemKind kind) noexcept;
