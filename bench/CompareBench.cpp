@@ -68,9 +68,9 @@ struct Project {
   const char* name;
   const char* reference;
 };
-constexpr Project kProjects[] = {{"calculator", "en-US"}, {"deskclock", "en"},  {"files", "en-US"},
-                                 {"keepassxc", "en"},     {"nextcloud", "en"},  {"symfony-demo", "en"},
-                                 {"wikipedia", "en"}};
+constexpr Project kProjects[] = {
+    {"calculator", "en-US"}, {"deskclock", "en"},    {"files", "en-US"}, {"keepassxc", "en"},
+    {"nextcloud", "en"},     {"symfony-demo", "en"}, {"wikipedia", "en"}};
 
 void BM_CheckAndCompareCorpus(benchmark::State& state) {
   const auto root = wikipedia();

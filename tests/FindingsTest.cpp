@@ -33,7 +33,8 @@ std::vector<std::string> kindsFor(const std::string& english, const std::string&
   dir.write("de/A.localize", "<L><Entries>\n" + german + "\n</Entries></L>\n");
   const Comparison comparison = compareLanguages(dir.path(), "en", {"de"});
   std::vector<std::string> kinds;
-  for (const ComparedProblem& p : comparison.referenceProblems) kinds.emplace_back(kindName(p.problem.kind));
+  for (const ComparedProblem& p : comparison.referenceProblems)
+    kinds.emplace_back(kindName(p.problem.kind));
   for (const FileComparison& file : comparison.languages.at(0).files) {
     for (const ComparedProblem& p : file.problems) kinds.emplace_back(kindName(p.problem.kind));
   }
@@ -57,8 +58,8 @@ TEST(FindingsTable, EachConventionByItsOwnRules) {
       {"brace lost", "<S Id='a'>Hello {name}!</S>", "<S Id='a'>Hallo!</S>", V{"placeholder"}},
       {"printf swapped unnumbered", "<S Id='a'>%s has %d</S>", "<S Id='a'>%d hat %s</S>",
        V{"placeholder"}},
-      {"printf positional reordered", "<S Id='a'>%1$s has %2$d</S>",
-       "<S Id='a'>%2$d hat %1$s</S>", V{}},
+      {"printf positional reordered", "<S Id='a'>%1$s has %2$d</S>", "<S Id='a'>%2$d hat %1$s</S>",
+       V{}},
       {"printf percent sign", "<S Id='a'>100%% sure %d</S>", "<S Id='a'>%d zu 100%%</S>", V{}},
       {"variants use a subset", "<S Id='a'>one apple|%count% apples</S>",
        "<S Id='a'>ein Apfel|%count% Äpfel</S>", V{}},
@@ -73,24 +74,24 @@ TEST(FindingsTable, EachConventionByItsOwnRules) {
        "<S Id='a'>{n, plural, one {# Datei} other {# Dateien}}</S>", V{"placeholder"}},
       {"icu quoted brace is text", "<S Id='a'>{n, number} '{x}'</S>",
        "<S Id='a'>{n, number} '{x}' mal</S>", V{}},
-      {"markup tag lost", "<S Id='a'>&lt;b&gt;%d&lt;/b&gt; files</S>",
-       "<S Id='a'>%d Dateien</S>", V{"markup"}},
+      {"markup tag lost", "<S Id='a'>&lt;b&gt;%d&lt;/b&gt; files</S>", "<S Id='a'>%d Dateien</S>",
+       V{"markup"}},
       {"markup attribute changed", "<S Id='a'>&lt;a href=\"x\"&gt;y&lt;/a&gt;</S>",
        "<S Id='a'>&lt;a href=\"z\"&gt;w&lt;/a&gt;</S>", V{}},
       {"formatted false", "<S Id='a' formatted='false'>96% off</S>",
        "<S Id='a' formatted='false'>96%-a</S>", V{}},
       {"formatted false on the translation only", "<S Id='a'>96 percent</S>",
        "<S Id='a' formatted='false'>96%-a</S>", V{}},
-      {"untranslatable not demanded", "<S Id='a' translatable='false'>%1$s</S>",
-       "<S Id='b'>x</S>", V{"extra-entry"}},
+      {"untranslatable not demanded", "<S Id='a' translatable='false'>%1$s</S>", "<S Id='b'>x</S>",
+       V{"extra-entry"}},
       {"untranslatable translated", "<S Id='a' translatable='false'>App</S>",
        "<S Id='a'>Anwendung</S>", V{"untranslatable"}},
       {"xliff translate no", "<S Id='a' translate='no'>App</S>", "<S Id='a'>App</S>",
        V{"untranslatable"}},
       {"reference cut, blamed once", "<S Id='a'>text<![CDATA[<b>%d</b>]]></S>",
        "<S Id='a'>Text %1$d</S>", V{"reference-cut"}},
-      {"suppressed on the translation", "<S Id='a'>%s</S>", "<S Id='a' suppress='placeholder'>x</S>",
-       V{}},
+      {"suppressed on the translation", "<S Id='a'>%s</S>",
+       "<S Id='a' suppress='placeholder'>x</S>", V{}},
       {"suppressed on the reference", "<S Id='a' suppress='placeholder,missing-entry'>%s</S>",
        "<S Id='b'>x</S>", V{"extra-entry"}},
   };
@@ -125,7 +126,8 @@ TEST(FindingsTable, TheCountIsTheIntegerPlaceholderOnly) {
 
 TEST(FindingsTable, RecordsSayThePlaceholdersAsWrittenWithLists) {
   test::TempDir dir;
-  dir.write("en/A.localize", "<L><Entries>\n<S Id='a'>At most {{ limit }} of %1$s</S>\n</Entries></L>");
+  dir.write("en/A.localize",
+            "<L><Entries>\n<S Id='a'>At most {{ limit }} of %1$s</S>\n</Entries></L>");
   dir.write("de/A.localize", "<L><Entries>\n<S Id='a'>Höchstens {limit} %2$s</S>\n</Entries></L>");
   const Comparison comparison = compareLanguages(dir.path(), "en", {});
   const Problem& problem = comparison.languages.at(0).files.at(0).problems.at(0).problem;
@@ -205,12 +207,14 @@ TEST_F(RuleTree, OnlyIgnoreAndSeverities) {
 }
 
 TEST_F(RuleTree, ConfigFileFromTheRootUpwardsWithOverrides) {
-  dir.write(".orv-localize.toml",
-            "reference = \"en\"\nignore-paths = []\n[severity]\nextra-entry = \"off\"\n"
-            "[[override]]\npaths = [\"de/*.localize\"]\nseverity = { placeholder = \"warning\" }\n");
+  dir.write(
+      ".orv-localize.toml",
+      "reference = \"en\"\nignore-paths = []\n[severity]\nextra-entry = \"off\"\n"
+      "[[override]]\npaths = [\"de/*.localize\"]\nseverity = { placeholder = \"warning\" }\n");
   CompareOptions options;
   options.reference = "";
-  EXPECT_EQ(kinds(options), (std::vector<std::string>{"placeholder:warning", "missing-entry:error"}));
+  EXPECT_EQ(kinds(options),
+            (std::vector<std::string>{"placeholder:warning", "missing-entry:error"}));
   dir.write(".orv-localize.toml", "reference = \"en\"\nignore-paths = [\"de/**\"]\n");
   std::string out, err;
   EXPECT_EQ(compare(options, out, err), 0) << out << err;
@@ -316,8 +320,9 @@ TEST_F(RuleTree, SarifPassesTheValidator) {
   runCheck(check, o, e);
   for (const char* name : {"out.sarif", "check.sarif"}) {
     const fs::path log = dir.path() / (std::string(name) + ".validation");
-    const std::string command = "'" + tool.string() + "' validate '" + (dir.path() / name).string() +
-                                "' -o '" + log.string() + "' --quiet";
+    const std::string command = "'" + tool.string() + "' validate '" +
+                                (dir.path() / name).string() + "' -o '" + log.string() +
+                                "' --quiet";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(log);
     const json validation = json::parse(in);

@@ -95,22 +95,25 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"percent_conversion_then_sign", "%d% done", {"%1$d"}, {"%d"}},
         ScanCase{"percent_long_conversion", "%ld% done", {"%1$d"}, {"%ld"}},
         // {{ name }} (Twig), written as it is, not as { name }.
-        ScanCase{"mustache", "At most {{ limit }} of {{count}}", {"{{limit}}", "{{count}}"},
+        ScanCase{"mustache",
+                 "At most {{ limit }} of {{count}}",
+                 {"{{limit}}", "{{count}}"},
                  {"{{ limit }}", "{{count}}"}},
         // The interval that opens a "|" variant is no placeholder.
-        ScanCase{"variant_intervals",
-                 "{0} none|{1} one apple|]1,Inf[ %count% apples",
-                 {"%count%"},
-                 {}},
-        ScanCase{"variant_interval_brackets", "[0,1] %n% item|[2,Inf] %n% items", {"%n%", "%n%"}, {}},
+        ScanCase{
+            "variant_intervals", "{0} none|{1} one apple|]1,Inf[ %count% apples", {"%count%"}, {}},
+        ScanCase{
+            "variant_interval_brackets", "[0,1] %n% item|[2,Inf] %n% items", {"%n%", "%n%"}, {}},
         ScanCase{"braces_without_variants_stay", "{0} of {1}", {"{0}", "{1}"}, {}},
         // Inline tags by name; what their attributes hold is read too.
         ScanCase{"markup",
                  "<b>%1$s</b> at <a href=\"%2$s\">here</a><br/>",
                  {"<b>", "%1$s", "</b>", "<a>", "%2$s", "</a>", "<br/>"},
                  {}},
-        ScanCase{"void_elements_are_one_tag", "<br>a<br/>b<br />c<br\\>d<BR>",
-                 {"<br/>", "<br/>", "<br/>", "<br/>", "<br/>"}, {}},
+        ScanCase{"void_elements_are_one_tag",
+                 "<br>a<br/>b<br />c<br\\>d<BR>",
+                 {"<br/>", "<br/>", "<br/>", "<br/>", "<br/>"},
+                 {}},
         ScanCase{"less_than_is_not_a_tag", "a < b, 3<5, <=, < b>", {}, {}}),
     [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
@@ -142,8 +145,8 @@ TEST(ComparePlaceholders, BracesWithBlanksMatchButAreNeverReported) {
   EXPECT_TRUE(
       comparePlaceholders(scanPlaceholders("({ limit } min)"), scanPlaceholders("({limit} min)"))
           .empty());
-  EXPECT_TRUE(comparePlaceholders(scanPlaceholders("All of {0}"), scanPlaceholders("{0 } alle"))
-                  .empty());
+  EXPECT_TRUE(
+      comparePlaceholders(scanPlaceholders("All of {0}"), scanPlaceholders("{0 } alle")).empty());
   EXPECT_EQ(
       describePlaceholders(
           comparePlaceholders(scanPlaceholders("All of {0}"), scanPlaceholders("alle")).missing),

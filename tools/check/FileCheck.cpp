@@ -3,8 +3,8 @@
 #include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
 #include "common/FindingOutput.h"
-#include "common/OutputFile.h"
 #include "common/LocalizationFiles.h"
+#include "common/OutputFile.h"
 #include "common/Progress.h"
 #include "common/Report.h"
 
@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -244,8 +244,8 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     for (const Problem& problem : report.problems)
       findings.push_back(filter->finding(problem, report.path, ""));
   }
-  return finishRun("check", machine, options.output, options.rules, *filter, findings,
-                   out, err, [&](std::ostream& buffer) {
+  return finishRun("check", machine, options.output, options.rules, *filter, findings, out, err,
+                   [&](std::ostream& buffer) {
                      if (options.format == CheckFormat::Json) {
                        writeCheckJson(options, reports, totals, buffer);
                      } else {

@@ -27,8 +27,9 @@ CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
           ""));
   command->add_flag("--strict", options.strict, "Count warnings as problems");
   command->add_flag("--identical", options.identical, "Report texts equal to the reference's");
-  command->add_option("--fail-under", options.rules.failUnder,
-                      "Fail when a language is less complete than PERCENT")
+  command
+      ->add_option("--fail-under", options.rules.failUnder,
+                   "Fail when a language is less complete than PERCENT")
       ->check(CLI::Range(0.0, 100.0));
   addRuleOptions(command, options.rules);
   return command;

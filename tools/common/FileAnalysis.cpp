@@ -306,7 +306,6 @@ std::size_t countChildElements(const xml::const_Element& element) {
   return count;
 }
 
-
 // The value of attribute `name` of `element`, or empty.
 std::string_view attributeOf(const xml::const_Element& element, std::string_view name) {
   const std::optional<xml::const_Attr> attribute = element.AttributeNodeGet(name);
@@ -487,12 +486,13 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
                                                           : "not text";
       // One finding for one cause: what else the entry holds is said here.
       const std::optional<xml::const_Node> next = firstChild.NextSiblingGet();
-      problem(Severity::Warning, ProblemKind::NotText, place,
-              "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
-                  escapeField(textValue) + "\"" +
-                  (next ? "; left out: " + describeNode(*next) + (next->NextSiblingGet() ? ", ..." : "")
-                        : std::string()),
-              id);
+      problem(
+          Severity::Warning, ProblemKind::NotText, place,
+          "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
+              escapeField(textValue) + "\"" +
+              (next ? "; left out: " + describeNode(*next) + (next->NextSiblingGet() ? ", ..." : "")
+                    : std::string()),
+          id);
     } else if (const std::optional<xml::const_Node> next = firstChild.NextSiblingGet()) {
       std::string leftOut;
       std::size_t count = 0;
@@ -542,8 +542,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
                    firstChild.NextSiblingGet().has_value();
     if (!analysed.suppressed.empty()) {
       std::erase_if(report.problems, [&](const Problem& found) {
-        return found.id == id && found.line >= line &&
-               isSuppressed(analysed, found.kind);
+        return found.id == id && found.line >= line && isSuppressed(analysed, found.kind);
       });
     }
     result.entries.push_back(std::move(analysed));

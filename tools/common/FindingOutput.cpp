@@ -48,8 +48,8 @@ std::string uriPath(std::string_view path) {
   std::string out;
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-        c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
       out += c;
     } else {
       out += '%';
@@ -69,12 +69,18 @@ const char* sarifLevel(Severity severity) {
 std::string githubEscape(std::string_view text, bool property) {
   std::string out;
   for (const char c : text) {
-    if (c == '%') out += "%25";
-    else if (c == '\r') out += "%0D";
-    else if (c == '\n') out += "%0A";
-    else if (property && c == ':') out += "%3A";
-    else if (property && c == ',') out += "%2C";
-    else out += c;
+    if (c == '%')
+      out += "%25";
+    else if (c == '\r')
+      out += "%0D";
+    else if (c == '\n')
+      out += "%0A";
+    else if (property && c == ':')
+      out += "%3A";
+    else if (property && c == ',')
+      out += "%2C";
+    else
+      out += c;
   }
   return out;
 }
@@ -83,8 +89,8 @@ std::string githubEscape(std::string_view text, bool property) {
 
 std::string baselineKey(const Finding& finding) {
   const Problem& problem = *finding.problem;
-  return std::string(kindName(problem.kind)) + '\t' + finding.language + '\t' + finding.file + '\t' +
-         problem.id.value_or("") + '\t' + digest(problem);
+  return std::string(kindName(problem.kind)) + '\t' + finding.language + '\t' + finding.file +
+         '\t' + problem.id.value_or("") + '\t' + digest(problem);
 }
 
 Baseline Baseline::read(const std::filesystem::path& path) {
@@ -94,11 +100,10 @@ Baseline Baseline::read(const std::filesystem::path& path) {
   try {
     const Json document = Json::parse(in);
     for (const Json& item : document.at("findings")) {
-      const std::string key = item.at("kind").get<std::string>() + '\t' +
-                              item.at("language").get<std::string>() + '\t' +
-                              item.at("file").get<std::string>() + '\t' +
-                              item.at("id").get<std::string>() + '\t' +
-                              item.at("digest").get<std::string>();
+      const std::string key =
+          item.at("kind").get<std::string>() + '\t' + item.at("language").get<std::string>() +
+          '\t' + item.at("file").get<std::string>() + '\t' + item.at("id").get<std::string>() +
+          '\t' + item.at("digest").get<std::string>();
       ++baseline.left_[key];
     }
   } catch (const Json::exception& error) {
@@ -154,7 +159,8 @@ std::string FindingFilter::baselineNote() const {
   if (!baseline_ || baseline_->unused() == 0) return {};
   const std::size_t unused = baseline_->unused();
   return "baseline: " + std::to_string(unused) +
-         (unused == 1 ? " accepted finding no longer occurs" : " accepted findings no longer occur") +
+         (unused == 1 ? " accepted finding no longer occurs"
+                      : " accepted findings no longer occur") +
          "; write it again to shrink it";
 }
 
@@ -199,12 +205,12 @@ void writeSarif(std::ostream& out, const std::vector<Finding>& findings,
   const Json document = {
       {"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
       {"version", "2.1.0"},
-      {"runs", Json::array({{{"tool",
-                              {{"driver",
-                                {{"name", "orv-localize"},
-                                 {"semanticVersion", ORV_VERSION},
-                                 {"rules", rules}}}}},
-                             {"results", results}}})}};
+      {"runs",
+       Json::array(
+           {{{"tool",
+              {{"driver",
+                {{"name", "orv-localize"}, {"semanticVersion", ORV_VERSION}, {"rules", rules}}}}},
+             {"results", results}}})}};
   out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 
@@ -215,15 +221,14 @@ void writeGithub(std::ostream& out, const std::vector<Finding>& findings) {
         << " file=" << githubEscape(utf8Path(finding.path), true);
     if (problem.line > 0) out << ",line=" << problem.line;
     if (problem.line > 0 && problem.column > 0) out << ",col=" << problem.column;
-    out << ",title=" << githubEscape(kindName(problem.kind), true) << "::"
-        << githubEscape(problem.message, false) << '\n';
+    out << ",title=" << githubEscape(kindName(problem.kind), true)
+        << "::" << githubEscape(problem.message, false) << '\n';
   }
 }
 
-bool finishRun(std::string_view command, MachineFormat format,
-               const std::filesystem::path& output, const RuleOptions& rules,
-               const FindingFilter& filter, const std::vector<Finding>& findings,
-               std::ostream& out, std::ostream& err,
+bool finishRun(std::string_view command, MachineFormat format, const std::filesystem::path& output,
+               const RuleOptions& rules, const FindingFilter& filter,
+               const std::vector<Finding>& findings, std::ostream& out, std::ostream& err,
                const std::function<void(std::ostream&)>& writeOwn) {
   std::ostringstream buffer;
   if (format == MachineFormat::Sarif) {

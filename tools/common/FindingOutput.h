@@ -102,10 +102,9 @@ void writeGithub(std::ostream& out, const std::vector<Finding>& findings);
 /// or not at all) or `out`; writes the baseline when `rules` asks for one;
 /// says on `err` what the baseline no longer holds. False after a failed
 /// write, said on `err`.
-bool finishRun(std::string_view command, MachineFormat format,
-               const std::filesystem::path& output, const RuleOptions& rules,
-               const FindingFilter& filter, const std::vector<Finding>& findings,
-               std::ostream& out, std::ostream& err,
+bool finishRun(std::string_view command, MachineFormat format, const std::filesystem::path& output,
+               const RuleOptions& rules, const FindingFilter& filter,
+               const std::vector<Finding>& findings, std::ostream& out, std::ostream& err,
                const std::function<void(std::ostream&)>& writeOwn);
 
 }  // namespace orv::tools

@@ -41,7 +41,8 @@ class ConfigReader {
   }
 
  private:
-  [[noreturn]] void fail(const toml::node& node, std::string_view key, std::string_view what) const {
+  [[noreturn]] void fail(const toml::node& node, std::string_view key,
+                         std::string_view what) const {
     throw RuleError(path_.string() + ":" + std::to_string(node.source().begin.line) + ": " +
                     std::string(key) + ": " + std::string(what));
   }
@@ -133,7 +134,8 @@ class ConfigReader {
 };
 
 // "a,b" and "a" "b" alike, each a known kind.
-std::vector<std::string> kindList(const std::vector<std::string>& arguments, std::string_view option) {
+std::vector<std::string> kindList(const std::vector<std::string>& arguments,
+                                  std::string_view option) {
   std::vector<std::string> kinds;
   for (const std::string& argument : arguments) {
     std::string_view rest = argument;
@@ -186,14 +188,12 @@ bool RuleSettings::apply(Problem& problem, std::string_view path) const {
   if (!only.empty() && !only.contains(kind)) return false;
   if (ignore.contains(kind)) return false;
   std::optional<Level> level;
-  if (const auto found = severities.find(kind); found != severities.end())
-    level = found->second;
+  if (const auto found = severities.find(kind); found != severities.end()) level = found->second;
   for (const PathOverride& override : overrides) {
     if (!std::any_of(override.paths.begin(), override.paths.end(),
                      [&](const std::string& glob) { return globMatches(glob, path); }))
       continue;
-    if (const auto found = override.severities.find(kind);
-        found != override.severities.end())
+    if (const auto found = override.severities.find(kind); found != override.severities.end())
       level = found->second;
   }
   if (level == Level::Off) return false;
@@ -265,7 +265,8 @@ std::string relativePath(const fs::path& path, const fs::path& root) {
 
 const std::vector<RuleInfo>& knownRules() {
   static const std::vector<RuleInfo> rules = {
-      {ProblemKind::Unreadable, "No regular file can be read; the library answers as for an empty file."},
+      {ProblemKind::Unreadable,
+       "No regular file can be read; the library answers as for an empty file."},
       {ProblemKind::Parse, "The file does not parse; the library answers as for an empty file."},
       {ProblemKind::NoEntries, "The file has no Entries element below its root."},
       {ProblemKind::DuplicateId, "An Id repeats an earlier entry, which wins."},
@@ -292,9 +293,12 @@ const std::vector<RuleInfo>& knownRules() {
       {ProblemKind::Identical, "A text equal to the reference's."},
       {ProblemKind::MissingPluralForm, "A plural form the language's rules need and it lacks."},
       {ProblemKind::ExtraPluralForm, "A plural form the language's rules do not have."},
-      {ProblemKind::PluralCount, "A plural form leaves out the count although it stands for several numbers."},
-      {ProblemKind::UnknownLocale, "ICU has no plural rules for the language; no plural form is checked."},
-      {ProblemKind::Untranslatable, "A translation of an entry the reference marks as not to be translated."},
+      {ProblemKind::PluralCount,
+       "A plural form leaves out the count although it stands for several numbers."},
+      {ProblemKind::UnknownLocale,
+       "ICU has no plural rules for the language; no plural form is checked."},
+      {ProblemKind::Untranslatable,
+       "A translation of an entry the reference marks as not to be translated."},
       {ProblemKind::ReferenceCut, "The library answers only part of a reference text."},
   };
   return rules;

@@ -123,7 +123,7 @@ ReferenceFile prepareReference(AnalysedFile file, const PluralRules& rules,
            comparePlaceholders(expected, reference.placeholders[plural.forms[c]]).missing) {
         plural.droppable.push_back(p.key);
         if (p.integer && std::find(plural.countKeys.begin(), plural.countKeys.end(), p.key) ==
-            plural.countKeys.end()) {
+                             plural.countKeys.end()) {
           plural.countKeys.push_back(p.key);
         }
       }
@@ -275,8 +275,8 @@ class FileComparer {
 
   std::vector<Placeholder> translationPlaceholders(std::size_t r, std::size_t t) const {
     const AnalysedEntry& entry = translation_.entries[t];
-    return scanPlaceholders(
-        entry.text, entryFamilies(reference_.families, reference_.file.entries[r], &entry));
+    return scanPlaceholders(entry.text,
+                            entryFamilies(reference_.families, reference_.file.entries[r], &entry));
   }
 
   // Reports a difference as a placeholder and a markup finding; returns
@@ -286,14 +286,13 @@ class FileComparer {
     const std::string& id = translation_.entries[t].id;
     auto [placeholders, markup] = splitMarkup(std::move(difference));
     bool faulty = false;
-    if (!placeholders.empty() &&
-        add(Severity::Error, ProblemKind::Placeholder, t, differenceMessage(id, "placeholders", placeholders),
-            r)) {
+    if (!placeholders.empty() && add(Severity::Error, ProblemKind::Placeholder, t,
+                                     differenceMessage(id, "placeholders", placeholders), r)) {
       faulty = true;
       attachLists(placeholders);
     }
-    if (!markup.empty() &&
-        add(Severity::Warning, ProblemKind::Markup, t, differenceMessage(id, "inline tags", markup), r)) {
+    if (!markup.empty() && add(Severity::Warning, ProblemKind::Markup, t,
+                               differenceMessage(id, "inline tags", markup), r)) {
       attachLists(markup);
     }
     return faulty;
@@ -379,10 +378,11 @@ class FileComparer {
       if (forms[c] != kNone || !rules_.has(c)) continue;
       const std::string id = std::string(message) + "#" + std::string(kPluralCategories[c]);
       if (isSuppressed(translation_.entries[anchor], ProblemKind::MissingPluralForm)) continue;
-      Problem problem{Severity::Error, ProblemKind::MissingPluralForm, translation_.entries[anchor].line,
-                      "plural " + quotedId(message) + " lacks " + quotedId(id) + ": " +
-                          language_ + " needs the form \"" + std::string(kPluralCategories[c]) +
-                          "\" for " + rules_.examples(c),
+      Problem problem{Severity::Error, ProblemKind::MissingPluralForm,
+                      translation_.entries[anchor].line,
+                      "plural " + quotedId(message) + " lacks " + quotedId(id) + ": " + language_ +
+                          " needs the form \"" + std::string(kPluralCategories[c]) + "\" for " +
+                          rules_.examples(c),
                       id};
       push(std::move(problem), result_.path);
     }
@@ -594,7 +594,8 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
 // it, and its translations are not held against the fragment.
 void reportCutReferences(const AnalysedFile& file, Comparison& comparison) {
   for (const AnalysedEntry& entry : file.entries) {
-    if (!entry.cut || !isTranslatable(entry) || isSuppressed(entry, ProblemKind::ReferenceCut)) continue;
+    if (!entry.cut || !isTranslatable(entry) || isSuppressed(entry, ProblemKind::ReferenceCut))
+      continue;
     ++comparison.warnings;
     comparison.referenceProblems.push_back(
         {Problem{Severity::Warning, ProblemKind::ReferenceCut, entry.line,
@@ -689,8 +690,8 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
     }
     comparison.referenceEntries += file.entries.size();
     reportCutReferences(file, comparison);
-    referenceFiles.push_back(prepareReference(
-        std::move(file), referenceRules, families ? families(name) : kAllPlaceholderFamilies));
+    referenceFiles.push_back(prepareReference(std::move(file), referenceRules,
+                                              families ? families(name) : kAllPlaceholderFamilies));
   }
   comparison.referenceFiles = referenceFiles.size();
 

@@ -31,7 +31,8 @@ FamilyChoice familyChoice(const RuleSettings& settings, const fs::path& root,
 
 template <typename Problems>
 void filterProblems(Problems& problems, FindingFilter& filter, const std::string& language) {
-  std::erase_if(problems, [&](auto& item) { return !filter.keep(item.problem, item.path, language); });
+  std::erase_if(problems,
+                [&](auto& item) { return !filter.keep(item.problem, item.path, language); });
 }
 
 template <typename Problems>

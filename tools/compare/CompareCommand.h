@@ -16,7 +16,7 @@ namespace orv::tools {
 enum class CompareFormat { Text, Json, Html, Sarif, Github };
 
 struct CompareOptions {
-  std::string reference;  // empty: the configuration file's
+  std::string reference;               // empty: the configuration file's
   std::vector<std::string> languages;  // empty: every other language folder
   CompareFormat format = CompareFormat::Text;
   std::filesystem::path output;  // empty: `out`

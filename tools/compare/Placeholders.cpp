@@ -49,7 +49,7 @@ std::pair<std::string_view, std::size_t> argumentName(std::string_view text, std
 // The printf conversion at `i` ('%'): its placeholder and the index of its
 // last character, or nothing. `next` numbers the unnumbered ones.
 std::optional<std::pair<Placeholder, std::size_t>> printfAt(std::string_view text, std::size_t i,
-                                                             int next) {
+                                                            int next) {
   constexpr std::string_view kConversions = "diouxXeEfFgGaAcCsSpbBhH@";
   std::size_t j = i + 1;
   int position = 0;
@@ -101,7 +101,7 @@ bool isWordByte(char c) {
 
 // Symfony's %name% at `i`; its end is the closing '%'.
 std::optional<std::pair<Placeholder, std::size_t>> percentNameAt(std::string_view text,
-                                                                  std::size_t i) {
+                                                                 std::size_t i) {
   std::size_t j = i + 1;
   if (j >= text.size() || !isWordStart(text[j])) return std::nullopt;
   while (j < text.size() && isWordByte(text[j])) ++j;
@@ -153,8 +153,7 @@ std::size_t skipInterval(std::string_view text, std::size_t i) {
   const std::size_t close = text.find_first_of(open == '{' ? "}" : "[]", i + 1);
   if (close == std::string_view::npos) return i;
   const std::string_view inside = text.substr(i + 1, close - i - 1);
-  if (inside.empty() ||
-      inside.find_first_not_of("0123456789,+-Inf ") != std::string_view::npos) {
+  if (inside.empty() || inside.find_first_not_of("0123456789,+-Inf ") != std::string_view::npos) {
     return i;
   }
   return close + 1;
@@ -162,7 +161,7 @@ std::size_t skipInterval(std::string_view text, std::size_t i) {
 
 // Twig's {{ name }} at `i`; its end is the last '}'.
 std::optional<std::pair<Placeholder, std::size_t>> mustacheAt(std::string_view text,
-                                                               std::size_t i) {
+                                                              std::size_t i) {
   if (!text.substr(i).starts_with("{{")) return std::nullopt;
   const std::size_t close = text.find("}}", i + 2);
   if (close == std::string_view::npos) return std::nullopt;
@@ -170,10 +169,10 @@ std::optional<std::pair<Placeholder, std::size_t>> mustacheAt(std::string_view t
   while (!name.empty() && isBlank(name.front())) name.remove_prefix(1);
   while (!name.empty() && isBlank(name.back())) name.remove_suffix(1);
   if (name.empty() || name.find_first_of("{}") != std::string_view::npos) return std::nullopt;
-  return std::make_pair(Placeholder{"{{" + std::string(name) + "}}",
-                                    std::string(text.substr(i, close + 2 - i)), false,
-                                    PlaceholderFamily::Mustache},
-                        close + 1);
+  return std::make_pair(
+      Placeholder{"{{" + std::string(name) + "}}", std::string(text.substr(i, close + 2 - i)),
+                  false, PlaceholderFamily::Mustache},
+      close + 1);
 }
 
 // A plain {0} or {name} at `i`. With blanks inside ("{ limit }", "{0 }")
@@ -194,9 +193,8 @@ bool isTagNameByte(char c) {
 
 bool isVoidElement(std::string_view name) {
   for (const std::string_view element : {"br", "hr", "img", "wbr", "input", "meta", "link"}) {
-    if (name.size() == element.size() &&
-        std::equal(name.begin(), name.end(), element.begin(),
-                   [](char a, char b) { return a == b; }))
+    if (name.size() == element.size() && std::equal(name.begin(), name.end(), element.begin(),
+                                                    [](char a, char b) { return a == b; }))
       return true;
   }
   return false;
@@ -219,21 +217,23 @@ std::optional<std::pair<Placeholder, std::size_t>> tagAt(std::string_view text, 
       (text[j] != '>' && text[j] != '/' && text[j] != '\\' && !isBlank(text[j])))
     return std::nullopt;
   const std::size_t close = text.find('>', j);
-  if (close == std::string_view::npos || text.substr(j, close - j).find('<') != std::string_view::npos)
+  if (close == std::string_view::npos ||
+      text.substr(j, close - j).find('<') != std::string_view::npos)
     return std::nullopt;
   // <br>, <br/>, <br /> and <br\> are one tag: HTML's void elements never close.
-  const bool empty = !closing && (text[close - 1] == '/' || text[close - 1] == '\\' ||
-                                  isVoidElement(name));
+  const bool empty =
+      !closing && (text[close - 1] == '/' || text[close - 1] == '\\' || isVoidElement(name));
   const std::string key = std::string(closing ? "</" : "<") + name + (empty ? "/>" : ">");
   // Scanning goes on after the name: attributes hold placeholders too
   // (<a href="%1$s">).
-  return std::make_pair(
-      Placeholder{key, std::string(text.substr(i, close + 1 - i)), false, PlaceholderFamily::Markup},
-      j - 1);
+  return std::make_pair(Placeholder{key, std::string(text.substr(i, close + 1 - i)), false,
+                                    PlaceholderFamily::Markup},
+                        j - 1);
 }
 
 // Every family but ICU's, in one pass.
-void scanPlain(std::string_view text, PlaceholderFamilies families, std::vector<Placeholder>& found) {
+void scanPlain(std::string_view text, PlaceholderFamilies families,
+               std::vector<Placeholder>& found) {
   const bool variants = text.find('|') != std::string_view::npos;
   int nextUnnumbered = 1;
   for (std::size_t i = variants ? skipInterval(text, 0) : 0; i < text.size(); ++i) {
@@ -296,8 +296,7 @@ bool scanMessagePattern(std::string_view text, std::vector<Placeholder>& found) 
     Placeholder placeholder;
     placeholder.family = PlaceholderFamily::Icu;
     placeholder.key = "{" + toUtf8(parsed.getSubstring(name)) + "}";
-    placeholder.spelling =
-        toUtf8(pattern.tempSubStringBetween(part.getIndex(), limit.getLimit()));
+    placeholder.spelling = toUtf8(pattern.tempSubStringBetween(part.getIndex(), limit.getLimit()));
     placeholder.integer = type == UMSGPAT_ARG_TYPE_PLURAL || type == UMSGPAT_ARG_TYPE_SELECTORDINAL;
     if (type == UMSGPAT_ARG_TYPE_SIMPLE && i + 2 < parsed.countParts()) {
       placeholder.integer = parsed.getSubstring(parsed.getPart(i + 2)) == u"number";

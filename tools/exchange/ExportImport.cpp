@@ -125,8 +125,8 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
       requireUtf8(reference, entry, entry.id);
       requireUtf8(reference, entry, entry.text);
     }
-    for (TranslationUnit& unit : exportUnits(name, translatableEntries(reference.entries), targets,
-                                             rules))
+    for (TranslationUnit& unit :
+         exportUnits(name, translatableEntries(reference.entries), targets, rules))
       catalog.units.push_back(std::move(unit));
   }
   if (catalog.units.empty())
