@@ -153,6 +153,13 @@ TEST(ComparePlaceholders, BracesWithBlanksMatchButAreNeverReported) {
       "{0}");
 }
 
+TEST(ComparePlaceholders, ALongSpellingIsCutAtACharacter) {
+  // 33 bytes, then two-byte characters: byte 36 is inside the second.
+  const std::string text = "<a title=\"" + std::string(23, 'x') + "\u00e9\u00e9\u00e9\u00e9\">";
+  const std::string said = describePlaceholders(scanPlaceholders(text));
+  EXPECT_EQ(said, "<a title=\"" + std::string(23, 'x') + "\u00e9...");
+}
+
 TEST(ComparePlaceholders, SaysWhatIsMissingAndWhatIsExtra) {
   const PlaceholderDifference dropped =
       comparePlaceholders(scanPlaceholders("%1$d of %2$d"), scanPlaceholders("%1$d"));

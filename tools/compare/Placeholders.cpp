@@ -46,6 +46,15 @@ std::pair<std::string_view, std::size_t> argumentName(std::string_view text, std
   return {name, j};
 }
 
+// `name` between `open` and `close`: a key. Appended piece by piece, which
+// also keeps GCC 12's -Wrestrict quiet about "literal" + string.
+std::string keyOf(std::string_view open, std::string_view name, std::string_view close) {
+  std::string key;
+  key.reserve(open.size() + name.size() + close.size());
+  key.append(open).append(name).append(close);
+  return key;
+}
+
 // The printf conversion at `i` ('%'): its placeholder and the index of its
 // last character, or nothing. `next` numbers the unnumbered ones.
 std::optional<std::pair<Placeholder, std::size_t>> printfAt(std::string_view text, std::size_t i,
@@ -85,7 +94,8 @@ std::optional<std::pair<Placeholder, std::size_t>> printfAt(std::string_view tex
   if (j >= text.size() || kConversions.find(text[j]) == std::string_view::npos) return std::nullopt;
   const char conversion = conversionClass(text[j]);
   Placeholder placeholder;
-  placeholder.key = "%" + std::to_string(position == 0 ? next : position) + "$" + conversion;
+  placeholder.key = keyOf("%", std::to_string(position == 0 ? next : position), "$");
+  placeholder.key += conversion;
   placeholder.spelling = std::string(text.substr(i, j + 1 - i));
   placeholder.integer = std::string_view("doux").find(conversion) != std::string_view::npos;
   placeholder.family = PlaceholderFamily::Printf;
@@ -107,7 +117,8 @@ std::optional<std::pair<Placeholder, std::size_t>> percentNameAt(std::string_vie
   while (j < text.size() && isWordByte(text[j])) ++j;
   if (j >= text.size() || text[j] != '%') return std::nullopt;
   const std::string name(text.substr(i + 1, j - i - 1));
-  Placeholder placeholder{"%" + name + "%", "%" + name + "%", false, PlaceholderFamily::Percent};
+  Placeholder placeholder{keyOf("%", name, "%"), keyOf("%", name, "%"), false,
+                          PlaceholderFamily::Percent};
   placeholder.integer = name == "count" || name == "number" || name == "num" || name == "n";
   return std::make_pair(std::move(placeholder), j);
 }
@@ -123,7 +134,7 @@ std::optional<std::pair<Placeholder, std::size_t>> qtAt(std::string_view text, s
   std::size_t end = j;
   if (end + 1 < text.size() && isDigit(text[end + 1])) ++end;
   if (end + 1 < text.size() && text[end + 1] == '$') return std::nullopt;  // printf's position
-  Placeholder placeholder{"%" + std::string(text.substr(j, end + 1 - j)),
+  Placeholder placeholder{keyOf("%", text.substr(j, end + 1 - j), ""),
                           std::string(text.substr(i, end + 1 - i)), false, PlaceholderFamily::Qt};
   return std::make_pair(std::move(placeholder), end);
 }
@@ -170,7 +181,7 @@ std::optional<std::pair<Placeholder, std::size_t>> mustacheAt(std::string_view t
   while (!name.empty() && isBlank(name.back())) name.remove_suffix(1);
   if (name.empty() || name.find_first_of("{}") != std::string_view::npos) return std::nullopt;
   return std::make_pair(
-      Placeholder{"{{" + std::string(name) + "}}", std::string(text.substr(i, close + 2 - i)),
+      Placeholder{keyOf("{{", name, "}}"), std::string(text.substr(i, close + 2 - i)),
                   false, PlaceholderFamily::Mustache},
       close + 1);
 }
@@ -181,7 +192,7 @@ std::optional<std::pair<Placeholder, std::size_t>> mustacheAt(std::string_view t
 std::optional<std::pair<Placeholder, std::size_t>> braceAt(std::string_view text, std::size_t i) {
   const auto [name, after] = argumentName(text, i);
   if (name.empty() || after >= text.size() || text[after] != '}') return std::nullopt;
-  Placeholder placeholder{"{" + std::string(name) + "}", std::string(text.substr(i, after + 1 - i)),
+  Placeholder placeholder{keyOf("{", name, "}"), std::string(text.substr(i, after + 1 - i)),
                           false, PlaceholderFamily::Brace};
   placeholder.weak = after != i + 1 + name.size();
   return std::make_pair(std::move(placeholder), after);
@@ -223,7 +234,7 @@ std::optional<std::pair<Placeholder, std::size_t>> tagAt(std::string_view text, 
   // <br>, <br/>, <br /> and <br\> are one tag: HTML's void elements never close.
   const bool empty =
       !closing && (text[close - 1] == '/' || text[close - 1] == '\\' || isVoidElement(name));
-  const std::string key = std::string(closing ? "</" : "<") + name + (empty ? "/>" : ">");
+  const std::string key = keyOf(closing ? "</" : "<", name, empty ? "/>" : ">");
   // Scanning goes on after the name: attributes hold placeholders too
   // (<a href="%1$s">).
   return std::make_pair(Placeholder{key, std::string(text.substr(i, close + 1 - i)), false,
@@ -295,7 +306,7 @@ bool scanMessagePattern(std::string_view text, std::vector<Placeholder>& found) 
     const UMessagePatternArgType type = part.getArgType();
     Placeholder placeholder;
     placeholder.family = PlaceholderFamily::Icu;
-    placeholder.key = "{" + toUtf8(parsed.getSubstring(name)) + "}";
+    placeholder.key = keyOf("{", toUtf8(parsed.getSubstring(name)), "}");
     placeholder.spelling = toUtf8(pattern.tempSubStringBetween(part.getIndex(), limit.getLimit()));
     placeholder.integer = type == UMSGPAT_ARG_TYPE_PLURAL || type == UMSGPAT_ARG_TYPE_SELECTORDINAL;
     if (type == UMSGPAT_ARG_TYPE_SIMPLE && i + 2 < parsed.countParts()) {
@@ -388,7 +399,10 @@ std::string describePlaceholders(const std::vector<Placeholder>& placeholders) {
     } else if (p.family == PlaceholderFamily::Icu) {
       text += p.spelling.substr(0, p.spelling.find(',')) + ", ...}";
     } else {
-      text += p.spelling.substr(0, 36) + "...";
+      std::size_t cut = 36;  // at a character's first byte, so that the message stays UTF-8
+      while (cut > 0 && (static_cast<unsigned char>(p.spelling[cut]) & 0xC0) == 0x80) --cut;
+      text += p.spelling.substr(0, cut);
+      text += "...";
     }
   }
   return text;
