@@ -54,6 +54,8 @@ TEST(FindingsTable, EachConventionByItsOwnRules) {
       {"qt broken", "<S Id='a'>(%1) %2</S>", "<S Id='a'>(% 1) %</S>", V{"placeholder"}},
       {"qt reordered and repeated", "<S Id='a'>%1 of %2</S>", "<S Id='a'>%2: %1 (%1)</S>", V{}},
       {"qt localised", "<S Id='a'>%1 files</S>", "<S Id='a'>%L1 Dateien</S>", V{}},
+      {"qt-like percent where the reference has none", "<S Id='a'>More than 10% reused</S>",
+       "<S Id='a'>Parolalar %10 oranında</S>", V{}},
       {"brace repeated", "<S Id='a'>Hello {name}!</S>", "<S Id='a'>Hallo {name}, {name}!</S>", V{}},
       {"brace lost", "<S Id='a'>Hello {name}!</S>", "<S Id='a'>Hallo!</S>", V{"placeholder"}},
       {"printf swapped unnumbered", "<S Id='a'>%s has %d</S>", "<S Id='a'>%d hat %s</S>",

@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "<br>a<br/>b<br />c<br\\>d<BR>",
                  {"<br/>", "<br/>", "<br/>", "<br/>", "<br/>"},
                  {}},
-        ScanCase{"less_than_is_not_a_tag", "a < b, 3<5, <=, < b>", {}, {}}),
+        ScanCase{"less_than_is_not_a_tag", "a < b, 3<5, <=, < b>", {}, {}},
+        ScanCase{"unknown_names_are_text", "<empty URL> for <Application>", {}, {}}),
     [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
 std::vector<std::string> keysOf(const std::vector<Placeholder>& placeholders) {

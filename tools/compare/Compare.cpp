@@ -253,7 +253,8 @@ class FileComparer {
       PlaceholderDifference difference =
           comparePlaceholders(reference_.placeholders[r], translationPlaceholders(r, *t));
       if (isEarlierNumerusForm(entry.id)) {
-        std::erase_if(difference.missing, [](const Placeholder& p) { return p.key == "%n"; });
+        std::erase_if(difference.missing,
+                      [](const Placeholder& p) { return p.family == PlaceholderFamily::Qt; });
       }
       counts().faulty += reportDifference(*t, r, std::move(difference));
     }
@@ -262,7 +263,8 @@ class FileComparer {
 
   // Qt's numerus forms ("Files#0", "Files#1", ...) follow the language's
   // own rules, which we do not know: any form but the last may stand for
-  // one number alone and spell it out, so only the last must hold %n.
+  // one number alone and spell it out, so only the last must hold its
+  // Qt arguments (%n, or the %1 that carries the number).
   bool isEarlierNumerusForm(std::string_view id) const {
     const std::size_t hash = id.rfind('#');
     if (hash == std::string_view::npos || hash + 1 == id.size() ||

@@ -211,6 +211,22 @@ bool isVoidElement(std::string_view name) {
   return false;
 }
 
+// Whether `name` is an element of HTML's inline markup or structure, or of
+// XLIFF's and Android's inline codes: the tags texts carry. "<empty URL>"
+// and "<Application>" are text.
+bool isKnownTag(std::string_view name) {
+  static constexpr std::string_view kTags[] = {
+      "a",     "abbr",  "b",      "big",  "blockquote", "body",   "br",   "center", "cite",
+      "code",  "del",   "dfn",    "div",  "em",         "font",   "h1",   "h2",     "h3",
+      "h4",    "head",  "hr",     "html", "i",          "img",    "input", "ins",   "kbd",
+      "label", "li",    "link",   "mark", "meta",       "nobr",   "ol",   "p",      "pre",
+      "q",     "s",     "samp",   "small", "span",      "strike", "strong", "sub",  "sup",
+      "table", "td",    "th",     "tr",   "tt",         "u",      "ul",   "var",    "wbr",
+      "xliff:g", "annotation", "g", "x",  "ph",         "bpt",    "ept",  "it",     "mrk",
+      "pc",    "sc",    "ec",     "sm"};
+  return std::find(std::begin(kTags), std::end(kTags), name) != std::end(kTags);
+}
+
 // An inline tag at `i` ('<'): <b>, </b>, <a href="...">, <br/>.
 std::optional<std::pair<Placeholder, std::size_t>> tagAt(std::string_view text, std::size_t i) {
   std::size_t j = i + 1;
@@ -232,6 +248,7 @@ std::optional<std::pair<Placeholder, std::size_t>> tagAt(std::string_view text, 
       text.substr(j, close - j).find('<') != std::string_view::npos)
     return std::nullopt;
   // <br>, <br/>, <br /> and <br\> are one tag: HTML's void elements never close.
+  if (!isKnownTag(name)) return std::nullopt;
   const bool empty =
       !closing && (text[close - 1] == '/' || text[close - 1] == '\\' || isVoidElement(name));
   const std::string key = keyOf(closing ? "</" : "<", name, empty ? "/>" : ">");
@@ -382,9 +399,14 @@ PlaceholderDifference comparePlaceholders(const std::vector<Placeholder>& expect
         !contains(expected, expected[i].key, i))
       difference.missing.push_back(expected[i]);
   }
+  // Where the reference has no Qt argument, the code fills none in: "%10"
+  // is text (a percentage, as Turkish writes it).
+  const bool expectsQt = std::any_of(expected.begin(), expected.end(), [](const Placeholder& p) {
+    return p.family == PlaceholderFamily::Qt;
+  });
   for (std::size_t i = 0; i < actual.size(); ++i) {
-    if (!actual[i].weak && !contains(expected, actual[i].key, expected.size()) &&
-        !contains(actual, actual[i].key, i))
+    if (!actual[i].weak && (expectsQt || actual[i].family != PlaceholderFamily::Qt) &&
+        !contains(expected, actual[i].key, expected.size()) && !contains(actual, actual[i].key, i))
       difference.extra.push_back(actual[i]);
   }
   return difference;
