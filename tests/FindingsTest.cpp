@@ -120,6 +120,17 @@ TEST(FindingsTable, TheCountIsTheIntegerPlaceholderOnly) {
   EXPECT_EQ(kindsFor("<S Id='n#0'>%n icon</S>\n<S Id='n#1'>%n icons</S>\n<S Id='n#2'>%n icons</S>",
                      "<S Id='n#0'>أيقونة</S>\n<S Id='n#1'>%n</S>\n<S Id='n#2'>أيقونات</S>"),
             V{"placeholder"});
+  // Without %n the count is the first Qt argument; another one must stay,
+  // and a broken one is reported.
+  EXPECT_EQ(kindsFor("<S Id='h#0'>%1 hour</S>\n<S Id='h#1'>%1 hours</S>",
+                     "<S Id='h#0'>ساعة</S>\n<S Id='h#1'>%1 ساعات</S>"),
+            V{});
+  EXPECT_EQ(kindsFor("<S Id='u#0'>%n used by %1</S>\n<S Id='u#1'>%n used by %1</S>",
+                     "<S Id='u#0'>used</S>\n<S Id='u#1'>%n used by %1</S>"),
+            V{"placeholder"});
+  EXPECT_EQ(kindsFor("<S Id='c#0'>in %1 s</S>\n<S Id='c#1'>in %1 s</S>",
+                     "<S Id='c#0'>في \u066a1 ث</S>\n<S Id='c#1'>في %1 ث</S>"),
+            V{"placeholder"});
   // Qt's %n is the count; the German "other" may not drop it.
   EXPECT_EQ(kindsFor("<S Id='n#one'>%n file</S>\n<S Id='n#other'>%n files</S>",
                      "<S Id='n#one'>Eine Datei</S>\n<S Id='n#other'>Dateien</S>"),

@@ -252,19 +252,40 @@ class FileComparer {
     if (!entry.cut) {
       PlaceholderDifference difference =
           comparePlaceholders(reference_.placeholders[r], translationPlaceholders(r, *t));
-      if (isEarlierNumerusForm(entry.id)) {
-        std::erase_if(difference.missing,
-                      [](const Placeholder& p) { return p.family == PlaceholderFamily::Qt; });
+      if (isEarlierNumerusForm(entry.id) && !looksBroken(translation_.entries[*t].text)) {
+        const std::string count = numerusCount(reference_.placeholders[r]);
+        std::erase_if(difference.missing, [&](const Placeholder& p) { return p.key == count; });
       }
       counts().faulty += reportDifference(*t, r, std::move(difference));
     }
     checkIdentical(r, *t);
   }
 
+  // The count of a Qt numerus message: %n, else its first Qt argument.
+  static std::string numerusCount(const std::vector<Placeholder>& placeholders) {
+    const Placeholder* first = nullptr;
+    for (const Placeholder& p : placeholders) {
+      if (p.key == "%n") return p.key;
+      if (first == nullptr && p.family == PlaceholderFamily::Qt) first = &p;
+    }
+    return first != nullptr ? first->key : std::string();
+  }
+
+  // A placeholder written wrongly rather than left out: "% 1", or the
+  // Arabic percent sign (U+066A) for '%'.
+  static bool looksBroken(std::string_view text) {
+    if (text.find("\xD9\xAA") != std::string_view::npos) return true;
+    for (std::size_t at = text.find("% "); at != std::string_view::npos;
+         at = text.find("% ", at + 1)) {
+      if (at + 2 < text.size() && text[at + 2] >= '0' && text[at + 2] <= '9') return true;
+    }
+    return false;
+  }
+
   // Qt's numerus forms ("Files#0", "Files#1", ...) follow the language's
   // own rules, which we do not know: any form but the last may stand for
-  // one number alone and spell it out, so only the last must hold its
-  // Qt arguments (%n, or the %1 that carries the number).
+  // one number alone and spell its count out, so only the last must hold
+  // it; a broken placeholder is reported all the same.
   bool isEarlierNumerusForm(std::string_view id) const {
     const std::size_t hash = id.rfind('#');
     if (hash == std::string_view::npos || hash + 1 == id.size() ||

@@ -181,8 +181,8 @@ std::optional<std::pair<Placeholder, std::size_t>> mustacheAt(std::string_view t
   while (!name.empty() && isBlank(name.back())) name.remove_suffix(1);
   if (name.empty() || name.find_first_of("{}") != std::string_view::npos) return std::nullopt;
   return std::make_pair(
-      Placeholder{keyOf("{{", name, "}}"), std::string(text.substr(i, close + 2 - i)),
-                  false, PlaceholderFamily::Mustache},
+      Placeholder{keyOf("{{", name, "}}"), std::string(text.substr(i, close + 2 - i)), false,
+                  PlaceholderFamily::Mustache},
       close + 1);
 }
 
@@ -192,8 +192,8 @@ std::optional<std::pair<Placeholder, std::size_t>> mustacheAt(std::string_view t
 std::optional<std::pair<Placeholder, std::size_t>> braceAt(std::string_view text, std::size_t i) {
   const auto [name, after] = argumentName(text, i);
   if (name.empty() || after >= text.size() || text[after] != '}') return std::nullopt;
-  Placeholder placeholder{keyOf("{", name, "}"), std::string(text.substr(i, after + 1 - i)),
-                          false, PlaceholderFamily::Brace};
+  Placeholder placeholder{keyOf("{", name, "}"), std::string(text.substr(i, after + 1 - i)), false,
+                          PlaceholderFamily::Brace};
   placeholder.weak = after != i + 1 + name.size();
   return std::make_pair(std::move(placeholder), after);
 }
@@ -216,14 +216,14 @@ bool isVoidElement(std::string_view name) {
 // and "<Application>" are text.
 bool isKnownTag(std::string_view name) {
   static constexpr std::string_view kTags[] = {
-      "a",     "abbr",  "b",      "big",  "blockquote", "body",   "br",   "center", "cite",
-      "code",  "del",   "dfn",    "div",  "em",         "font",   "h1",   "h2",     "h3",
-      "h4",    "head",  "hr",     "html", "i",          "img",    "input", "ins",   "kbd",
-      "label", "li",    "link",   "mark", "meta",       "nobr",   "ol",   "p",      "pre",
-      "q",     "s",     "samp",   "small", "span",      "strike", "strong", "sub",  "sup",
-      "table", "td",    "th",     "tr",   "tt",         "u",      "ul",   "var",    "wbr",
-      "xliff:g", "annotation", "g", "x",  "ph",         "bpt",    "ept",  "it",     "mrk",
-      "pc",    "sc",    "ec",     "sm"};
+      "a",       "abbr",       "b",    "big",   "blockquote", "body",   "br",     "center", "cite",
+      "code",    "del",        "dfn",  "div",   "em",         "font",   "h1",     "h2",     "h3",
+      "h4",      "head",       "hr",   "html",  "i",          "img",    "input",  "ins",    "kbd",
+      "label",   "li",         "link", "mark",  "meta",       "nobr",   "ol",     "p",      "pre",
+      "q",       "s",          "samp", "small", "span",       "strike", "strong", "sub",    "sup",
+      "table",   "td",         "th",   "tr",    "tt",         "u",      "ul",     "var",    "wbr",
+      "xliff:g", "annotation", "g",    "x",     "ph",         "bpt",    "ept",    "it",     "mrk",
+      "pc",      "sc",         "ec",   "sm"};
   return std::find(std::begin(kTags), std::end(kTags), name) != std::end(kTags);
 }
 
