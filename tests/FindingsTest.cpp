@@ -116,6 +116,10 @@ TEST(FindingsTable, TheCountIsTheIntegerPlaceholderOnly) {
   EXPECT_EQ(kindsFor("<S Id='n#one'>Seen once</S>\n<S Id='n#other'>Seen %s times</S>",
                      "<S Id='n#one'>Einmal gesehen</S>\n<S Id='n#other'>%s-mal gesehen</S>"),
             V{});
+  // A form for one number may spell out a message's only placeholder.
+  EXPECT_EQ(kindsFor("<S Id='t#one'>%1$s tag</S>\n<S Id='t#other'>%1$s tags</S>",
+                     "<S Id='t#one'>Ein Tag</S>\n<S Id='t#other'>%1$s Tags</S>"),
+            V{});
   // Qt's numerus forms: only the last must hold %n.
   EXPECT_EQ(kindsFor("<S Id='n#0'>%n icon</S>\n<S Id='n#1'>%n icons</S>\n<S Id='n#2'>%n icons</S>",
                      "<S Id='n#0'>أيقونة</S>\n<S Id='n#1'>%n</S>\n<S Id='n#2'>أيقونات</S>"),

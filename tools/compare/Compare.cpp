@@ -439,9 +439,13 @@ class FileComparer {
       return true;
     });
     if (!rules_.coversSeveral(category)) {
+      // A form for one number may leave out what the reference's forms for
+      // one number leave out, and a message's only placeholder, which can
+      // but be that number ("%1$s tags": Arabic "two tags").
+      const bool lone = reference_.placeholders[r].size() == 1;
       std::erase_if(difference.missing, [&](const Placeholder& p) {
-        return std::find(plural.droppable.begin(), plural.droppable.end(), p.key) !=
-               plural.droppable.end();
+        return lone || std::find(plural.droppable.begin(), plural.droppable.end(), p.key) !=
+                           plural.droppable.end();
       });
     }
     bool faulty = false;
