@@ -123,8 +123,9 @@ TEST_F(CheckTest, EachWayTheLibraryAnswersOtherwiseIsAKindOfItsOwn) {
        "Id \"About\" answers only its first node, \"About \"; left out: CDATA \"<App>\""},
       {"text then markup", head + "<S Id=\"m\">a<b>x</b>c<!--n--><i/></S>" + tail, "mixed-content",
        2, 12, "\"a\"; left out: <b>, text \"c\", a comment and 1 more"},
-      {"markup then text", head + "<S Id=\"q\"><b>\"x\"</b>\"y\"</S>" + tail, "mixed-content", 2,
-       21, "answers only its first node, <b> as \"\"; left out: text \"\\\"y\\\"\""},
+      // One cause, one finding: not-text says what else is left out.
+      {"markup then text", head + "<S Id=\"q\"><b>\"x\"</b>\"y\"</S>" + tail, "not-text", 2, 1,
+       "starts with an element; its text is \"\"; left out: text \"\\\"y\\\"\""},
       {"a second Entries",
        "<L><Entries/>\n<x>\n  <Entries><S Id=\"a\">1</S><S Id=\"b\">2</S></Entries></x></L>",
        "second-entries", 3, 3, "reads only the one at line 1, so its 2 entries are never read"},

@@ -557,6 +557,20 @@ class CommandTest : public testing::Test {
   test::TempDir scratch;
 };
 
+// translatable="false" and translate="no": nothing for translators.
+TEST_F(CommandTest, ExportLeavesOutEntriesNotToBeTranslated) {
+  root.write("en/sub/Menu.localize",
+             "<L><Entries>\n<I Id=\"Open\">Open</I>\n<I Id=\"App\" translatable=\"false\">Orv</I>\n"
+             "<I Id=\"Key\" translate=\"no\">Ctrl</I>\n</Entries></L>\n");
+  for (const std::string format : {"xliff", "po"}) {
+    std::vector<std::string> ids;
+    for (const TranslationUnit& unit : exported(format).units) {
+      if (unit.file == "sub/Menu") ids.push_back(unit.id);
+    }
+    EXPECT_EQ(ids, std::vector<std::string>{"Open"}) << format;
+  }
+}
+
 TEST_F(CommandTest, AnUnmodifiedExportChangesNoByte) {
   for (const std::string format : {"xliff", "xliff2", "po"}) {
     const auto before = tree(root.path());

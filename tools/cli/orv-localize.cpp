@@ -171,11 +171,16 @@ Command addCheck(CLI::App& app, DirectoryChoice& directory) {
                       "File names (read from the folder) or paths (an argument that ends in\n"
                       ".localize or names an existing file), so that a shell glob works;\n"
                       "default: every *.localize below the folder");
-  tools::addFormatOption<tools::CheckFormat>(
-      command, "Output format",
-      {{"text", tools::CheckFormat::Text}, {"json", tools::CheckFormat::Json}}, options->format);
+  tools::addFormatOption<tools::CheckFormat>(command, "Output format",
+                                             {{"text", tools::CheckFormat::Text},
+                                              {"json", tools::CheckFormat::Json},
+                                              {"sarif", tools::CheckFormat::Sarif},
+                                              {"github", tools::CheckFormat::Github}},
+                                             options->format);
+  command->add_option("-o,--output", options->output, "Write to FILE (whole or not at all)");
   command->add_flag("--strict", options->strict,
                     "Count warnings as problems, and finding no file at all");
+  tools::addRuleOptions(command, options->rules);
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
             bool namesOnly = options->files.empty();
             for (const std::string& file : options->files) {

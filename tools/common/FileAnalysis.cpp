@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -305,7 +306,71 @@ std::size_t countChildElements(const xml::const_Element& element) {
   return count;
 }
 
+// The value of attribute `name` of `element`, or empty.
+std::string_view attributeOf(const xml::const_Element& element, std::string_view name) {
+  const std::optional<xml::const_Attr> attribute = element.AttributeNodeGet(name);
+  return attribute ? attribute->getValueView() : std::string_view();
+}
+
+// The per-entry conventions the tool honours and the library ignores.
+void readConventions(const xml::const_Element& element, AnalysedEntry& entry) {
+  entry.formatted = attributeOf(element, "formatted") != "false";
+  entry.translatable = attributeOf(element, "translatable") != "false" &&
+                       attributeOf(element, "translate") != "no" &&
+                       attributeOf(element, "its:translate") != "no";
+  std::string_view kinds = attributeOf(element, "suppress");
+  while (!kinds.empty()) {
+    const std::size_t comma = std::min(kinds.find_first_of(", "), kinds.size());
+    if (comma > 0) entry.suppressed.emplace_back(kinds.substr(0, comma));
+    kinds.remove_prefix(std::min(comma + 1, kinds.size()));
+  }
+}
+
+// Id-less elements are many where a file keeps notes beside its entries:
+// one finding per element name, counting them.
+class MissingIds {
+ public:
+  void add(std::vector<Problem>& problems, const std::string& tag, long line, long column) {
+    const auto [it, inserted] = first_.try_emplace(tag, problems.size(), 0);
+    if (++it->second.second > 1) return;
+    Problem problem{Severity::Warning, ProblemKind::MissingId, line,
+                    "<" + tag + "> has no Id attribute and is skipped", std::nullopt};
+    problem.column = column;
+    problems.push_back(std::move(problem));
+  }
+  void finish(std::vector<Problem>& problems) const {
+    for (const auto& [tag, where] : first_) {
+      if (where.second < 2) continue;
+      problems[where.first].message = std::to_string(where.second) + " <" + tag +
+                                      "> elements without Id are skipped; the first is here";
+    }
+  }
+
+ private:
+  std::map<std::string, std::pair<std::size_t, std::size_t>> first_;  // problem index, count
+};
+
 }  // namespace
+
+bool isTranslatable(const AnalysedEntry& entry) noexcept {
+  return entry.translatable;
+}
+
+std::vector<AnalysedEntry> translatableEntries(const std::vector<AnalysedEntry>& entries) {
+  std::vector<AnalysedEntry> kept;
+  kept.reserve(entries.size());
+  std::copy_if(entries.begin(), entries.end(), std::back_inserter(kept), isTranslatable);
+  return kept;
+}
+
+bool isSuppressed(const AnalysedEntry& entry, std::string_view kind) noexcept {
+  return std::find(entry.suppressed.begin(), entry.suppressed.end(), kind) !=
+         entry.suppressed.end();
+}
+
+bool isSuppressed(const AnalysedEntry& entry, ProblemKind kind) noexcept {
+  return !entry.suppressed.empty() && isSuppressed(entry, kindName(kind));
+}
 
 AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
   AnalysedFile result;
@@ -377,14 +442,14 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
   });
 
   std::map<std::string, long, utilities::detail::BytewiseLess> firstLines;
+  MissingIds missingIds;
   format::localization::detail::visitEntries(*entries, [&](const EntryCandidate& entry) {
     const long line = lines.line(entry.element.getSourceOffset());
     const Place place{line, lines.place(markupOffset(entry.element)).column};
     const std::string tag = entry.element.getTagName();
     switch (entry.skip) {
       case EntrySkip::MissingId:
-        problem(Severity::Warning, ProblemKind::MissingId, place,
-                "<" + tag + "> has no Id attribute and is skipped");
+        missingIds.add(report.problems, tag, place.line, place.column);
         return;
       case EntrySkip::EmptyId:
         problem(Severity::Warning, ProblemKind::EmptyId, place,
@@ -419,12 +484,16 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
       const char* what = kind == xml::NodeType::Element   ? "an element"
                          : kind == xml::NodeType::Comment ? "a comment"
                                                           : "not text";
-      problem(Severity::Warning, ProblemKind::NotText, place,
-              "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
-                  escapeField(textValue) + "\"",
-              id);
-    }
-    if (const std::optional<xml::const_Node> next = firstChild.NextSiblingGet()) {
+      // One finding for one cause: what else the entry holds is said here.
+      const std::optional<xml::const_Node> next = firstChild.NextSiblingGet();
+      problem(
+          Severity::Warning, ProblemKind::NotText, place,
+          "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
+              escapeField(textValue) + "\"" +
+              (next ? "; left out: " + describeNode(*next) + (next->NextSiblingGet() ? ", ..." : "")
+                    : std::string()),
+          id);
+    } else if (const std::optional<xml::const_Node> next = firstChild.NextSiblingGet()) {
       std::string leftOut;
       std::size_t count = 0;
       for (auto node = next; node; node = node->NextSiblingGet(), ++count) {
@@ -467,8 +536,18 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
                   " not valid UTF-8; the library hands the bytes on as they are",
               id);
     }
-    result.entries.push_back({id, textValue, line});
+    AnalysedEntry analysed{id, textValue, line};
+    readConventions(entry.element, analysed);
+    analysed.cut = (kind != xml::NodeType::Text && kind != xml::NodeType::CData) ||
+                   firstChild.NextSiblingGet().has_value();
+    if (!analysed.suppressed.empty()) {
+      std::erase_if(report.problems, [&](const Problem& found) {
+        return found.id == id && found.line >= line && isSuppressed(analysed, found.kind);
+      });
+    }
+    result.entries.push_back(std::move(analysed));
   });
+  missingIds.finish(report.problems);
   std::stable_sort(report.problems.begin(), report.problems.end(),
                    [](const Problem& a, const Problem& b) {
                      return a.line != b.line ? a.line < b.line : a.column < b.column;

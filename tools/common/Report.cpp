@@ -69,6 +69,12 @@ std::string_view kindName(ProblemKind kind) noexcept {
       return "unknown-locale";
     case ProblemKind::Outdated:
       return "outdated";
+    case ProblemKind::Markup:
+      return "markup";
+    case ProblemKind::Untranslatable:
+      return "untranslatable";
+    case ProblemKind::ReferenceCut:
+      return "reference-cut";
   }
   return "unknown";  // not reached: every kind is named above
 }
@@ -94,6 +100,10 @@ nlohmann::ordered_json toJson(const Problem& problem) {
   item["message"] = problem.message;
   if (problem.id) item["id"] = *problem.id;
   if (problem.firstLine) item["firstLine"] = problem.firstLine;
+  if (!problem.missing.empty() || !problem.extra.empty()) {
+    item["missing"] = problem.missing;
+    item["extra"] = problem.extra;
+  }
   return item;
 }
 

@@ -60,10 +60,16 @@ enum class ProblemKind {
   PluralCount,        // plural-count
   UnknownLocale,      // unknown-locale
   Outdated,           // outdated: translated from a reference text that has changed since
+  Markup,             // markup
+  Untranslatable,     // untranslatable
+  ReferenceCut,       // reference-cut
 };
 
 /// The kind's word: "duplicate-id", "parse", ...
 std::string_view kindName(ProblemKind kind) noexcept;
+
+/// Every kind, in the enum's order.
+inline constexpr ProblemKind kLastProblemKind = ProblemKind::ReferenceCut;
 
 struct Problem {
   Severity severity;
@@ -73,6 +79,10 @@ struct Problem {
   std::optional<std::string> id;
   long firstLine = 0;  // for repeated Ids: the line of the entry that wins
   long column = 0;     // 1-based where known; 0 otherwise
+  // For differences of placeholders: what the text lacks and what it has
+  // beyond the reference, as the texts write them.
+  std::vector<std::string> missing{};
+  std::vector<std::string> extra{};
 };
 
 /// The findings for one localization file.
@@ -97,7 +107,7 @@ struct Totals {
 };
 
 /// One problem as a JSON object: severity, kind, line, column where known,
-/// message, then id and firstLine where present.
+/// message, then id, firstLine, missing and extra where present.
 nlohmann::ordered_json toJson(const Problem& problem);
 
 /// One problem as a gcc-style line: "PATH:LINE:COLUMN: severity: message\n",

@@ -135,6 +135,7 @@ std::set<std::string, std::less<>> leftOut(
   std::set<std::string, std::less<>> ids;
   std::set<std::string, std::less<>> messages;
   for (const AnalysedEntry& entry : reference.entries) {
+    if (!isTranslatable(entry)) continue;  // never sent: see exportFile
     requireUtf8(reference, entry, entry.id);
     requireUtf8(reference, entry, entry.text);
     const auto context = contexts.find(entry.id);
@@ -167,8 +168,9 @@ void exportFile(const std::string& name, const ExportSource& source, Catalog& ca
   const auto contexts =
       entryContexts(display(referencePath), readRegularFile(referencePath).value_or(""));
   const auto excluded = leftOut(reference, referencePath, contexts, source);
+  // translatable="false" and translate="no" entries are not the translator's.
   std::vector<AnalysedEntry> entries;
-  for (const AnalysedEntry& entry : reference.entries) {
+  for (const AnalysedEntry& entry : translatableEntries(reference.entries)) {
     if (!excluded.contains(entry.id)) entries.push_back(entry);
   }
   for (TranslationUnit& unit : exportUnits(name, entries, targets, source.rules)) {
