@@ -234,6 +234,18 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     requireFolderName("--language", options.language);
     const fs::path referenceDir = languageFolder(options.root, *reference);
     const fs::path languageDir = languageFolder(options.root, options.language);
+    // From the first read of a language file to the last rename, no other
+    // import changes the folder: each sees the other's changes whole.
+    std::optional<FolderLock> lock;
+    if (!options.dryRun) {
+      makeFolderInside(options.root, languageDir);
+      lock.emplace(languageDir, [&](const fs::path& path) {
+        err << "orv-localize: another import is writing into " << display(languageDir)
+            << "; waiting for it (" << display(path) << ")\n";
+      });
+      // Left by imports killed part-way; no other import runs now.
+      removeStaleStaging(languageDir);
+    }
 
     std::vector<std::pair<fs::path, std::string>> writes;
     std::vector<std::pair<std::string, FileCounts>> summary;
@@ -296,8 +308,7 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
 
     // Written first: the counts are printed only once they are true.
     if (!options.dryRun && !writes.empty()) {
-      for (const auto& write : writes) fs::create_directories(write.first.parent_path());
-      writeFilesAtomically(writes, options.beforeRename);
+      writeFilesAtomically(writes, options.beforeRename, options.root);
     }
     for (const auto& [path, counts] : summary) {
       out << path << ": " << counts.changed << " changed, " << counts.added << " added, "
@@ -311,6 +322,9 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     err << "orv-localize: " << problem.what() << "; nothing written\n";
     return kBadInput;
   } catch (const EditError& problem) {
+    err << "orv-localize: " << problem.what() << "; nothing written\n";
+    return kBadInput;
+  } catch (const WriteRefused& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";
     return kBadInput;
   }
