@@ -296,22 +296,25 @@ bool isPredefinedEntity(std::string_view name) {
 }
 
 // Scans the source of a text node, from `start` in `text` to the next '<'.
+// Every search stays inside the node's own source, so that a file's scans
+// together read each byte once, however many entries it has.
 std::vector<ReferenceFinding> findReferences(std::string_view text, std::size_t start) {
   std::vector<ReferenceFinding> found;
   const std::size_t end = std::min(text.find('<', start), text.size());
-  for (std::size_t at = text.find('&', start); at < end; at = text.find('&', at + 1)) {
-    const std::size_t semicolon = text.find(';', at);
-    if (semicolon >= end || semicolon - at > 64) continue;  // a bare '&': not well-formed
-    const std::string_view body = text.substr(at + 1, semicolon - at - 1);
-    const std::string reference(text.substr(at, semicolon - at + 1));
+  const std::string_view node = text.substr(start, end - start);
+  for (std::size_t at = node.find('&'); at != std::string_view::npos; at = node.find('&', at + 1)) {
+    const std::size_t semicolon = node.substr(at, 65).find(';');
+    if (semicolon == std::string_view::npos) continue;  // a bare '&': not well-formed
+    const std::string_view body = node.substr(at + 1, semicolon - 1);
+    const std::string reference(node.substr(at, semicolon + 1));
     if (body.starts_with('#')) {
       const bool hex = body.size() > 1 && body[1] == 'x';
       const std::string_view digits = body.substr(hex ? 2 : 1);
       if (!digits.empty() && digits.find_first_not_of('0') == std::string_view::npos) {
-        found.push_back({"nul-reference", reference, at});
+        found.push_back({"nul-reference", reference, start + at});
       }
     } else if (!body.empty() && !isPredefinedEntity(body)) {
-      found.push_back({"unexpanded-entity", reference, at});
+      found.push_back({"unexpanded-entity", reference, start + at});
     }
   }
   return found;
