@@ -145,9 +145,10 @@ struct Folder {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-Folder openFolder(const fs::path& path) {
+// Opens the folder at `path` to write `shown` into.
+Folder openFolder(const fs::path& path, const fs::path& shown) {
   Descriptor fd(::open(path.c_str(), kFolderFlags));
-  if (fd.get() < 0) fail(errno, path, "open the folder");
+  if (fd.get() < 0) fail(errno, shown, "open the folder " + utf8Path(path) + " to write");
   return {std::move(fd), path};
 }
 
@@ -170,7 +171,7 @@ bool isInside(const fs::path& real, const fs::path& root) {
 // is missing; a link on the way is followed only where it stays inside.
 Folder openFolderInside(const fs::path& root, const fs::path& rootReal, const fs::path& relative,
                         const fs::path& shown) {
-  Folder folder = openFolder(root);
+  Folder folder = openFolder(root, shown);
   for (const fs::path& part : relative) {
     if (part.empty() || part == ".") continue;
     const fs::path next = folder.path / part;
@@ -178,19 +179,19 @@ Folder openFolderInside(const fs::path& root, const fs::path& rootReal, const fs
     int fd = ::openat(folder.fd.get(), part.c_str(), kFlags);
     if (fd < 0 && errno == ENOENT) {
       if (::mkdirat(folder.fd.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
-        fail(errno, next, "make the folder");
+        fail(errno, shown, "make the folder " + utf8Path(next) + " to write");
       fd = ::openat(folder.fd.get(), part.c_str(), kFlags);
     }
     if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
       const fs::path real = realPath(next);
-      if (real.empty()) fail(errno, next, "follow the link");
+      if (real.empty()) fail(errno, shown, "follow the link " + utf8Path(next) + " to write");
       if (!isInside(real, rootReal)) {
         refuse(shown, "the folder " + utf8Path(next) + " is a link to " + utf8Path(real) +
                           ", outside " + utf8Path(root));
       }
       fd = ::open(real.c_str(), kFolderFlags);
     }
-    if (fd < 0) fail(errno, next, "open the folder");
+    if (fd < 0) fail(errno, shown, "open the folder " + utf8Path(next) + " to write");
     folder = Folder{Descriptor(fd), next};
   }
   return folder;
@@ -235,7 +236,7 @@ void examine(Destination& to, const fs::path& rootReal) {
       refuse(to.shown, "the file is a link to " + utf8Path(real) + ", outside " +
                            utf8Path(rootReal));
     }
-    to.folder = openFolder(real.parent_path());
+    to.folder = openFolder(real.parent_path(), to.shown);
     to.name = real.filename().string();
   }
 }
@@ -247,7 +248,7 @@ Destination destinationOf(const fs::path& path, const fs::path& inside,
   to.name = path.filename().string();
   if (inside.empty()) {
     const fs::path parent = path.parent_path();
-    to.folder = openFolder(parent.empty() ? fs::path(".") : parent);
+    to.folder = openFolder(parent.empty() ? fs::path(".") : parent, path);
   } else {
     const fs::path relative = path.parent_path().lexically_relative(inside);
     if (relative.empty() || *relative.begin() == "..") refuse(path, "not inside " + utf8Path(inside));
