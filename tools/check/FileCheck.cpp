@@ -91,8 +91,8 @@ FileReport problemReport(const FoundFile& file) {
           "is " + file.what + ", not a regular file; the library answers as for an empty file";
       break;
     case FoundFile::Kind::BadName:
-      // Shown escaped: the bytes themselves are not text.
-      report.path = fs::path(escapeInvalidUtf8(file.path.string()));
+      // As found: text output escapes every name, JSON these bytes.
+      report.path = file.path;
       kind = "bad-name";
       message = "has " + file.what + "; the library cannot be asked for this file";
       break;
@@ -167,7 +167,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
   if (showProgress) progress.clear();
   if (files.empty()) {
     err << "orv-localize: no " << localizationExtension() << " file below "
-        << options.directory.string() << '\n';
+        << displayPath(options.directory) << '\n';
   }
 
   if (options.format == "json") {
@@ -177,7 +177,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     for (const FileReport& report : reports) {
       Json file;
       file["name"] = report.name;
-      file["path"] = utf8Path(report.path);
+      file["path"] = escapeInvalidUtf8(utf8Path(report.path));
       file["entries"] = report.entries;
       file["problems"] = Json::array();
       for (const Problem& problem : report.problems) file["problems"].push_back(toJson(problem));

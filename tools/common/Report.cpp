@@ -36,10 +36,10 @@ nlohmann::ordered_json toJson(const Problem& problem) {
 
 void writeProblemLine(std::ostream& out, const std::filesystem::path& path,
                       const Problem& problem) {
-  out << path.string();
+  out << displayPath(path);
   if (problem.line > 0) out << ':' << problem.line;
   if (problem.line > 0 && problem.column > 0) out << ':' << problem.column;
-  out << ": " << severityName(problem.severity) << ": " << problem.message << '\n';
+  out << ": " << severityName(problem.severity) << ": " << terminalSafe(problem.message) << '\n';
 }
 
 std::string utf8Path(const std::filesystem::path& path) {
@@ -93,6 +93,41 @@ std::string escapeInvalidUtf8(std::string_view bytes) {
     out += "\\x";
     out += kHex[byte >> 4];
     out += kHex[byte & 0xf];
+  }
+  return out;
+}
+
+std::string displayName(std::string_view bytes) {
+  return escapeInvalidUtf8(escapeField(bytes));
+}
+
+std::string displayPath(const std::filesystem::path& path) {
+  return displayName(utf8Path(path));
+}
+
+std::string terminalSafe(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  const auto hex = [&](unsigned char byte) {
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xf];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t length = utilities::detail::utf8SequenceLength(text, i);
+    if (length == 0 || byte < 0x20 || byte == 0x7f) {
+      hex(byte);
+      ++i;
+    } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      hex(byte);  // C1 controls, U+0080 to U+009F: CSI and its kind
+      hex(static_cast<unsigned char>(text[i + 1]));
+      i += 2;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
   }
   return out;
 }

@@ -60,7 +60,7 @@ nlohmann::ordered_json toJson(const Problem& problem);
 
 /// One problem as a gcc-style line: "PATH:LINE:COLUMN: severity: message\n",
 /// the column left out when it is not known, the line too when the problem
-/// has no place.
+/// has no place; the path as displayPath shows it, the message terminalSafe.
 void writeProblemLine(std::ostream& out, const std::filesystem::path& path, const Problem& problem);
 
 /// The path as UTF-8 bytes, for JSON and messages.
@@ -73,6 +73,17 @@ std::string escapeField(std::string_view text);
 /// `bytes` with each byte that is not part of well-formed UTF-8 shown as
 /// \xHH, so that a name or an Id can be shown in text and JSON.
 std::string escapeInvalidUtf8(std::string_view bytes);
+
+/// A file or folder name for text output, escaped as Ids are: control
+/// bytes, line ends and backslash as in escapeField, bytes that are not
+/// UTF-8 as \xHH.
+std::string displayName(std::string_view bytes);
+std::string displayPath(const std::filesystem::path& path);
+
+/// `text` made safe for one line of text output: control characters (C0,
+/// DEL and C1, also line ends) and bytes that are not UTF-8 shown as \xHH,
+/// everything else as it is (backslashes too: the text may hold escapes).
+std::string terminalSafe(std::string_view text);
 
 /// `id` escaped and in double quotes, for messages.
 std::string quotedId(std::string_view id);
