@@ -53,12 +53,13 @@ void BM_CompareWikipedia(benchmark::State& state) {
   if (!root) return state.SkipWithError("the shared corpus is absent; set ORV_CORPUS_DIR");
   orv::tools::CompareOptions options;
   options.reference = "en";
-  options.format = state.range(0) == 0 ? "text" : "json";
+  const bool json = state.range(0) != 0;
+  options.format = json ? orv::tools::CompareFormat::Json : orv::tools::CompareFormat::Text;
   NullBuffer nothing;
   std::ostream out(&nothing);
   std::ostringstream err;
   for (auto _ : state) benchmark::DoNotOptimize(orv::tools::runCompare(options, *root, out, err));
-  state.SetLabel(options.format);
+  state.SetLabel(json ? "json" : "text");
 }
 
 BENCHMARK(BM_CheckWikipedia)->Unit(benchmark::kMillisecond);

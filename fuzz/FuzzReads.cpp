@@ -299,7 +299,7 @@ void checkTool(std::string_view xml) {
   }
   std::size_t duplicates = 0;
   for (const orv::tools::Problem& problem : analysed.report.problems) {
-    if (problem.kind != "duplicate-id") continue;
+    if (problem.kind != orv::tools::ProblemKind::DuplicateId) continue;
     check(duplicates < repeats.size());
     check(problem.id && *problem.id == repeats[duplicates]);
     check(problem.firstLine == lines.at(*problem.id));
@@ -309,7 +309,8 @@ void checkTool(std::string_view xml) {
 
   std::ostringstream out;
   std::ostringstream err;
-  check(orv::tools::runDump(scratch().path(), std::string(kFileName), "tsv", out, err) == 0);
+  check(orv::tools::runDump(scratch().path(), std::string(kFileName), orv::tools::DumpFormat::Tsv,
+                            out, err) == 0);
   const std::string dump = out.str();
   const auto entries = document.entries();
   std::size_t row = 0;

@@ -20,7 +20,9 @@ using Places = std::vector<std::tuple<std::string, long, long>>;
 
 Places placesOf(const AnalysedFile& file) {
   Places places;
-  for (const Problem& p : file.report.problems) places.emplace_back(p.kind, p.line, p.column);
+  for (const Problem& p : file.report.problems) {
+    places.emplace_back(kindName(p.kind), p.line, p.column);
+  }
   return places;
 }
 
@@ -161,7 +163,7 @@ TEST_F(CheckTest, EachWayTheLibraryAnswersOtherwiseIsAKindOfItsOwn) {
     const AnalysedFile file = analyse(c.bytes);
     const Problem* found = nullptr;
     for (const Problem& p : file.report.problems) {
-      if (p.kind == c.kind && found == nullptr) found = &p;
+      if (kindName(p.kind) == c.kind && found == nullptr) found = &p;
     }
     ASSERT_NE(found, nullptr) << c.name;
     EXPECT_EQ(found->line, c.line) << c.name;

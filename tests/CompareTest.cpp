@@ -46,7 +46,7 @@ using Row = std::tuple<std::string, std::string, std::string, long, std::string>
 std::vector<Row> rowsOf(const Comparison& comparison) {
   std::vector<Row> rows;
   const auto add = [&](const std::string& language, const ComparedProblem& p) {
-    rows.emplace_back(language, p.problem.kind,
+    rows.emplace_back(language, kindName(p.problem.kind),
                       p.path.lexically_relative(comparison.root).generic_string(), p.problem.line,
                       p.problem.id.value_or(""));
   };
@@ -87,8 +87,9 @@ TEST(CompareFixture, ReportsEveryKindWithItsLine) {
   for (const LanguageComparison& language : comparison.languages) {
     for (const FileComparison& file : language.files) {
       for (const ComparedProblem& p : file.problems) {
-        EXPECT_EQ(p.problem.severity == Severity::Error, kErrorKinds.count(p.problem.kind) > 0)
-            << p.problem.kind;
+        EXPECT_EQ(p.problem.severity == Severity::Error,
+                  kErrorKinds.count(std::string(kindName(p.problem.kind))) > 0)
+            << kindName(p.problem.kind);
       }
     }
   }
@@ -268,7 +269,7 @@ int run(CompareOptions options, const fs::path& root, std::string* out = nullptr
 TEST(CompareJson, FollowsTheSchemaWithTheFixturesFigures) {
   CompareOptions options;
   options.reference = "en";
-  options.format = "json";
+  options.format = CompareFormat::Json;
   std::string out;
   ASSERT_EQ(run(options, kFixtures, &out), 1);
   const json document = json::parse(out);
@@ -371,7 +372,7 @@ TEST_F(CompareTree, FilesThatDoNotParseAreErrors) {
   dir.write("de/B.localize", "<L><Entries><S Id=\"x\">1</S></Entries></L>");
   const Comparison comparison = compareLanguages(dir.path(), "en", {});
   ASSERT_EQ(comparison.referenceProblems.size(), 1u);
-  EXPECT_EQ(comparison.referenceProblems[0].problem.kind, "parse");
+  EXPECT_EQ(kindName(comparison.referenceProblems[0].problem.kind), "parse");
   const std::vector<Row> rows = rowsOf(comparison);
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(std::get<1>(rows[0]), "parse");
@@ -392,7 +393,7 @@ TEST_F(CompareTree, AFileThatIsNotRegularIsMissingAndSaysWhatIsThere) {
   const FileComparison& file = comparison.languages[0].files.at(0);
   EXPECT_EQ(file.presence, FilePresence::OnlyReference);
   ASSERT_FALSE(file.problems.empty());
-  EXPECT_EQ(file.problems[0].problem.kind, "missing-file");
+  EXPECT_EQ(kindName(file.problems[0].problem.kind), "missing-file");
   EXPECT_NE(file.problems[0].problem.message.find(
                 "the file is missing in de: there is a folder, not a regular file"),
             std::string::npos)
@@ -581,7 +582,7 @@ TEST(ComparePage, RendersTheFiguresInABrowser) {
   test::TempDir dir;
   CompareOptions options;
   options.reference = "en";
-  options.format = "html";
+  options.format = CompareFormat::Html;
   options.output = dir.path() / "status.html";
   ASSERT_EQ(run(options, kFixtures), 1);
   const std::string dom = dumpDom(options.output, dir.path() / "profile");

@@ -1,6 +1,7 @@
 // orv-localize's export and import: the exchange formats, the in-place
 // editor, the commands on fixtures, and the real translation tools reading
 // what we write.
+#include "common/Report.h"
 #include "exchange/Exchange.h"
 #include "exchange/ExportImport.h"
 #include "exchange/LocalizeEditor.h"
@@ -363,6 +364,25 @@ TEST(ExchangeReadingTest, ReadsAPoFileWithAByteOrderMark) {
   EXPECT_EQ(back.units.front().line, 15);  // its msgctxt
 }
 
+// The bytes read are the bytes the format was recognised by: a file that
+// changed since (or a path that names nothing) is not read again, and a
+// message names the file as given.
+TEST(PoTest, ReadsTheBytesItIsGivenAndNamesTheFileAsGiven) {
+  const Catalog catalog{"en", "de", {{"Dialogs", "a", "A", "B", 1}}};
+  const std::string bytes = poFormat().write(catalog).front().bytes;
+  test::TempDir dir;
+  const fs::path path = dir.write("Dialogs.po", "changed since");
+  EXPECT_EQ(unitsText(poFormat().read(path, bytes).units), unitsText(catalog.units));
+  EXPECT_EQ(unitsText(poFormat().read(dir.path() / "gone.po", bytes).units),
+            unitsText(catalog.units));
+  try {
+    poFormat().read(path, bytes + "msgctxt \"b\"\nmsgid \"B\"\nmsgstr \"broken\n");
+    ADD_FAILURE() << "a broken PO file was read";
+  } catch (const ExchangeError& error) {
+    EXPECT_TRUE(std::string(error.what()).starts_with(utf8Path(path) + ":")) << error.what();
+  }
+}
+
 TEST(FormatDetectionTest, TellsFormatsByContentAlone) {
   EXPECT_EQ(formatOf("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c -->\n<xliff version=\"1.2\" "
                      "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"),
@@ -542,7 +562,8 @@ class CommandTest : public testing::Test {
 
   // Exports de against en in `format` and returns what was written.
   Catalog exported(const std::string& format) {
-    ExportOptions options{root.path(), "en", "de", format, scratch.path() / ("export." + format)};
+    ExportOptions options{root.path(), "en", "de", formatNamed(format),
+                          scratch.path() / ("export." + format)};
     if (format == "po") options.output = scratch.path() / "po";
     std::ostringstream out, err;
     EXPECT_EQ(runExport(options, out, err), 0) << err.str();
@@ -624,7 +645,7 @@ TEST_F(CommandTest, WritesChangedAndAddedTextsAndNothingElse) {
 // Languages match whatever the case and '-' or '_': a language named so
 // goes to the folder the language has, never to a second one.
 TEST_F(CommandTest, ALanguageNamedOtherwiseGoesToItsFolder) {
-  ExportOptions exportOptions{root.path(), "EN", "DE", "xliff", scratch.path() / "de.xlf"};
+  ExportOptions exportOptions{root.path(), "EN", "DE", &xliff12Format(), scratch.path() / "de.xlf"};
   std::ostringstream out, err;
   ASSERT_EQ(runExport(exportOptions, out, err), 0);
   Catalog catalog =
@@ -793,6 +814,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "input:1: neither XLIFF 1.2, XLIFF 2.0 nor PO"},
         BadInput{"BrokenXliff", "xliff", "changed</target>", "changed</source>", "input:15:"},
         BadInput{"BrokenPo", "po", "msgstr \"changed\"", "msgstr \"changed", "input:23:"},
+        // Columns count characters, as check's do: 51, not the 55th byte.
+        BadInput{"ColumnsCountCharacters", "",
+                 "<?xml version=\"1.0\"?>\n"
+                 "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+                 "<file original=\"Dialogs.localize\" source-language=\"en\" "
+                 "target-language=\"de\" datatype=\"plaintext\"><body>\n"
+                 "<trans-unit id=\"\xC3\xA9\"><source>\xC3\xA9\xC3\xA9\xC3\xA9</source>"
+                 "<target>x</targt></trans-unit>\n</body></file></xliff>\n",
+                 // libxml2 points just past the end tag: 57 characters, 60 bytes.
+                 "", "input:4:57: not well-formed XML"},
         BadInput{"UnknownFile", "xliff", "original=\"sub/Menu.localize\"",
                  "original=\"Nope.localize\"",
                  "a unit for the file \"Nope\", which the reference does not have"},
@@ -885,7 +916,7 @@ TEST_F(CommandTest, ImportRefusesALanguageOutsideTheRoot) {
 TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {
   root.write("de/Dialogs.localize",
              "<L>\n<Entries>\n<S Id=\"Cancel\">Abbr\xFF</S>\n</Entries></L>");
-  ExportOptions options{root.path(), "en", "de", "po", scratch.path() / "po"};
+  ExportOptions options{root.path(), "en", "de", &poFormat(), scratch.path() / "po"};
   std::ostringstream out, err;
   try {
     runExport(options, out, err);
@@ -902,7 +933,7 @@ TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {
 // A problem without a line names the file alone, not "FILE:0:".
 TEST_F(CommandTest, ExportRefusesALanguageFileItCannotReadNamingTheFile) {
   fs::create_directories(root.path() / "de/sub/Menu.localize");
-  ExportOptions options{root.path(), "en", "de", "xliff", scratch.path() / "export.xliff"};
+  ExportOptions options{root.path(), "en", "de", &xliff12Format(), scratch.path() / "export.xliff"};
   std::ostringstream out, err;
   try {
     runExport(options, out, err);
@@ -947,7 +978,8 @@ TEST(CorpusExchangeTest, EveryLanguageRoundTripsByteForByteAndTakesEveryChange) 
       SCOPED_TRACE(project + "/" + language + " as " + format);
       const Format& exchange = *formatNamed(format);
       test::TempDir out;
-      ExportOptions options{copy.path(), "en", language, format, out.path() / "export"};
+      ExportOptions options{copy.path(), "en", language, formatNamed(format),
+                            out.path() / "export"};
       std::ostringstream output, errors;
       ASSERT_EQ(runExport(options, output, errors), 0) << errors.str();
       std::vector<fs::path> paths;

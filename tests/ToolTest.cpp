@@ -55,7 +55,7 @@ class ToolTest : public testing::Test {
 
   json checkJson(CheckOptions options, int expectedStatus) {
     options.directory = dir.path();
-    options.format = "json";
+    options.format = CheckFormat::Json;
     std::ostringstream out, err;
     EXPECT_EQ(runCheck(options, out, err), expectedStatus);
     return json::parse(out.str());
@@ -174,7 +174,7 @@ constexpr std::string_view kAwkward =
 TEST_F(ToolTest, DumpJsonReadsBackEqual) {
   dir.write("Awkward.localize", kAwkward);
   std::ostringstream out, err;
-  EXPECT_EQ(runDump(dir.path(), "Awkward", "json", out, err), 0);
+  EXPECT_EQ(runDump(dir.path(), "Awkward", DumpFormat::Json, out, err), 0);
   const json table = json::parse(out.str());
   const json expected = {{"ctl", "bell\x07"},
                          {"gr\xC3\xBC\xC3\x9F", "\xE6\x97\xA5\xE6\x9C\xAC"},
@@ -193,7 +193,7 @@ TEST_F(ToolTest, DumpJsonReadsBackEqual) {
 TEST_F(ToolTest, DumpTsvEscapesAndKeepsTableOrder) {
   dir.write("Awkward.localize", kAwkward);
   std::ostringstream out, err;
-  EXPECT_EQ(runDump(dir.path(), "Awkward", "tsv", out, err), 0);
+  EXPECT_EQ(runDump(dir.path(), "Awkward", DumpFormat::Tsv, out, err), 0);
   EXPECT_EQ(out.str(),
             "ctl\tbell\\x07\n"
             "gr\xC3\xBC\xC3\x9F\t\xE6\x97\xA5\xE6\x9C\xAC\n"
@@ -204,7 +204,7 @@ TEST_F(ToolTest, DumpTsvEscapesAndKeepsTableOrder) {
 
 TEST_F(ToolTest, DumpOfMissingFileIsEmptyWithANote) {
   std::ostringstream out, err;
-  EXPECT_EQ(runDump(dir.path(), "Missing", "json", out, err), 0);
+  EXPECT_EQ(runDump(dir.path(), "Missing", DumpFormat::Json, out, err), 0);
   EXPECT_EQ(out.str(), "{}\n");
   EXPECT_NE(err.str().find("no regular file"), std::string::npos);
 }
@@ -214,7 +214,7 @@ TEST_F(ToolTest, DumpJsonReplacesInvalidUtf8AndSaysSo) {
             "<L><Entries><S Id=\"k\">a\xFF"
             "b</S></Entries></L>");
   std::ostringstream out, err;
-  EXPECT_EQ(runDump(dir.path(), "Bad", "json", out, err), 0);
+  EXPECT_EQ(runDump(dir.path(), "Bad", DumpFormat::Json, out, err), 0);
   EXPECT_EQ(json::parse(out.str())["k"],
             "a\xEF\xBF\xBD"
             "b");
@@ -456,7 +456,7 @@ TEST_F(ToolTest, DumpLeavesReportingAsItWas) {
   for (const bool enabled : {true, false}) {
     const test::ReportRecorder recorder(enabled);
     std::ostringstream out, err;
-    EXPECT_EQ(runDump(dir.path(), "Problems", "tsv", out, err), 0);
+    EXPECT_EQ(runDump(dir.path(), "Problems", DumpFormat::Tsv, out, err), 0);
     EXPECT_EQ(out.str(), "a\tfirst\nc\tnote\n");
     EXPECT_EQ(assert::Assert::isEnabled(), enabled);
     EXPECT_TRUE(recorder.reports().empty());  // the table alone, no repeats reported
@@ -469,7 +469,7 @@ TEST_F(ToolTest, DumpJsonNeverRepeatsAKey) {
             "<L><Entries><S Id=\"a\xFF\">1</S><S Id=\"a\xFE\">2</S>"
             "<S Id=\"a\xEF\xBF\xBD\">3</S><S Id=\"b\xFF\">4</S><S Id=\"c\">5</S></Entries></L>");
   std::ostringstream out, err;
-  EXPECT_EQ(runDump(dir.path(), "Lossy", "json", out, err), 2);
+  EXPECT_EQ(runDump(dir.path(), "Lossy", DumpFormat::Json, out, err), 2);
   EXPECT_EQ(out.str(), "");
   const std::string message = err.str();
   EXPECT_NE(message.find(": \"a\xEF\xBF\xBD\" \"a\\xfe\" \"a\\xff\"\n"), std::string::npos)
@@ -479,7 +479,7 @@ TEST_F(ToolTest, DumpJsonNeverRepeatsAKey) {
 
   // The TSV form keeps every byte.
   std::ostringstream tsv;
-  EXPECT_EQ(runDump(dir.path(), "Lossy", "tsv", tsv, err), 0);
+  EXPECT_EQ(runDump(dir.path(), "Lossy", DumpFormat::Tsv, tsv, err), 0);
   EXPECT_NE(tsv.str().find("a\xFE\t2\na\xFF\t1\n"), std::string::npos);
 }
 

@@ -1,5 +1,6 @@
 #include "check/FileCheck.h"
 
+#include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/Progress.h"
@@ -81,31 +82,30 @@ std::vector<FoundFile> filesToCheck(const CheckOptions& options) {
 FileReport problemReport(const FoundFile& file) {
   FileReport report;
   report.name = file.name;
-  std::string kind;
+  ProblemKind kind = ProblemKind::NotRegular;
   std::string message;
   switch (file.kind) {
     case FoundFile::Kind::NotRegular:
       report.path = file.path;
-      kind = "not-regular";
+      kind = ProblemKind::NotRegular;
       message =
           "is " + file.what + ", not a regular file; the library answers as for an empty file";
       break;
     case FoundFile::Kind::BadName:
       // As found: text output escapes every name, JSON these bytes.
       report.path = file.path;
-      kind = "bad-name";
+      kind = ProblemKind::BadName;
       message = "has " + file.what + "; the library cannot be asked for this file";
       break;
     case FoundFile::Kind::UnreadableFolder:
       report.path = file.path;
-      kind = "unreadable-folder";
+      kind = ProblemKind::UnreadableFolder;
       message = "is " + file.what + "; the files in it are not checked";
       break;
     case FoundFile::Kind::File:
       break;
   }
-  report.problems.push_back(
-      {Severity::Error, std::move(kind), 0, std::move(message), std::nullopt});
+  report.problems.push_back({Severity::Error, kind, 0, std::move(message), std::nullopt});
   return report;
 }
 
@@ -170,7 +170,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         << displayPath(options.directory) << '\n';
   }
 
-  if (options.format == "json") {
+  if (options.format == CheckFormat::Json) {
     Json document;
     document["directory"] = utf8Path(options.directory);
     document["files"] = Json::array();
@@ -197,11 +197,11 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         << (totals.errors == 1 ? " error, " : " errors, ") << totals.warnings
         << (totals.warnings == 1 ? " warning" : " warnings") << '\n';
   }
-  if (files.empty() && options.strict) return 1;
+  if (files.empty() && options.strict) return exit_status::kNo;
   return totals.status(options.strict);
 }
 
-int runDump(const fs::path& directory, const std::string& file, const std::string& format,
+int runDump(const fs::path& directory, const std::string& file, DumpFormat format,
             std::ostream& out, std::ostream& err) {
   Cache cache(directory);
   noteUnlessRegularFile(cache.makePath(file), err);
@@ -210,7 +210,7 @@ int runDump(const fs::path& directory, const std::string& file, const std::strin
     const ReportingSwitch quiet(false);
     return cache.get(file);
   }();
-  if (format == "json") {
+  if (format == DumpFormat::Json) {
     Json table = Json::object();
     std::size_t invalid = 0;
     // Ids that are not UTF-8 may become one key; JSON must not repeat one.
@@ -234,7 +234,7 @@ int runDump(const fs::path& directory, const std::string& file, const std::strin
     if (collisions > 0) {
       err << "orv-localize: JSON cannot tell them apart; nothing written"
              " (--format tsv keeps every byte)\n";
-      return 2;
+      return exit_status::kError;
     }
     if (invalid > 0) {
       err << "orv-localize: " << invalid
@@ -246,7 +246,7 @@ int runDump(const fs::path& directory, const std::string& file, const std::strin
       out << escapeField(id) << '\t' << escapeField(text) << '\n';
     }
   }
-  return 0;
+  return exit_status::kSuccess;
 }
 
 }  // namespace orv::tools

@@ -11,6 +11,11 @@
 
 namespace orv::tools {
 
+/// What `check` writes: gcc-style lines with a summary, or one JSON document.
+enum class CheckFormat { Text, Json };
+/// What `dump` writes: one "Id<TAB>text" line per entry, or one JSON object.
+enum class DumpFormat { Tsv, Json };
+
 struct CheckOptions {
   std::filesystem::path directory;
   /// What to check; empty: every *.localize below `directory`. An argument
@@ -18,9 +23,9 @@ struct CheckOptions {
   /// a path, so that a shell glob works; any other is a name as the library
   /// takes it, read from `directory`.
   std::vector<std::string> files;
-  std::string format = "text";  // "text" or "json"
-  bool strict = false;          // warnings count as problems, and so does finding no file
-  bool progress = false;        // show a progress line on `err` for many files
+  CheckFormat format = CheckFormat::Text;
+  bool strict = false;    // warnings count as problems, and so does finding no file
+  bool progress = false;  // show a progress line on `err` for many files
 };
 
 /// True when `argument` of `check` is a path rather than a name.
@@ -32,14 +37,14 @@ bool isPathArgument(const std::string& argument);
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 
 /// Writes the table the library holds for `file` in `directory`, in the
-/// table's order (bytewise by Id), as "tsv" or "json"; returns the exit
+/// table's order (bytewise by Id), in `format`; returns the exit
 /// status. JSON cannot hold bytes that are not UTF-8: they are shown as
 /// U+FFFD, and when two Ids become the same key that way nothing is
 /// written, the Ids are named on `err` and the status is 2.
 /// Reporting of repeated Ids is off while the file is read, and as it was
 /// afterwards.
-int runDump(const std::filesystem::path& directory, const std::string& file,
-            const std::string& format, std::ostream& out, std::ostream& err);
+int runDump(const std::filesystem::path& directory, const std::string& file, DumpFormat format,
+            std::ostream& out, std::ostream& err);
 
 /// Says on `err` that the library finds no regular file at `path`, or one
 /// this process may not read, and answers as for an empty file, with the

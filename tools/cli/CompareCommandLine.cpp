@@ -1,4 +1,5 @@
 #include "cli/CommandLines.h"
+#include "cli/FormatOption.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,9 +14,10 @@ CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
       ->required();
   command->add_option("LANG", options.languages,
                       "Languages to compare (default: every other folder with *.localize files)");
-  command->add_option("--format", options.format, "Output format")
-      ->check(CLI::IsMember({"text", "json", "html"}))
-      ->default_str("text");
+  addFormatOption<CompareFormat>(
+      command, "Output format",
+      {{"text", CompareFormat::Text}, {"json", CompareFormat::Json}, {"html", CompareFormat::Html}},
+      options.format);
   command->add_option("-o,--output", options.output, "Write to FILE (whole or not at all)")
       ->check(CLI::Validator(
           [](const std::string& name) { return name.empty() ? "an empty name" : std::string(); },

@@ -1,4 +1,5 @@
 #include "cli/CommandLines.h"
+#include "cli/FormatOption.h"
 
 #include <CLI/CLI.hpp>
 
@@ -9,9 +10,9 @@ CLI::App* addExportCommand(CLI::App& app, ExportOptions& options) {
       "export", "Write a language's texts for translators: XLIFF 1.2, XLIFF 2.0 or PO");
   command->add_option("--reference", options.reference, "The reference language")->required();
   command->add_option("--language", options.language, "The language to translate")->required();
-  command->add_option("--format", options.format, "Exchange format")
-      ->check(CLI::IsMember({"xliff", "xliff2", "po"}))
-      ->default_str("xliff");
+  FormatNames<const Format*> formats;
+  for (const Format* format : allFormats()) formats.emplace_back(format->name(), format);
+  addFormatOption(command, "Exchange format", std::move(formats), options.format);
   command
       ->add_option("-o,--output", options.output,
                    "Output file (po: a folder, one PO file per localization file)")

@@ -10,6 +10,8 @@
 // returns its status; main alone checks that everything written went out.
 #include "check/FileCheck.h"
 #include "cli/CommandLines.h"
+#include "cli/FormatOption.h"
+#include "common/ExitStatus.h"
 #include "common/LocalizationFiles.h"
 #include "common/StandardStreams.h"
 
@@ -40,7 +42,7 @@ namespace fs = std::filesystem;
 namespace localization = orv::resource::localization;
 namespace tools = orv::tools;
 
-constexpr int kError = 2;
+namespace exit_status = tools::exit_status;
 constexpr const char* kDirectoryVariable = "ORV_LOCALIZATION_DIR";
 
 // Runs a parsed command: writes to out and err, returns the exit status.
@@ -139,7 +141,7 @@ Command addGet(CLI::App& app, DirectoryChoice& directory) {
                 provider(folder)->getString(options->file, options->key, orElse);
             out.write(text.data(), static_cast<std::streamsize>(text.size()));
             if (!options->noNewline) out << '\n';
-            return 0;
+            return exit_status::kSuccess;
           }};
 }
 
@@ -155,7 +157,8 @@ Command addHas(CLI::App& app, DirectoryChoice& directory) {
   return {command, [options, &directory](std::ostream&, std::ostream& err) {
             const fs::path folder = directory.require();
             tools::noteUnlessRegularFile(tools::localizationPath(folder, options->file), err);
-            return provider(folder)->hasString(options->file, options->key) ? 0 : 1;
+            return provider(folder)->hasString(options->file, options->key) ? exit_status::kSuccess
+                                                                            : exit_status::kNo;
           }};
 }
 
@@ -168,9 +171,9 @@ Command addCheck(CLI::App& app, DirectoryChoice& directory) {
                       "File names (read from the folder) or paths (an argument that ends in\n"
                       ".localize or names an existing file), so that a shell glob works;\n"
                       "default: every *.localize below the folder");
-  command->add_option("--format", options->format, "Output format")
-      ->check(CLI::IsMember({"text", "json"}))
-      ->default_str("text");
+  tools::addFormatOption<tools::CheckFormat>(
+      command, "Output format",
+      {{"text", tools::CheckFormat::Text}, {"json", tools::CheckFormat::Json}}, options->format);
   command->add_flag("--strict", options->strict,
                     "Count warnings as problems, and finding no file at all");
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
@@ -188,16 +191,16 @@ Command addCheck(CLI::App& app, DirectoryChoice& directory) {
 Command addDump(CLI::App& app, DirectoryChoice& directory) {
   struct Options {
     std::string file;
-    std::string format = "tsv";
+    tools::DumpFormat format = tools::DumpFormat::Tsv;
   };
   auto options = std::make_shared<Options>();
   CLI::App* command =
       app.add_subcommand("dump", "Print the table the library holds for FILE, bytewise by Id");
   directory.addTo(command);
   command->add_option("FILE", options->file, kFileHelp)->required();
-  command->add_option("--format", options->format, "Output format")
-      ->check(CLI::IsMember({"tsv", "json"}))
-      ->default_str("tsv");
+  tools::addFormatOption<tools::DumpFormat>(
+      command, "Output format",
+      {{"tsv", tools::DumpFormat::Tsv}, {"json", tools::DumpFormat::Json}}, options->format);
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
             return tools::runDump(directory.require(), options->file, options->format, out, err);
           }};
@@ -278,10 +281,10 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     throw CLI::RequiredError("a command (" + names + ")");
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error, out, err);
-    return status == 0 ? 0 : kError;
+    return status == 0 ? exit_status::kSuccess : exit_status::kError;
   } catch (const std::exception& error) {
     err << "orv-localize: " << error.what() << '\n';
-    return kError;
+    return exit_status::kError;
   }
 }
 
@@ -304,9 +307,9 @@ int main(int argc, char** argv) {
       err << "orv-localize: cannot write standard output: " << std::system_category().message(error)
           << '\n';
     }
-    status = kError;
+    status = exit_status::kError;
   }
   err.flush();
-  if (errBuffer.error() != 0) status = kError;
+  if (errBuffer.error() != 0) status = exit_status::kError;
   return status;
 }

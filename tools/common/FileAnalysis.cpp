@@ -1,5 +1,7 @@
 #include "common/FileAnalysis.h"
 
+#include "common/LineIndex.h"
+
 #include "common/LocalizationFiles.h"
 #include "common/WellFormed.h"
 #include "common/XmlParseError.h"
@@ -23,47 +25,6 @@ namespace {
 using format::localization::detail::EntryCandidate;
 using format::localization::detail::EntrySkip;
 using format::localization::detail::kEntriesTag;
-
-// A place in the parsed text: 1-based line and column, 0 when unknown.
-struct Place {
-  long line = 0;
-  long column = 0;
-};
-
-// Maps byte offsets of the text the parser read (UTF-8, whatever the file's
-// encoding) to the lines and columns an editor shows: lines end at LF, CR
-// or CRLF; columns count characters.
-class LineIndex {
- public:
-  explicit LineIndex(std::string_view text) : text_(text) {
-    starts_.push_back(0);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
-        starts_.push_back(i + 1);
-      }
-    }
-  }
-
-  long line(std::ptrdiff_t offset) const { return place(offset).line; }
-
-  Place place(std::ptrdiff_t offset) const {
-    if (offset < 0) return {};
-    const auto at = std::min(static_cast<std::size_t>(offset), text_.size());
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), at);
-    const std::size_t start = *(after - 1);
-    long column = 1;
-    for (std::size_t i = start; i < at; ++i) {
-      column += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80;
-    }
-    // A UTF-8 byte-order mark is no character of the first line.
-    if (start == 0 && text_.substr(0, 3) == "\xEF\xBB\xBF" && at >= 3) --column;
-    return {static_cast<long>(after - starts_.begin()), column};
-  }
-
- private:
-  std::string_view text_;
-  std::vector<std::size_t> starts_;
-};
 
 // `text` escaped, its quotes too, cut to about `limit` bytes at a character
 // boundary, in double quotes.
@@ -214,7 +175,7 @@ std::ptrdiff_t markupOffset(const xml::const_Node& node) {
 // A reference in the source of a text node that the library answers
 // otherwise than XML means it.
 struct ReferenceFinding {
-  const char* kind;  // "unexpanded-entity" or "nul-reference"
+  ProblemKind kind;  // UnexpandedEntity or NulReference
   std::string reference;
   std::size_t offset;
 };
@@ -239,10 +200,10 @@ std::vector<ReferenceFinding> findReferences(std::string_view text, std::size_t 
       const bool hex = body.size() > 1 && body[1] == 'x';
       const std::string_view digits = body.substr(hex ? 2 : 1);
       if (!digits.empty() && digits.find_first_not_of('0') == std::string_view::npos) {
-        found.push_back({"nul-reference", reference, start + at});
+        found.push_back({ProblemKind::NulReference, reference, start + at});
       }
     } else if (!body.empty() && !isPredefinedEntity(body)) {
-      found.push_back({"unexpanded-entity", reference, start + at});
+      found.push_back({ProblemKind::UnexpandedEntity, reference, start + at});
     }
   }
   return found;
@@ -284,7 +245,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
   report.path = std::move(path);
   const std::optional<std::string> bytes = readRegularFile(report.path);
   if (!bytes) {
-    report.problems.push_back({Severity::Error, "unreadable", 0,
+    report.problems.push_back({Severity::Error, ProblemKind::Unreadable, 0,
                                "no regular file can be read here (" + whyNotRead(report.path) +
                                    "); the library answers as for an empty file",
                                std::nullopt});
@@ -298,7 +259,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
   const std::optional<xml::Element> root = file.parse(stream, report.path.string(), nullptr);
   const std::string_view text = file.getParsedText();
   const LineIndex lines(text);
-  const auto problem = [&](Severity severity, const char* kind, Place place, std::string message,
+  const auto problem = [&](Severity severity, ProblemKind kind, Place place, std::string message,
                            std::optional<std::string> id = std::nullopt) {
     Problem added{severity, kind, place.line, std::move(message), std::move(id)};
     added.column = place.column;
@@ -307,21 +268,21 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
   if (!root) {
     const std::string description =
         parseError.description.empty() ? std::string("no element") : parseError.description;
-    problem(Severity::Error, "parse", lines.place(parseError.offset),
+    problem(Severity::Error, ProblemKind::Parse, lines.place(parseError.offset),
             "does not parse: " + describeParseError(text, description, parseError.offset, lines) +
                 "; the library answers as for an empty file");
     return result;
   }
   if (file.getReplacedSequences() > 0) {
     const std::size_t first = text.find("\xEF\xBF\xBD");
-    problem(Severity::Warning, "replaced-bytes",
+    problem(Severity::Warning, ProblemKind::ReplacedBytes,
             lines.place(first == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(first)),
             std::to_string(file.getReplacedSequences()) +
                 (file.getReplacedSequences() == 1 ? " byte sequence is" : " byte sequences are") +
                 " not valid " + file.getEncoding() + " and read as U+FFFD; the first is here");
   }
   if (const XmlError error = firstWellFormednessError(text); error.found) {
-    problem(Severity::Warning, "not-well-formed", lines.place(error.offset),
+    problem(Severity::Warning, ProblemKind::NotWellFormed, lines.place(error.offset),
             "not well-formed XML: " + error.message +
                 "; the library reads it, but translation tools and other XML parsers refuse it");
   }
@@ -330,7 +291,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
       format::localization::detail::findEntries(*root);
   if (!entries) {
     const bool rootIsEntries = root->getTagName() == kEntriesTag;
-    problem(Severity::Error, "no-entries", lines.place(markupOffset(*root)),
+    problem(Severity::Error, ProblemKind::NoEntries, lines.place(markupOffset(*root)),
             rootIsEntries ? "the root element is Entries, but the library looks for an Entries "
                             "element below the root; it finds no entries in this file"
                           : "has no Entries element; the library finds no entries in it");
@@ -340,7 +301,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
   visitElements(*root, [&](const xml::const_Element& element) {
     if (element == *entries || element == *root || element.getTagName() != kEntriesTag) return;
     const std::size_t count = countChildElements(element);
-    problem(Severity::Warning, "second-entries", lines.place(markupOffset(element)),
+    problem(Severity::Warning, ProblemKind::SecondEntries, lines.place(markupOffset(element)),
             "another Entries element; the library reads only the one at line " +
                 std::to_string(entriesLine) + ", so its " + std::to_string(count) +
                 (count == 1 ? " entry is" : " entries are") + " never read");
@@ -353,15 +314,15 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
     const std::string tag = entry.element.getTagName();
     switch (entry.skip) {
       case EntrySkip::MissingId:
-        problem(Severity::Warning, "missing-id", place,
+        problem(Severity::Warning, ProblemKind::MissingId, place,
                 "<" + tag + "> has no Id attribute and is skipped");
         return;
       case EntrySkip::EmptyId:
-        problem(Severity::Warning, "empty-id", place,
+        problem(Severity::Warning, ProblemKind::EmptyId, place,
                 "<" + tag + "> has an empty Id and is skipped", std::string(entry.id));
         return;
       case EntrySkip::NoChild:
-        problem(Severity::Warning, "no-child", place,
+        problem(Severity::Warning, ProblemKind::NoChild, place,
                 "Id " + quotedId(entry.id) + " has no content and is skipped",
                 std::string(entry.id));
         return;
@@ -372,7 +333,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
     const auto [first, inserted] = firstLines.try_emplace(id, line);
     if (!inserted) {
       Problem repeated{Severity::Error,
-                       "duplicate-id",
+                       ProblemKind::DuplicateId,
                        line,
                        "Id " + quotedId(entry.id) + " repeats the entry at line " +
                            std::to_string(first->second) + ", which wins",
@@ -389,7 +350,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
       const char* what = kind == xml::NodeType::Element   ? "an element"
                          : kind == xml::NodeType::Comment ? "a comment"
                                                           : "not text";
-      problem(Severity::Warning, "not-text", place,
+      problem(Severity::Warning, ProblemKind::NotText, place,
               "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
                   escapeField(textValue) + "\"",
               id);
@@ -401,7 +362,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
         if (count < 3) leftOut += (count > 0 ? ", " : "") + describeNode(*node);
       }
       if (count > 3) leftOut += " and " + std::to_string(count - 3) + " more";
-      problem(Severity::Warning, "mixed-content", lines.place(markupOffset(*next)),
+      problem(Severity::Warning, ProblemKind::MixedContent, lines.place(markupOffset(*next)),
               "Id " + quotedId(entry.id) + " answers only its first node, " +
                   (kind == xml::NodeType::Text || kind == xml::NodeType::CData
                        ? shortText(textValue)
@@ -413,7 +374,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
       for (const ReferenceFinding& found :
            findReferences(text, static_cast<std::size_t>(firstChild.getSourceOffset()))) {
         const Place at = lines.place(static_cast<std::ptrdiff_t>(found.offset));
-        if (std::string_view(found.kind) == "nul-reference") {
+        if (found.kind == ProblemKind::NulReference) {
           problem(Severity::Warning, found.kind, at,
                   "Id " + quotedId(entry.id) + ": " + found.reference +
                       " ends the text early; the library answers " + shortText(textValue),
@@ -429,7 +390,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
     const bool idValid = utilities::detail::isValidUtf8(entry.id);
     const bool textValid = utilities::detail::isValidUtf8(textValue);
     if (!idValid || !textValid) {
-      problem(Severity::Warning, "invalid-utf8", place,
+      problem(Severity::Warning, ProblemKind::InvalidUtf8, place,
               std::string(!idValid && !textValid ? "the Id and text"
                           : !idValid             ? "the Id"
                                                  : "the text") +

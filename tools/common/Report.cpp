@@ -1,13 +1,74 @@
 #include "common/Report.h"
 
-#include "orv/utilities/internal/Utf8.h"
-
 #include <ostream>
+#include "common/ExitStatus.h"
 
 namespace orv::tools {
 
 const char* severityName(Severity severity) {
   return severity == Severity::Error ? "error" : "warning";
+}
+
+std::string_view kindName(ProblemKind kind) noexcept {
+  switch (kind) {
+    case ProblemKind::Unreadable:
+      return "unreadable";
+    case ProblemKind::Parse:
+      return "parse";
+    case ProblemKind::ReplacedBytes:
+      return "replaced-bytes";
+    case ProblemKind::NotWellFormed:
+      return "not-well-formed";
+    case ProblemKind::NoEntries:
+      return "no-entries";
+    case ProblemKind::SecondEntries:
+      return "second-entries";
+    case ProblemKind::MissingId:
+      return "missing-id";
+    case ProblemKind::EmptyId:
+      return "empty-id";
+    case ProblemKind::NoChild:
+      return "no-child";
+    case ProblemKind::DuplicateId:
+      return "duplicate-id";
+    case ProblemKind::NotText:
+      return "not-text";
+    case ProblemKind::MixedContent:
+      return "mixed-content";
+    case ProblemKind::NulReference:
+      return "nul-reference";
+    case ProblemKind::UnexpandedEntity:
+      return "unexpanded-entity";
+    case ProblemKind::InvalidUtf8:
+      return "invalid-utf8";
+    case ProblemKind::NotRegular:
+      return "not-regular";
+    case ProblemKind::BadName:
+      return "bad-name";
+    case ProblemKind::UnreadableFolder:
+      return "unreadable-folder";
+    case ProblemKind::MissingFile:
+      return "missing-file";
+    case ProblemKind::ExtraFile:
+      return "extra-file";
+    case ProblemKind::MissingEntry:
+      return "missing-entry";
+    case ProblemKind::ExtraEntry:
+      return "extra-entry";
+    case ProblemKind::Placeholder:
+      return "placeholder";
+    case ProblemKind::Identical:
+      return "identical";
+    case ProblemKind::MissingPluralForm:
+      return "missing-plural-form";
+    case ProblemKind::ExtraPluralForm:
+      return "extra-plural-form";
+    case ProblemKind::PluralCount:
+      return "plural-count";
+    case ProblemKind::UnknownLocale:
+      return "unknown-locale";
+  }
+  return "unknown";  // not reached: every kind is named above
 }
 
 void Totals::add(const FileReport& report) {
@@ -19,13 +80,13 @@ void Totals::add(const FileReport& report) {
 }
 
 int Totals::status(bool strict) const noexcept {
-  return errors > 0 || (strict && warnings > 0) ? 1 : 0;
+  return errors > 0 || (strict && warnings > 0) ? exit_status::kNo : exit_status::kSuccess;
 }
 
 nlohmann::ordered_json toJson(const Problem& problem) {
   nlohmann::ordered_json item;
   item["severity"] = severityName(problem.severity);
-  item["kind"] = problem.kind;
+  item["kind"] = kindName(problem.kind);
   item["line"] = problem.line;
   if (problem.column > 0) item["column"] = problem.column;
   item["message"] = problem.message;
@@ -47,93 +108,8 @@ std::string utf8Path(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-std::string escapeField(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7f) {
-          out += "\\x";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xf];
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out;
-}
-
-std::string escapeInvalidUtf8(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (const std::size_t length = utilities::detail::utf8SequenceLength(bytes, i); length > 0) {
-      out.append(bytes, i, length);
-      i += length;
-      continue;
-    }
-    const auto byte = static_cast<unsigned char>(bytes[i++]);
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xf];
-  }
-  return out;
-}
-
-std::string displayName(std::string_view bytes) {
-  return escapeInvalidUtf8(escapeField(bytes));
-}
-
 std::string displayPath(const std::filesystem::path& path) {
   return displayName(utf8Path(path));
-}
-
-std::string terminalSafe(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  const auto hex = [&](unsigned char byte) {
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xf];
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const std::size_t length = utilities::detail::utf8SequenceLength(text, i);
-    if (length == 0 || byte < 0x20 || byte == 0x7f) {
-      hex(byte);
-      ++i;
-    } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-      hex(byte);  // C1 controls, U+0080 to U+009F: CSI and its kind
-      hex(static_cast<unsigned char>(text[i + 1]));
-      i += 2;
-    } else {
-      out.append(text, i, length);
-      i += length;
-    }
-  }
-  return out;
-}
-
-std::string quotedId(std::string_view id) {
-  return "\"" + escapeField(id) + "\"";
 }
 
 }  // namespace orv::tools

@@ -6,6 +6,8 @@
 #ifndef ORV_TOOLS_COMMON_REPORT_H_
 #define ORV_TOOLS_COMMON_REPORT_H_
 
+#include "common/Escaping.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -23,9 +25,48 @@ enum class Severity { Error, Warning };
 /// "error" or "warning".
 const char* severityName(Severity severity);
 
+/// What a problem is. Each kind has a stable word in the output
+/// (kindName): scripts select on it, so a word never changes.
+enum class ProblemKind {
+  // Reading one file.
+  Unreadable,        // unreadable
+  Parse,             // parse
+  ReplacedBytes,     // replaced-bytes
+  NotWellFormed,     // not-well-formed
+  NoEntries,         // no-entries
+  SecondEntries,     // second-entries
+  MissingId,         // missing-id
+  EmptyId,           // empty-id
+  NoChild,           // no-child
+  DuplicateId,       // duplicate-id
+  NotText,           // not-text
+  MixedContent,      // mixed-content
+  NulReference,      // nul-reference
+  UnexpandedEntity,  // unexpanded-entity
+  InvalidUtf8,       // invalid-utf8
+  // Walking a folder.
+  NotRegular,        // not-regular
+  BadName,           // bad-name
+  UnreadableFolder,  // unreadable-folder
+  // Holding a language against the reference.
+  MissingFile,        // missing-file
+  ExtraFile,          // extra-file
+  MissingEntry,       // missing-entry
+  ExtraEntry,         // extra-entry
+  Placeholder,        // placeholder
+  Identical,          // identical
+  MissingPluralForm,  // missing-plural-form
+  ExtraPluralForm,    // extra-plural-form
+  PluralCount,        // plural-count
+  UnknownLocale,      // unknown-locale
+};
+
+/// The kind's word: "duplicate-id", "parse", ...
+std::string_view kindName(ProblemKind kind) noexcept;
+
 struct Problem {
   Severity severity;
-  std::string kind;     // a stable word: "duplicate-id", "parse", ...
+  ProblemKind kind;
   long line;            // 1-based; 0 when the problem has no place
   std::string message;  // one line, for people
   std::optional<std::string> id;
@@ -66,27 +107,9 @@ void writeProblemLine(std::ostream& out, const std::filesystem::path& path, cons
 /// The path as UTF-8 bytes, for JSON and messages.
 std::string utf8Path(const std::filesystem::path& path);
 
-/// Escapes tab, line ends, backslash and other control bytes as \t, \n, \r,
-/// \\ and \xHH, so that a text fits on one line or one TSV field.
-std::string escapeField(std::string_view text);
-
-/// `bytes` with each byte that is not part of well-formed UTF-8 shown as
-/// \xHH, so that a name or an Id can be shown in text and JSON.
-std::string escapeInvalidUtf8(std::string_view bytes);
-
-/// A file or folder name for text output, escaped as Ids are: control
-/// bytes, line ends and backslash as in escapeField, bytes that are not
-/// UTF-8 as \xHH.
-std::string displayName(std::string_view bytes);
+/// A file or folder path for text output, escaped as Ids are (see
+/// displayName).
 std::string displayPath(const std::filesystem::path& path);
-
-/// `text` made safe for one line of text output: control characters (C0,
-/// DEL and C1, also line ends) and bytes that are not UTF-8 shown as \xHH,
-/// everything else as it is (backslashes too: the text may hold escapes).
-std::string terminalSafe(std::string_view text);
-
-/// `id` escaped and in double quotes, for messages.
-std::string quotedId(std::string_view id);
 
 }  // namespace orv::tools
 

@@ -1,10 +1,11 @@
 #include "common/XmlText.h"
 
+#include "common/Escaping.h"
+
 #include "orv/utilities/internal/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 namespace orv::tools {
 
@@ -137,40 +138,18 @@ std::string nmtoken(std::string_view text) {
     if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') {
       out.push_back(c);
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "_x%02X_", static_cast<unsigned char>(c));
-      out += hex;
+      out += "_x";
+      appendHex(out, static_cast<unsigned char>(c), 2, HexCase::Upper);
+      out += '_';
     }
   }
   return out.empty() ? "_" : out;
 }
 
 std::string codePointName(char32_t c) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+  std::string name = "U+";
+  appendHex(name, c, 4, HexCase::Upper);
   return name;
-}
-
-LineIndex::LineIndex(std::string_view bytes) {
-  starts_.push_back(0);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) {
-      starts_.push_back(i + 1);
-    }
-  }
-}
-
-long LineIndex::line(std::ptrdiff_t offset) const {
-  if (offset < 0) return 0;
-  const auto after =
-      std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::size_t>(offset));
-  return static_cast<long>(after - starts_.begin());
-}
-
-long LineIndex::column(std::ptrdiff_t offset) const {
-  if (offset < 0) return 0;
-  const std::size_t start = starts_[static_cast<std::size_t>(line(offset) - 1)];
-  return static_cast<long>(static_cast<std::size_t>(offset) - start) + 1;
 }
 
 }  // namespace xmltext

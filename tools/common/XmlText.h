@@ -1,6 +1,6 @@
 // Writing and reading XML text by hand: which characters XML 1.0 can carry,
 // escaping for character data and attributes, UTF-8 code points, names for
-// messages, and lines and columns of byte offsets.
+// messages.
 #ifndef ORV_TOOLS_COMMON_XMLTEXT_H_
 #define ORV_TOOLS_COMMON_XMLTEXT_H_
 
@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace orv::tools {
 
@@ -43,17 +42,6 @@ std::optional<std::string> escapeAttribute(std::string_view text, char32_t* bad 
 std::string nmtoken(std::string_view text);
 /// "U+0001" for messages.
 std::string codePointName(char32_t c);
-
-/// Maps byte offsets of a document to 1-based lines and columns.
-class LineIndex {
- public:
-  explicit LineIndex(std::string_view bytes);
-  long line(std::ptrdiff_t offset) const;
-  long column(std::ptrdiff_t offset) const;
-
- private:
-  std::vector<std::size_t> starts_;
-};
 
 }  // namespace xmltext
 }  // namespace orv::tools

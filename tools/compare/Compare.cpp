@@ -1,5 +1,6 @@
 #include "compare/Compare.h"
 
+#include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/Parallel.h"
@@ -26,7 +27,8 @@ constexpr std::size_t kOther = 5;  // index of "other" in kPluralCategories
 // The problems of reading a file that make it compare as empty; the rest of
 // what `check` finds is `check`'s to report.
 bool makesFileEmpty(const Problem& problem) {
-  return problem.kind == "unreadable" || problem.kind == "parse" || problem.kind == "no-entries";
+  return problem.kind == ProblemKind::Unreadable || problem.kind == ProblemKind::Parse ||
+         problem.kind == ProblemKind::NoEntries;
 }
 
 // A plural message of the reference.
@@ -149,7 +151,7 @@ class FileComparer {
     for (std::size_t t = 0; t < entries.size(); ++t) {
       if (used_[t]) continue;
       ++counts().extra;
-      add(Severity::Warning, "extra-entry", t,
+      add(Severity::Warning, ProblemKind::ExtraEntry, t,
           "Id " + quotedId(entries[t].id) + " is not in the reference; nothing asks for it");
     }
   }
@@ -157,9 +159,9 @@ class FileComparer {
  private:
   CompareCounts& counts() { return result_.counts; }
 
-  void add(Severity severity, std::string kind, std::size_t translationEntry, std::string message) {
+  void add(Severity severity, ProblemKind kind, std::size_t translationEntry, std::string message) {
     const AnalysedEntry& entry = translation_.entries[translationEntry];
-    push({severity, std::move(kind), entry.line, std::move(message), entry.id}, result_.path);
+    push({severity, kind, entry.line, std::move(message), entry.id}, result_.path);
   }
   void push(Problem problem, const fs::path& path) {
     counts().count(problem);
@@ -179,7 +181,7 @@ class FileComparer {
     const std::optional<std::size_t> t = find(entry.id);
     if (!t) {
       ++counts().missing;
-      push({Severity::Error, "missing-entry", entry.line,
+      push({Severity::Error, ProblemKind::MissingEntry, entry.line,
             "Id " + quotedId(entry.id) + " is missing in " + language_, entry.id},
            result_.referencePath);
       return;
@@ -190,7 +192,7 @@ class FileComparer {
         comparePlaceholders(reference_.placeholders[r], placeholders);
     if (!difference.empty()) {
       ++counts().faulty;
-      add(Severity::Error, "placeholder", *t, placeholderMessage(entry.id, difference));
+      add(Severity::Error, ProblemKind::Placeholder, *t, placeholderMessage(entry.id, difference));
     }
     checkIdentical(r, *t);
   }
@@ -198,7 +200,7 @@ class FileComparer {
   void checkIdentical(std::size_t r, std::size_t t) {
     const std::string& text = reference_.file.entries[r].text;
     if (!identical_ || text != translation_.entries[t].text) return;
-    add(Severity::Warning, "identical", t,
+    add(Severity::Warning, ProblemKind::Identical, t,
         "Id " + quotedId(translation_.entries[t].id) + " has the reference's text \"" +
             escapeField(text.substr(0, 60)) + (text.size() > 60 ? "...\"" : "\""));
   }
@@ -236,7 +238,7 @@ class FileComparer {
       const AnalysedEntry& entry = translation_.entries[forms[c]];
       if (!rules_.has(c)) {
         ++counts().extra;
-        add(Severity::Warning, "extra-plural-form", forms[c],
+        add(Severity::Warning, ProblemKind::ExtraPluralForm, forms[c],
             "Id " + quotedId(entry.id) + ": " + language_ + " has no plural form \"" +
                 std::string(kPluralCategories[c]) + "\" (its forms: " + rules_.categoryList() +
                 ")");
@@ -251,14 +253,14 @@ class FileComparer {
     if (lackingCount == 0) return;
     if (firstPresent == kNone) {
       const AnalysedEntry& first = reference_.file.entries[fullestOrFirst(referenceForms)];
-      push({Severity::Error, "missing-entry", first.line,
+      push({Severity::Error, ProblemKind::MissingEntry, first.line,
             "plural " + quotedId(message) + " is missing in " + language_ +
                 ", which needs the forms " + lacking,
             first.id},
            result_.referencePath);
       return;
     }
-    add(Severity::Error, "missing-plural-form", firstPresent,
+    add(Severity::Error, ProblemKind::MissingPluralForm, firstPresent,
         "plural " + quotedId(message) + " lacks the form" + (lackingCount == 1 ? " " : "s ") +
             lacking + " that " + language_ + " needs");
   }
@@ -288,14 +290,14 @@ class FileComparer {
     // A form for one number alone may spell it out ("One article").
     if (!dropped.empty() && rules_.coversSeveral(category)) {
       faulty = true;
-      add(Severity::Error, "plural-count", t,
+      add(Severity::Error, ProblemKind::PluralCount, t,
           "Id " + quotedId(entry.id) + " drops the count " + dropped + ", but in " + language_ +
               " the form \"" + std::string(kPluralCategories[category]) + "\" stands for " +
               rules_.examples(category));
     }
     if (!difference.empty()) {
       faulty = true;
-      add(Severity::Error, "placeholder", t, placeholderMessage(entry.id, difference));
+      add(Severity::Error, ProblemKind::Placeholder, t, placeholderMessage(entry.id, difference));
     }
     counts().faulty += faulty;
   }
@@ -352,7 +354,7 @@ std::vector<ComparedProblem> unlistedFolders(const fs::path& directory) {
   for (const FoundFile& found : scanLocalizationFolder(directory)) {
     if (found.kind != FoundFile::Kind::UnreadableFolder) continue;
     problems.push_back(
-        {Problem{Severity::Error, "unreadable-folder", 0,
+        {Problem{Severity::Error, ProblemKind::UnreadableFolder, 0,
                  "is " + found.what + "; the files in it are not compared", std::nullopt},
          found.path});
   }
@@ -375,7 +377,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     if (rules.has(c)) result.pluralForms.emplace_back(kPluralCategories[c]);
   }
   if (!rules.known()) {
-    Problem problem{Severity::Warning, "unknown-locale", 0,
+    Problem problem{Severity::Warning, ProblemKind::UnknownLocale, 0,
                     "ICU has no plural rules for the language \"" + language +
                         "\"; the root locale's rules apply (every number is \"other\")",
                     std::nullopt};
@@ -405,7 +407,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
         there = " (there is " + whyNotRead(file.referencePath) + ", not a regular file)";
       }
       Problem problem{
-          Severity::Warning, "extra-file", 0,
+          Severity::Warning, ProblemKind::ExtraFile, 0,
           "only " + language + " has this file; the reference " + reference + " has none" + there,
           std::nullopt};
       file.counts.count(problem);
@@ -435,7 +437,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
       if (std::error_code error; fs::exists(fs::symlink_status(file.path, error))) {
         there = ": there is " + whyNotRead(file.path) + ", not a regular file";
       }
-      Problem problem{Severity::Error, "missing-file", 0,
+      Problem problem{Severity::Error, ProblemKind::MissingFile, 0,
                       "the file is missing in " + language + there + "; the reference has " +
                           utf8Path(file.referencePath),
                       std::nullopt};
@@ -478,7 +480,7 @@ double CompareCounts::completeness() const noexcept {
 }
 
 int Comparison::status(bool strict) const noexcept {
-  return errors > 0 || (strict && warnings > 0) ? 1 : 0;
+  return errors > 0 || (strict && warnings > 0) ? exit_status::kNo : exit_status::kSuccess;
 }
 
 Comparison compareLanguages(const fs::path& root, const std::string& reference,

@@ -1,5 +1,6 @@
 #include "compare/CompareCommand.h"
 
+#include "common/ExitStatus.h"
 #include "common/OutputFile.h"
 #include "compare/Compare.h"
 #include "compare/CompareReport.h"
@@ -15,18 +16,17 @@ namespace fs = std::filesystem;
 
 int runCompare(const CompareOptions& options, const fs::path& root, std::ostream& out,
                std::ostream& err) {
-  constexpr int kError = 2;
   Comparison comparison;
   try {
     comparison = compareLanguages(root, options.reference, options.languages, options.identical);
   } catch (const CompareError& error) {
     err << "orv-localize compare: " << error.what() << '\n';
-    return kError;
+    return exit_status::kError;
   }
   std::ostringstream buffer;
-  if (options.format == "json") {
+  if (options.format == CompareFormat::Json) {
     buffer << compareJson(comparison);
-  } else if (options.format == "html") {
+  } else if (options.format == CompareFormat::Html) {
     buffer << compareHtml(comparison);
   } else {
     writeCompareText(comparison, buffer);
@@ -37,7 +37,7 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
       writeFileAtomically(options.output, bytes);
     } catch (const std::system_error& error) {
       err << "orv-localize compare: " << error.what() << '\n';
-      return kError;
+      return exit_status::kError;
     }
   } else {
     // The caller checks that what was written went out.

@@ -9,13 +9,16 @@
 
 namespace orv::tools {
 
+/// What `compare` writes: gcc-style lines, one JSON document, or a page.
+enum class CompareFormat { Text, Json, Html };
+
 struct CompareOptions {
   std::string reference;
   std::vector<std::string> languages;  // empty: every other language folder
-  std::string format = "text";         // "text", "json" or "html"
-  std::filesystem::path output;        // empty: `out`
-  bool strict = false;                 // warnings count as problems
-  bool identical = false;              // report texts equal to the reference's
+  CompareFormat format = CompareFormat::Text;
+  std::filesystem::path output;  // empty: `out`
+  bool strict = false;           // warnings count as problems
+  bool identical = false;        // report texts equal to the reference's
 };
 
 /// Runs the comparison below `root` and writes it to `out` or options.output;

@@ -1,5 +1,6 @@
 #include "exchange/ExportImport.h"
 
+#include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/OutputFile.h"
@@ -19,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBadInput = 2;
-
 std::string display(const fs::path& path) {
   return utf8Path(path);
 }
@@ -38,7 +37,7 @@ void requireUtf8(const AnalysedFile& file, const AnalysedEntry& entry, std::stri
 AnalysedFile analysed(const std::string& name, const fs::path& path) {
   AnalysedFile file = analyseFile(name, path);
   for (const Problem& problem : file.report.problems) {
-    if (problem.severity == Severity::Error && problem.kind != "duplicate-id") {
+    if (problem.severity == Severity::Error && problem.kind != ProblemKind::DuplicateId) {
       // Line 0: the problem has no place in the file.
       const std::string line = problem.line == 0 ? "" : ":" + std::to_string(problem.line);
       throw ExchangeError(display(path) + line + ": " + problem.message);
@@ -87,8 +86,7 @@ fs::path languageFolder(const fs::path& root, const std::string& language) {
 }  // namespace
 
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
-  const Format* format = formatNamed(options.format);
-  if (format == nullptr) throw ExchangeError("unknown format: " + options.format);
+  const Format* format = options.format;
   requireFolderName("--reference", options.reference);
   requireFolderName("--language", options.language);
   const fs::path referenceDir = languageFolder(options.root, options.reference);
@@ -137,7 +135,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
     } else {
       writeOut(out, documents.front().bytes);
     }
-    return 0;
+    return exit_status::kSuccess;
   }
   if (!options.output) {
     if (documents.size() != 1) {
@@ -145,7 +143,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
                           " writes one file per localization file: give -o FOLDER");
     }
     writeOut(out, documents.front().bytes);
-    return 0;
+    return exit_status::kSuccess;
   }
   std::vector<std::pair<fs::path, std::string>> files;
   for (const ExchangeDocument& document : documents) {
@@ -154,7 +152,7 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
     files.emplace_back(path, document.bytes);
   }
   writeFilesAtomically(files);
-  return 0;
+  return exit_status::kSuccess;
 }
 
 namespace {
@@ -317,16 +315,16 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       out << '\n';
     }
     if (options.dryRun) out << "dry run: nothing written\n";
-    return skippedStale ? 1 : 0;
+    return skippedStale ? exit_status::kNo : exit_status::kSuccess;
   } catch (const ExchangeError& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";
-    return kBadInput;
+    return exit_status::kError;
   } catch (const EditError& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";
-    return kBadInput;
+    return exit_status::kError;
   } catch (const WriteRefused& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";
-    return kBadInput;
+    return exit_status::kError;
   }
 }
 

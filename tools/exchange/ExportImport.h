@@ -3,6 +3,8 @@
 #ifndef ORV_TOOLS_EXCHANGE_EXPORTIMPORT_H_
 #define ORV_TOOLS_EXCHANGE_EXPORTIMPORT_H_
 
+#include "exchange/Exchange.h"
+
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -17,7 +19,7 @@ struct ExportOptions {
   std::filesystem::path root;  // one folder per language
   std::string reference;
   std::string language;
-  std::string format = "xliff";                 // "xliff", "xliff2" or "po"
+  const Format* format = &xliff12Format();
   std::optional<std::filesystem::path> output;  // a file; a folder for po; else `out`
 };
 

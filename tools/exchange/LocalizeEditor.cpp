@@ -1,7 +1,9 @@
 #include "exchange/LocalizeEditor.h"
 
+#include "common/LineIndex.h"
 #include "common/XmlText.h"
 
+#include "common/Escaping.h"
 #include "common/Report.h"
 #include "common/XmlParseError.h"
 #include "exchange/Exchange.h"
@@ -12,7 +14,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <sstream>
 
 namespace orv::tools {
@@ -32,7 +33,7 @@ bool readEntries(const std::string& name, const std::string& bytes, Visit&& visi
   std::istringstream stream(bytes);
   const std::optional<xml::Element> root = file.parse(stream, name, nullptr);
   if (!root) {
-    const xmltext::LineIndex lines(bytes);
+    const LineIndex lines(bytes);
     throw EditError(name + ":" + std::to_string(lines.line(error.offset)) +
                     ": does not parse: " + error.description);
   }
@@ -180,9 +181,9 @@ std::string entryContent(std::string_view text) {
     if (at == std::string_view::npos) return out;
     const char32_t c = xmltext::codePointAt(text, at, length);
     if (c == 0) throw EditError("the text holds U+0000, which no XML file can carry");
-    char reference[16];
-    std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(c));
-    out += reference;
+    out += "&#x";
+    appendHex(out, c, 1, HexCase::Upper);
+    out += ';';
     text.remove_prefix(at + length);
   }
 }

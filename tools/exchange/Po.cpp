@@ -16,6 +16,7 @@
 //   one, so an empty reference text is written as it is.
 // A fuzzy message is read with `fuzzy` set; the command decides.
 #include "common/LocalizationFiles.h"
+#include "common/NewFile.h"
 #include "common/PluralForms.h"
 #include "common/Report.h"
 #include "exchange/Exchange.h"
@@ -25,14 +26,16 @@
 #include <gettext-po.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <sstream>
+#include <system_error>
 
 namespace orv::tools {
 namespace {
@@ -53,6 +56,8 @@ constexpr const char* kSourceField = "X-Source-Language";
 struct Problems {
   std::string first;
   int errors = 0;
+  std::string scratch;  // a scratch file's name, which messages show as
+  std::string shownAs;  // the name of the file it stands for
 };
 thread_local Problems* current = nullptr;
 
@@ -61,7 +66,7 @@ void record(int severity, const char* filename, size_t lineno, size_t column, co
   if (++current->errors > 1 || severity == PO_SEVERITY_FATAL_ERROR) return;
   std::string where;
   if (filename != nullptr) {
-    where = std::string(filename) + ":";
+    where = (filename == current->scratch ? current->shownAs : std::string(filename)) + ":";
     if (lineno != static_cast<size_t>(-1)) {
       where += std::to_string(lineno) + ":";
       if (column != static_cast<size_t>(-1)) where += std::to_string(column) + ":";
@@ -90,6 +95,11 @@ const po_xerror_handler kHandler = {xerror, xerror2};
 class Collecting {
  public:
   Collecting() : previous_(current) { current = &problems_; }
+  /// Messages about `scratch` name `shownAs` instead.
+  Collecting(std::string scratch, std::string shownAs) : Collecting() {
+    problems_.scratch = std::move(scratch);
+    problems_.shownAs = std::move(shownAs);
+  }
   ~Collecting() { current = previous_; }
   Collecting(const Collecting&) = delete;
   Collecting& operator=(const Collecting&) = delete;
@@ -129,13 +139,27 @@ bool hasNote(std::string_view comments, std::string_view note) {
   return false;
 }
 
-// A scratch file for libgettextpo, which writes and reads only by name.
+// A scratch file for libgettextpo, which writes and reads only by name:
+// new and ours alone, in the system's temporary folder, empty or holding
+// `bytes`.
 class ScratchFile {
  public:
-  ScratchFile() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() /
-            ("orv-localize-" + std::to_string(random()) + std::to_string(random()) + ".po");
+  explicit ScratchFile(std::string_view bytes = {}) {
+    const NewFile created = createNewFile(fs::temp_directory_path() / "orv-localize-", ".po");
+    if (created.file == nullptr) fail(errno);
+    path_ = created.path;
+    int error = 0;
+    if (!bytes.empty() &&
+        std::fwrite(bytes.data(), 1, bytes.size(), created.file) != bytes.size()) {
+      error = errno;
+    }
+    if (error == 0 && std::fflush(created.file) != 0) error = errno;
+    if (std::fclose(created.file) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      std::error_code ignored;
+      fs::remove(path_, ignored);
+      fail(error);
+    }
   }
   ~ScratchFile() {
     std::error_code ignored;
@@ -146,6 +170,11 @@ class ScratchFile {
   const fs::path& path() const { return path_; }
 
  private:
+  [[noreturn]] static void fail(int error) {
+    throw std::system_error(error, std::generic_category(),
+                            "cannot create a scratch file for the PO file");
+  }
+
   fs::path path_;
 };
 
@@ -267,7 +296,16 @@ class Po final : public Format {
   Catalog read(const fs::path& path, std::string_view bytes) const override {
     const std::string name = utf8Path(path);
     refuseWhatWouldBeLost(name, bytes);
-    const PoFile file = readFile(path, bytes);
+    // What is parsed is exactly the bytes the format was told by, not what
+    // the path holds by now; without a byte-order mark, which libgettextpo
+    // refuses and which says no more than the UTF-8 the header declares.
+    const ScratchFile input(withoutBom(bytes));
+    Collecting collecting(input.path().string(), name);
+    PoFile file(po_file_read(input.path().string().c_str(), &kHandler));
+    if (collecting.problems().errors > 0 || !file) {
+      throw ExchangeError(collecting.problems().first.empty() ? name + ": not a readable PO file"
+                                                              : collecting.problems().first);
+    }
     const char* header = po_file_domain_header(file.get(), nullptr);
     if (header == nullptr) throw ExchangeError(name + ":1: no header entry (msgid \"\")");
     const std::string contentType = headerField(header, "Content-Type");
@@ -343,31 +381,6 @@ class Po final : public Format {
  private:
   static std::string_view withoutBom(std::string_view bytes) {
     return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
-  }
-
-  // libgettextpo reads only by name and refuses a byte-order mark, which
-  // says no more than the UTF-8 the header must declare: a file with one is
-  // read from a scratch copy without it, and named as itself in messages.
-  static PoFile readFile(const fs::path& path, std::string_view bytes) {
-    const std::string name = utf8Path(path);
-    const ScratchFile scratch;
-    std::string readFrom = path.string();
-    if (withoutBom(bytes).size() != bytes.size()) {
-      std::ofstream copy(scratch.path(), std::ios::binary);
-      copy.write(bytes.data() + 3, static_cast<std::streamsize>(bytes.size() - 3));
-      copy.close();
-      if (!copy) throw ExchangeError(name + ": cannot make a copy without its byte-order mark");
-      readFrom = scratch.path().string();
-    }
-    Collecting collecting;
-    PoFile file(po_file_read(readFrom.c_str(), &kHandler));
-    if (collecting.problems().errors > 0 || !file) {
-      std::string first = collecting.problems().first;
-      if (const std::size_t at = first.find(readFrom); at != std::string::npos && readFrom != name)
-        first.replace(at, readFrom.size(), name);
-      throw ExchangeError(first.empty() ? name + ": not a readable PO file" : first);
-    }
-    return file;
   }
 
   static std::string writeFile(const Catalog& catalog, std::size_t begin, std::size_t end) {

@@ -3,8 +3,10 @@
 // NMTOKENs there, so a unit's id is the Id made into one (kept unique) and
 // its name the real Id. A character XML 1.0 cannot hold is written as
 // <cp hex="..."/>, the format's own escape.
+#include "common/Escaping.h"
 #include "common/PluralForms.h"
 #include "common/Report.h"
+#include "common/XmlText.h"
 #include "exchange/Exchange.h"
 #include "exchange/XliffCommon.h"
 
@@ -23,11 +25,8 @@ void appendText(std::string& out, std::string_view text) {
     std::size_t length = 0;
     const std::size_t at = xmltext::appendEscaped(out, text, false, &length);
     if (at == std::string_view::npos) return;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%04X",
-                  static_cast<unsigned>(xmltext::codePointAt(text, at, length)));
     out += "<cp hex=\"";
-    out += hex;
+    appendHex(out, xmltext::codePointAt(text, at, length), 4, HexCase::Upper);
     out += "\"/>";
     text.remove_prefix(at + length);
   }

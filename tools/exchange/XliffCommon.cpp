@@ -1,5 +1,7 @@
 #include "exchange/XliffCommon.h"
 
+#include "common/XmlText.h"
+
 #include "common/LocalizationFiles.h"
 #include "common/Report.h"
 
@@ -85,7 +87,7 @@ std::string convert(const std::string& path, xmlCharEncodingHandlerPtr handler,
   std::string text(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
                    static_cast<std::size_t>(xmlBufferLength(out.get())));
   if (xmlBufferLength(in.get()) > 0) {
-    undecodable(path, xmltext::LineIndex(text).line(static_cast<std::ptrdiff_t>(text.size())),
+    undecodable(path, LineIndex(text).line(static_cast<std::ptrdiff_t>(text.size())),
                 "bytes that are not valid " + encoding);
   }
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
@@ -148,9 +150,8 @@ std::optional<RootTag> rootTag(std::string_view bytes) {
 }
 
 Document::Document(const std::filesystem::path& path, std::string_view bytes)
-    : path_(utf8Path(path)) {
-  const std::string text = decodedToUtf8(path_, bytes);
-  lines_ = xmltext::LineIndex(text);
+    : path_(utf8Path(path)), text_(decodedToUtf8(path_, bytes)), lines_(text_) {
+  const std::string_view text = text_;
   // A conforming parser first: what it refuses, translation tools refuse.
   if (const XmlError error = firstWellFormednessError(text, true); error.found) {
     throw ExchangeError(path_ + ":" + std::to_string(lines_.line(error.offset)) + ":" +

@@ -4,7 +4,7 @@
 #ifndef ORV_TOOLS_EXCHANGE_XLIFFCOMMON_H_
 #define ORV_TOOLS_EXCHANGE_XLIFFCOMMON_H_
 
-#include "common/XmlText.h"
+#include "common/LineIndex.h"
 #include "exchange/Exchange.h"
 
 #include <pugixml.hpp>
@@ -57,7 +57,8 @@ class Document {
 
  private:
   std::string path_;
-  xmltext::LineIndex lines_{""};
+  std::string text_;  // the document decoded to UTF-8
+  LineIndex lines_;    // over text_
   pugi::xml_document document_;
 };
 
