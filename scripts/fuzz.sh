@@ -19,7 +19,7 @@ case "$target" in
   all) targets=(read reads xliff12 xliff20 po) ;;
   *) echo "fuzz.sh: TARGET is read, reads, xliff12, xliff20, po or all, not '$target'" >&2; exit 2 ;;
 esac
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
