@@ -18,8 +18,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <random>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -40,8 +40,7 @@ void writeLanguage(const fs::path& path, long entries, const char* text) {
   std::ofstream out(path, std::ios::binary);
   out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n";
   for (long i = 0; i < entries; ++i) {
-    out << "    <String Id=\"key" << i << "\">" << text << " number " << i
-        << " %d</String>\n";
+    out << "    <String Id=\"key" << i << "\">" << text << " number " << i << " %d</String>\n";
   }
   out << "  </Entries>\n</Localization>\n";
 }
@@ -51,18 +50,17 @@ const fs::path& tree(long entries) {
   static std::map<long, fs::path> trees;
   auto [it, inserted] = trees.try_emplace(entries);
   if (inserted) {
-    it->second = fs::temp_directory_path() /
-                 ("orv-command-bench-" + std::to_string(entries) + "-" +
-                  std::to_string(std::random_device()()));
+    it->second = fs::temp_directory_path() / ("orv-command-bench-" + std::to_string(entries) + "-" +
+                                              std::to_string(std::random_device()()));
     writeLanguage(it->second / "en/Big.localize", entries, "Text");
     writeLanguage(it->second / "de/Big.localize", entries, "Text de");
     // Exchange files for import, written once by export itself.
     for (const orv::tools::Format* format :
          {&orv::tools::xliff12Format(), &orv::tools::xliff20Format()}) {
       std::ostringstream out, err;
-      orv::tools::runExport({it->second, "en", "de", format,
-                             it->second / ("de." + std::string(format->name()))},
-                            out, err);
+      orv::tools::runExport(
+          {it->second, "en", "de", format, it->second / ("de." + std::string(format->name()))}, out,
+          err);
     }
     static const struct Cleanup {
       ~Cleanup() {
@@ -111,7 +109,8 @@ void BM_Compare(benchmark::State& state) {
 
 // export to standard output; range(1) picks the format.
 void BM_Export(benchmark::State& state) {
-  const orv::tools::Format* format = orv::tools::allFormats()[static_cast<std::size_t>(state.range(1))];
+  const orv::tools::Format* format =
+      orv::tools::allFormats()[static_cast<std::size_t>(state.range(1))];
   state.SetLabel(std::string(format->name()));
   runCommand(state, [format](const fs::path& root, std::ostream& out, std::ostream& err) {
     return orv::tools::runExport({root, "en", "de", format, std::nullopt}, out, err);
@@ -120,7 +119,8 @@ void BM_Export(benchmark::State& state) {
 
 // import --dry-run of an unchanged export: reads, edits nothing, writes nothing.
 void BM_ImportDryRun(benchmark::State& state) {
-  const orv::tools::Format* format = orv::tools::allFormats()[static_cast<std::size_t>(state.range(1))];
+  const orv::tools::Format* format =
+      orv::tools::allFormats()[static_cast<std::size_t>(state.range(1))];
   state.SetLabel(std::string(format->name()));
   runCommand(state, [format](const fs::path& root, std::ostream& out, std::ostream& err) {
     orv::tools::ImportOptions options;

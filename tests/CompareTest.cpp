@@ -451,9 +451,11 @@ TEST_F(CompareTree, TableIsAlignedForNamesBeyondAscii) {
 // Names come from the disk: escape sequences in them never reach the
 // terminal, and a line end in them forges no report line.
 TEST_F(CompareTree, TextOutputEscapesFileAndFolderNames) {
-  const std::string forged = "x\ncompared 0 languages with en: 0 errors, 0 warnings\x1b]0;title\x07";
+  const std::string forged =
+      "x\ncompared 0 languages with en: 0 errors, 0 warnings\x1b]0;title\x07";
   dir.write("en/" + forged + ".localize", kEnglish);
-  dir.write("de\x1b[2J/" + forged + ".localize", "<L><Entries>\n<S Id=\"Gone\">x</S>\n</Entries></L>\n");
+  dir.write("de\x1b[2J/" + forged + ".localize",
+            "<L><Entries>\n<S Id=\"Gone\">x</S>\n</Entries></L>\n");
   std::ostringstream text;
   writeCompareText(compareLanguages(dir.path(), "en", {}), text);
   const std::string output = text.str();

@@ -74,7 +74,8 @@ class WriteSafetyTest : public testing::Test {
                         const std::string& name = "de.xlf") {
     const fs::path exported = scratch.path() / ("export-" + name);
     std::ostringstream out, err;
-    EXPECT_EQ(runExport({root.path(), "en", "de", &xliff12Format(), exported}, out, err), 0) << err.str();
+    EXPECT_EQ(runExport({root.path(), "en", "de", &xliff12Format(), exported}, out, err), 0)
+        << err.str();
     const Catalog all = xliff12Format().read(exported, test::readBytes(exported));
     // Only the units changed: another import's change is not undone.
     Catalog catalog{all.sourceLanguage, all.targetLanguage, {}};
@@ -112,8 +113,7 @@ TEST_F(WriteSafetyTest, NothingIsWrittenOutsideTheRootThroughLinks) {
   const fs::path file = exchangeFile({{"Quit", "Beenden"}, {"Cancel", "Nein"}});
   std::string errors;
   EXPECT_EQ(import(file, &errors), 2);
-  EXPECT_NE(errors.find("is a link to " + outside.path().string() + ", outside"),
-            std::string::npos)
+  EXPECT_NE(errors.find("is a link to " + outside.path().string() + ", outside"), std::string::npos)
       << errors;
   EXPECT_NE(errors.find("nothing written"), std::string::npos) << errors;
   EXPECT_TRUE(fs::is_empty(outside.path()));
@@ -187,7 +187,8 @@ TEST_F(WriteSafetyTest, AFileWithSeveralHardLinksIsRefused) {
   const fs::path output = scratch.write("out.xlf", "old");
   fs::create_hard_link(output, scratch.path() / "out-alias.xlf");
   std::ostringstream out, err;
-  EXPECT_THROW(runExport({root.path(), "en", "de", &xliff12Format(), output}, out, err), WriteRefused);
+  EXPECT_THROW(runExport({root.path(), "en", "de", &xliff12Format(), output}, out, err),
+               WriteRefused);
   EXPECT_EQ(test::readBytes(output), "old");
 }
 
@@ -195,7 +196,8 @@ TEST_F(WriteSafetyTest, ExportOverAnExistingFileKeepsItsMode) {
   const fs::path output = scratch.write("out.xlf", "old");
   ASSERT_EQ(::chmod(output.c_str(), 0600), 0);
   std::ostringstream out, err;
-  ASSERT_EQ(runExport({root.path(), "en", "de", &xliff12Format(), output}, out, err), 0) << err.str();
+  ASSERT_EQ(runExport({root.path(), "en", "de", &xliff12Format(), output}, out, err), 0)
+      << err.str();
   EXPECT_NE(test::readBytes(output), "old");
   EXPECT_EQ(statOf(output).st_mode & 07777, 0600u);
 }

@@ -59,8 +59,8 @@ std::string stagingName(const std::string& name) {
   static std::atomic<unsigned> counter{0};
   std::random_device random;
   // Short enough that the staging name fits where the name itself does.
-  return "." + name.substr(0, 160) + std::string(kStagingMark) + std::to_string(processId()) +
-         "-" + std::to_string(random()) + std::to_string(counter++);
+  return "." + name.substr(0, 160) + std::string(kStagingMark) + std::to_string(processId()) + "-" +
+         std::to_string(random()) + std::to_string(counter++);
 }
 
 // The process that made a staging file, or -1 when `name` is none.
@@ -233,8 +233,8 @@ void examine(Destination& to, const fs::path& rootReal) {
     const fs::path real = realPath(to.folder.path / to.name);
     if (real.empty()) refuse(to.shown, "the file is a link that leads nowhere");
     if (!rootReal.empty() && !isInside(real, rootReal)) {
-      refuse(to.shown, "the file is a link to " + utf8Path(real) + ", outside " +
-                           utf8Path(rootReal));
+      refuse(to.shown,
+             "the file is a link to " + utf8Path(real) + ", outside " + utf8Path(rootReal));
     }
     to.folder = openFolder(real.parent_path(), to.shown);
     to.name = real.filename().string();
@@ -251,7 +251,8 @@ Destination destinationOf(const fs::path& path, const fs::path& inside,
     to.folder = openFolder(parent.empty() ? fs::path(".") : parent, path);
   } else {
     const fs::path relative = path.parent_path().lexically_relative(inside);
-    if (relative.empty() || *relative.begin() == "..") refuse(path, "not inside " + utf8Path(inside));
+    if (relative.empty() || *relative.begin() == "..")
+      refuse(path, "not inside " + utf8Path(inside));
     to.folder = openFolderInside(inside, insideReal, relative, path);
   }
   examine(to, insideReal);
@@ -341,7 +342,8 @@ void makeFolderInside(const fs::path& inside, const fs::path& folder) {
   const fs::path insideReal = realPath(inside);
   if (insideReal.empty()) fail(errno, inside, "resolve the folder");
   const fs::path relative = folder.lexically_relative(inside);
-  if (relative.empty() || *relative.begin() == "..") refuse(folder, "not inside " + utf8Path(inside));
+  if (relative.empty() || *relative.begin() == "..")
+    refuse(folder, "not inside " + utf8Path(inside));
   openFolderInside(inside, insideReal, relative, folder);
 }
 
@@ -373,8 +375,8 @@ void writeFilesAtomically(const std::vector<std::pair<fs::path, std::string>>& f
         writeInPlace(to, files[i].second);
         continue;
       }
-      if (::renameat(to.folder.fd.get(), to.staging.c_str(), to.folder.fd.get(),
-                     to.name.c_str()) != 0) {
+      if (::renameat(to.folder.fd.get(), to.staging.c_str(), to.folder.fd.get(), to.name.c_str()) !=
+          0) {
         fail(errno, to.shown, "replace");
       }
       to.staging.clear();
@@ -417,8 +419,7 @@ bool isStillThere(int fd, const fs::path& path) {
 
 }  // namespace
 
-FolderLock::FolderLock(const fs::path& folder,
-                       const std::function<void(const fs::path&)>& waiting)
+FolderLock::FolderLock(const fs::path& folder, const std::function<void(const fs::path&)>& waiting)
     : path_(folder / fileName()) {
   while (true) {
     descriptor_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -1,7 +1,7 @@
 #include "common/WellFormed.h"
 
-#include <libxml/parser.h>
 #include <libxml/SAX2.h>
+#include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
 #include <climits>
@@ -52,8 +52,9 @@ void internalSubset(void* context, const xmlChar* name, const xmlChar* externalI
   if (current == nullptr || !current->strict) return;
   const xmlParserCtxtPtr parser = current->context;
   if (parser->input != nullptr && parser->input->cur != nullptr && *parser->input->cur == '[') {
-    record("a document type declaration with an internal subset, which may declare entities, "
-           "elements and attributes; an exchange file may have none");
+    record(
+        "a document type declaration with an internal subset, which may declare entities, "
+        "elements and attributes; an exchange file may have none");
     xmlStopParser(parser);
   }
 }

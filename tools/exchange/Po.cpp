@@ -238,7 +238,8 @@ void refuseWhatWouldBeLost(const std::string& name, std::string_view bytes) {
     ++number;
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     const std::string where = name + ":" + std::to_string(number) + ": ";
-    if (line.starts_with("domain") && line.size() > 6 && (line[6] == ' ' || line[6] == '\t' || line[6] == '"')) {
+    if (line.starts_with("domain") && line.size() > 6 &&
+        (line[6] == ' ' || line[6] == '\t' || line[6] == '"')) {
       throw ExchangeError(where + "a domain line; the messages after it would not be read");
     }
     if (line.starts_with('#')) continue;

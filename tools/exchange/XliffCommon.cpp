@@ -98,8 +98,9 @@ std::string convert(const std::string& path, xmlCharEncodingHandlerPtr handler,
 
 std::string decodedToUtf8(const std::string& path, std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  const xmlCharEncoding detected = xmlDetectCharEncoding(
-      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(std::min<std::size_t>(bytes.size(), 4)));
+  const xmlCharEncoding detected =
+      xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(bytes.data()),
+                            static_cast<int>(std::min<std::size_t>(bytes.size(), 4)));
   if (detected != XML_CHAR_ENCODING_NONE && detected != XML_CHAR_ENCODING_UTF8) {
     const xmlCharEncodingHandlerPtr handler = xmlGetCharEncodingHandler(detected);
     if (handler == nullptr) undecodable(path, 1, "an encoding that cannot be read here");
@@ -109,7 +110,8 @@ std::string decodedToUtf8(const std::string& path, std::string_view bytes) {
   if (encoding.empty() || sameLanguage(encoding, "UTF-8") || sameLanguage(encoding, "UTF8"))
     return std::string(bytes);
   const xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str());
-  if (handler == nullptr) undecodable(path, 1, "the declared encoding \"" + encoding + "\" is not known");
+  if (handler == nullptr)
+    undecodable(path, 1, "the declared encoding \"" + encoding + "\" is not known");
   return convert(path, handler, bytes, encoding);
 }
 
@@ -221,8 +223,8 @@ std::string textOf(const Document& document, const pugi::xml_node& element, std:
 
 void requireOne(const Document& document, const pugi::xml_node& element, std::string_view id) {
   if (const pugi::xml_node second = element.next_sibling(element.name())) {
-    document.fail(second, std::string("a second <") + element.name() + "> in the unit of Id " +
-                              quotedId(id));
+    document.fail(
+        second, std::string("a second <") + element.name() + "> in the unit of Id " + quotedId(id));
   }
 }
 

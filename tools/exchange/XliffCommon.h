@@ -58,7 +58,7 @@ class Document {
  private:
   std::string path_;
   std::string text_;  // the document decoded to UTF-8
-  LineIndex lines_;    // over text_
+  LineIndex lines_;   // over text_
   pugi::xml_document document_;
 };
 
