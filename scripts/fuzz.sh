@@ -23,6 +23,9 @@ bash scripts/setup.sh --tests
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
+# libgettextpo keeps some of what it allocates for a PO file: its leaks, not ours.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 for name in "${targets[@]}"; do
   fuzzer="build/fuzz/fuzz/orv_fuzz_$name"
   time="$seconds"
