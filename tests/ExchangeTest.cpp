@@ -926,6 +926,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "input:23: the string holds \\0"},
         BadInput{"PoNulOctal", "po", "msgstr \"changed\"", "msgstr \"\"\n\"abc\\000def\"",
                  "input:24: the string holds \\000"},
+        // Found by fuzzing: a file name that is no path at all.
+        BadInput{"FileNameNotUtf8", "po", "X-Localization-File: Dialogs",
+                 "X-Localization-File: Dia\xFFlogs",
+                 "the file name \"Dia\\xfflogs\" is not valid UTF-8"},
         BadInput{"PoDomain", "po", "msgctxt \"Cancel\"", "domain \"other\"\nmsgctxt \"Cancel\"",
                  "input:21: a domain line"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });

@@ -225,6 +225,10 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       }
       for (TranslationUnit& unit : catalog.units) {
         std::string where = display(path) + ":" + std::to_string(unit.line) + ": ";
+        if (!utilities::detail::isValidUtf8(unit.file)) {
+          throw ExchangeError(where + "the file name \"" + escapeInvalidUtf8(unit.file) +
+                              "\" is not valid UTF-8");
+        }
         if (!isInsideFolder(unit.file)) {
           throw ExchangeError(where + "the file name \"" + unit.file +
                               "\" is not a path inside the language's folder");
