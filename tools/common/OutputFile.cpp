@@ -80,7 +80,8 @@ bool processIsGone(long pid) {
 #ifdef ORV_POSIX_FILES
   return pid != processId() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 #else
-  return pid != processId();
+  static_cast<void>(pid);
+  return false;  // without locks, another writer's staging file may be at work
 #endif
 }
 
