@@ -218,5 +218,23 @@ TEST_F(CheckTest, NewKindsAreWarningsAndFailOnlyUnderStrict) {
   EXPECT_EQ(runCheck(options, out, err), 1);
 }
 
+// A file name with escape sequences and a line end is shown escaped, as
+// Ids are: it neither drives the terminal nor forges a report line.
+TEST(CheckNames, TextOutputEscapesFileNames) {
+  test::TempDir dir;
+  const std::string name = "a\x1b]0;title\x07\nchecked 9 files, 0 entries: 0 errors, 0 warnings";
+  dir.write(name + ".localize", "<L><Entries><S Id=\"x\">x</S><S Id=\"x\">y</S></Entries></L>");
+  CheckOptions options;
+  options.directory = dir.path();
+  std::ostringstream out, err;
+  EXPECT_EQ(runCheck(options, out, err), 1);
+  const std::string output = out.str();
+  for (const char c : output) {
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << output;
+  }
+  EXPECT_NE(output.find("a\\x1b]0;title\\x07\\nchecked 9 files"), std::string::npos) << output;
+  EXPECT_EQ(output.find("\nchecked 9"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace orv::tools

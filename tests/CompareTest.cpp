@@ -450,6 +450,28 @@ TEST_F(CompareTree, TableIsAlignedForNamesBeyondAscii) {
   EXPECT_EQ(rows, 1u + 2u * 3u);
 }
 
+// Names come from the disk: escape sequences in them never reach the
+// terminal, and a line end in them forges no report line.
+TEST_F(CompareTree, TextOutputEscapesFileAndFolderNames) {
+  const std::string forged =
+      "x\ncompared 0 languages with en: 0 errors, 0 warnings\x1b]0;title\x07";
+  dir.write("en/" + forged + ".localize", kEnglish);
+  dir.write("de\x1b[2J/" + forged + ".localize",
+            "<L><Entries>\n<S Id=\"Gone\">x</S>\n</Entries></L>\n");
+  std::ostringstream text;
+  writeCompareText(compareLanguages(dir.path(), "en", {}), text);
+  const std::string output = text.str();
+  for (const char c : output) {
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << output;
+  }
+  EXPECT_NE(output.find("x\\ncompared 0 languages"), std::string::npos) << output;
+  EXPECT_NE(output.find("de\\x1b[2J"), std::string::npos) << output;
+  std::size_t summaries = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) summaries += line.starts_with("compared ");
+  EXPECT_EQ(summaries, 1u) << output;
+}
+
 TEST_F(CompareTree, BadUseIsStatusTwoWithAMessage) {
   dir.write("en/A.localize", kEnglish);
   dir.write("de/A.localize", kGerman);

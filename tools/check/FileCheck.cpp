@@ -96,8 +96,8 @@ FileReport problemReport(const FoundFile& file) {
           "is " + file.what + ", not a regular file; the library answers as for an empty file";
       break;
     case FoundFile::Kind::BadName:
-      // Shown escaped: the bytes themselves are not text.
-      report.path = fs::path(escapeInvalidUtf8(file.path.string()));
+      // As found: text output escapes every name, JSON these bytes.
+      report.path = file.path;
       kind = ProblemKind::BadName;
       message = "has " + file.what + "; the library cannot be asked for this file";
       break;
@@ -164,7 +164,7 @@ void writeCheckJson(const CheckOptions& options, const std::vector<FileReport>& 
   for (const FileReport& report : reports) {
     Json file;
     file["name"] = report.name;
-    file["path"] = utf8Path(report.path);
+    file["path"] = escapeInvalidUtf8(utf8Path(report.path));
     file["entries"] = report.entries;
     file["problems"] = Json::array();
     for (const Problem& problem : report.problems) file["problems"].push_back(toJson(problem));
@@ -227,7 +227,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
   std::vector<FileReport> reports = checkFiles(options, *filter, err, found);
   if (found == 0) {
     err << "orv-localize: no " << localizationExtension() << " file below "
-        << options.directory.string() << '\n';
+        << displayPath(options.directory) << '\n';
   }
   Totals totals;
   std::vector<Finding> findings;

@@ -58,6 +58,33 @@ std::string escapeInvalidUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string displayName(std::string_view bytes) {
+  return escapeInvalidUtf8(escapeField(bytes));
+}
+
+std::string terminalSafe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto hex = [&](char byte) {
+    out += "\\x";
+    appendHex(out, static_cast<unsigned char>(byte), 2, HexCase::Lower);
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t length = utilities::detail::utf8SequenceLength(text, i);
+    if (length == 0 || byte < 0x20 || byte == 0x7f) {
+      hex(text[i++]);
+    } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      hex(text[i++]);  // C1 controls, U+0080 to U+009F: CSI and its kind
+      hex(text[i++]);
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
 std::string quotedId(std::string_view id) {
   return "\"" + escapeField(id) + "\"";
 }

@@ -29,6 +29,16 @@ std::optional<std::string> unescapeField(std::string_view field);
 /// \xHH, so that a name or an Id can be shown in text and JSON.
 std::string escapeInvalidUtf8(std::string_view bytes);
 
+/// A file or folder name for text output, escaped as Ids are: control
+/// bytes, line ends and backslash as in escapeField, bytes that are not
+/// UTF-8 as \xHH.
+std::string displayName(std::string_view bytes);
+
+/// `text` made safe for one line of text output: control characters (C0,
+/// DEL and C1, also line ends) and bytes that are not UTF-8 shown as \xHH,
+/// everything else as it is (backslashes too: the text may hold escapes).
+std::string terminalSafe(std::string_view text);
+
 /// `id` escaped and in double quotes, for messages.
 std::string quotedId(std::string_view id);
 

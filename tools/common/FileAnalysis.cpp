@@ -3,15 +3,13 @@
 #include "common/LineIndex.h"
 
 #include "common/LocalizationFiles.h"
+#include "common/WellFormed.h"
 #include "common/XmlParseError.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
 #include "orv/utilities/internal/BytewiseLess.h"
 #include "orv/utilities/internal/Utf8.h"
 #include "orv/xml/File.h"
-
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
 
 #include <algorithm>
 #include <climits>
@@ -139,76 +137,6 @@ std::string describeParseError(std::string_view text, const std::string& descrip
   return message;
 }
 
-// --- Well-formedness, as a conforming parser sees it ----------------------
-
-// libxml2 never fetches anything: no network, no DTD, no external entity.
-xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
-  return nullptr;
-}
-
-struct FirstXmlError {
-  bool found = false;
-  std::string message;
-  std::ptrdiff_t offset = -1;              // in the text given to libxml2
-  const xmlParserCtxt* context = nullptr;  // the document's parser
-};
-
-thread_local FirstXmlError* currentXmlError = nullptr;
-
-void recordXmlError(void*, xmlErrorPtr error) {
-  if (currentXmlError == nullptr || currentXmlError->found || error == nullptr ||
-      error->level < XML_ERR_ERROR) {
-    return;
-  }
-  currentXmlError->found = true;
-  std::string message = error->message != nullptr ? error->message : "error";
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  currentXmlError->message = std::move(message);
-  // The place in the document itself (its parser's first input), also when
-  // the error is found inside an entity's text, which libxml2 parses apart.
-  const xmlParserCtxt* context = currentXmlError->context;
-  if (context != nullptr && context->inputNr > 0 && context->inputTab != nullptr) {
-    const xmlParserInput* document = context->inputTab[0];
-    if (document != nullptr && document->cur != nullptr && document->base != nullptr) {
-      currentXmlError->offset = document->cur - document->base;
-    }
-  }
-}
-
-// The first error libxml2 finds in `text`, the UTF-8 text the library
-// parsed, read as a conforming parser reads it: entities not substituted,
-// nothing loaded. Its offset indexes `text`, so that its line is counted
-// as every other line is (libxml2's own count misses CR-only line ends).
-FirstXmlError firstWellFormednessError(std::string_view text) {
-  static std::once_flag setup;
-  std::call_once(setup, [] {
-    xmlInitParser();
-    xmlSetExternalEntityLoader(refuseExternalEntity);
-  });
-  FirstXmlError first;
-  // libxml2 steps over a byte-order mark without counting it in offsets.
-  const std::size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  text.remove_prefix(bom);
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return first;
-  xmlParserCtxtPtr context = xmlNewParserCtxt();
-  if (context == nullptr) throw std::bad_alloc();
-  context->sax->serror = recordXmlError;
-  first.context = context;
-  currentXmlError = &first;
-  const xmlDocPtr document = xmlCtxtReadMemory(
-      context, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
-  currentXmlError = nullptr;
-  if (document != nullptr) xmlFreeDoc(document);
-  if (!first.found && (context->wellFormed == 0)) {
-    first.found = true;
-    first.message = "not well-formed";
-  }
-  xmlFreeParserCtxt(context);
-  if (first.offset >= 0) first.offset += static_cast<std::ptrdiff_t>(bom);
-  return first;
-}
-
 // --- What the library does with an entry's text ---------------------------
 
 std::string describeNode(const xml::const_Node& node) {
@@ -258,22 +186,25 @@ bool isPredefinedEntity(std::string_view name) {
 }
 
 // Scans the source of a text node, from `start` in `text` to the next '<'.
+// Every search stays inside the node's own source, so that a file's scans
+// together read each byte once, however many entries it has.
 std::vector<ReferenceFinding> findReferences(std::string_view text, std::size_t start) {
   std::vector<ReferenceFinding> found;
   const std::size_t end = std::min(text.find('<', start), text.size());
-  for (std::size_t at = text.find('&', start); at < end; at = text.find('&', at + 1)) {
-    const std::size_t semicolon = text.find(';', at);
-    if (semicolon >= end || semicolon - at > 64) continue;  // a bare '&': not well-formed
-    const std::string_view body = text.substr(at + 1, semicolon - at - 1);
-    const std::string reference(text.substr(at, semicolon - at + 1));
+  const std::string_view node = text.substr(start, end - start);
+  for (std::size_t at = node.find('&'); at != std::string_view::npos; at = node.find('&', at + 1)) {
+    const std::size_t semicolon = node.substr(at, 65).find(';');
+    if (semicolon == std::string_view::npos) continue;  // a bare '&': not well-formed
+    const std::string_view body = node.substr(at + 1, semicolon - 1);
+    const std::string reference(node.substr(at, semicolon + 1));
     if (body.starts_with('#')) {
       const bool hex = body.size() > 1 && body[1] == 'x';
       const std::string_view digits = body.substr(hex ? 2 : 1);
       if (!digits.empty() && digits.find_first_not_of('0') == std::string_view::npos) {
-        found.push_back({ProblemKind::NulReference, reference, at});
+        found.push_back({ProblemKind::NulReference, reference, start + at});
       }
     } else if (!body.empty() && !isPredefinedEntity(body)) {
-      found.push_back({ProblemKind::UnexpandedEntity, reference, at});
+      found.push_back({ProblemKind::UnexpandedEntity, reference, start + at});
     }
   }
   return found;
@@ -415,7 +346,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
                 (file.getReplacedSequences() == 1 ? " byte sequence is" : " byte sequences are") +
                 " not valid " + file.getEncoding() + " and read as U+FFFD; the first is here");
   }
-  if (const FirstXmlError error = firstWellFormednessError(text); error.found) {
+  if (const XmlError error = firstWellFormednessError(text); error.found) {
     problem(Severity::Warning, ProblemKind::NotWellFormed, lines.place(error.offset),
             "not well-formed XML: " + error.message +
                 "; the library reads it, but translation tools and other XML parsers refuse it");

@@ -109,15 +109,19 @@ nlohmann::ordered_json toJson(const Problem& problem) {
 
 void writeProblemLine(std::ostream& out, const std::filesystem::path& path,
                       const Problem& problem) {
-  out << path.string();
+  out << displayPath(path);
   if (problem.line > 0) out << ':' << problem.line;
   if (problem.line > 0 && problem.column > 0) out << ':' << problem.column;
-  out << ": " << severityName(problem.severity) << ": " << problem.message << '\n';
+  out << ": " << severityName(problem.severity) << ": " << terminalSafe(problem.message) << '\n';
 }
 
 std::string utf8Path(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
+}
+
+std::string displayPath(const std::filesystem::path& path) {
+  return displayName(utf8Path(path));
 }
 
 }  // namespace orv::tools

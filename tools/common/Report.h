@@ -112,11 +112,15 @@ nlohmann::ordered_json toJson(const Problem& problem);
 
 /// One problem as a gcc-style line: "PATH:LINE:COLUMN: severity: message\n",
 /// the column left out when it is not known, the line too when the problem
-/// has no place.
+/// has no place; the path as displayPath shows it, the message terminalSafe.
 void writeProblemLine(std::ostream& out, const std::filesystem::path& path, const Problem& problem);
 
 /// The path as UTF-8 bytes, for JSON and messages.
 std::string utf8Path(const std::filesystem::path& path);
+
+/// A file or folder path for text output, escaped as Ids are (see
+/// displayName).
+std::string displayPath(const std::filesystem::path& path);
 
 }  // namespace orv::tools
 

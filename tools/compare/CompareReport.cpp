@@ -451,16 +451,16 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
   std::size_t languageWidth = 10;
   std::size_t fileWidth = 11;
   for (const LanguageComparison& language : comparison.languages) {
-    languageWidth = std::max(languageWidth, columns(language.language));
+    languageWidth = std::max(languageWidth, columns(displayName(language.language)));
     for (const ComparedProblem& problem : language.problems)
       writeProblemLine(out, problem.path, problem.problem);
     for (const FileComparison& file : language.files) {
-      fileWidth = std::max(fileWidth, columns(fileLabel(file)));
+      fileWidth = std::max(fileWidth, columns(displayName(fileLabel(file))));
       for (const ComparedProblem& problem : file.problems)
         writeProblemLine(out, problem.path, problem.problem);
     }
   }
-  out << "reference " << comparison.reference << ": " << comparison.referenceFiles
+  out << "reference " << displayName(comparison.reference) << ": " << comparison.referenceFiles
       << (comparison.referenceFiles == 1 ? " file, " : " files, ") << comparison.referenceEntries
       << (comparison.referenceEntries == 1 ? " entry\n" : " entries\n");
   pad(out, "language", languageWidth);
@@ -468,14 +468,15 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
   pad(out, "file", fileWidth);
   out << "   needed translated  missing  extra faulty  complete\n";
   for (const LanguageComparison& language : comparison.languages) {
-    writeRow(out, language.language, "(all)", languageWidth, fileWidth, language.counts);
+    writeRow(out, displayName(language.language), "(all)", languageWidth, fileWidth,
+             language.counts);
     for (const FileComparison& file : language.files) {
-      writeRow(out, "", fileLabel(file), languageWidth, fileWidth, file.counts);
+      writeRow(out, "", displayName(fileLabel(file)), languageWidth, fileWidth, file.counts);
     }
   }
   out << "compared " << comparison.languages.size()
       << (comparison.languages.size() == 1 ? " language" : " languages") << " with "
-      << comparison.reference << ": " << comparison.errors
+      << displayName(comparison.reference) << ": " << comparison.errors
       << (comparison.errors == 1 ? " error, " : " errors, ") << comparison.warnings
       << (comparison.warnings == 1 ? " warning" : " warnings");
   writeRecordFigures(comparison, out);

@@ -318,6 +318,10 @@ void readExchangeFile(const fs::path& path, const ImportOptions& options, Exchan
   }
   for (TranslationUnit& unit : catalog.units) {
     std::string where = display(path) + ":" + std::to_string(unit.line) + ": ";
+    if (!utilities::detail::isValidUtf8(unit.file)) {
+      throw ExchangeError(where + "the file name \"" + escapeInvalidUtf8(unit.file) +
+                          "\" is not valid UTF-8");
+    }
     if (!isInsideFolder(unit.file)) {
       throw ExchangeError(where + "the file name \"" + unit.file +
                           "\" is not a path inside the language's folder");
@@ -458,7 +462,19 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     requireFolderName("the reference language", *input.reference);
     requireFolderName("--language", options.language);
     const fs::path languageDir = languageFolder(options.root, options.language);
-    TranslationRecords records = recordsOf(languageDir);
+    // From the first read of a language file to the last rename, no other
+    // import changes the folder: each sees the other's changes whole.
+    std::optional<FolderLock> lock;
+    if (!options.dryRun) {
+      makeFolderInside(options.root, languageDir);
+      lock.emplace(languageDir, [&](const fs::path& path) {
+        err << "orv-localize: another import is writing into " << display(languageDir)
+            << "; waiting for it (" << display(path) << ")\n";
+      });
+      // Left by imports killed part-way; no other import runs now.
+      removeStaleStaging(languageDir);
+    }
+    TranslationRecords records = recordsOf(languageDir);  // read under the lock, as the files
     const PluralRules rules(options.language);
     ImportTarget target{
         options,     accepted, rules, languageFolder(options.root, *input.reference),
@@ -475,8 +491,7 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
 
     // Written first: the counts are printed only once they are true.
     if (!options.dryRun && !writes.empty()) {
-      for (const auto& write : writes) fs::create_directories(write.first.parent_path());
-      writeFilesAtomically(writes, options.beforeRename);
+      writeFilesAtomically(writes, options.beforeRename, options.root);
     }
     for (const auto& [path, counts] : summary) printCounts(out, path, counts);
     out << recorded.str();
@@ -486,6 +501,9 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     err << "orv-localize: " << problem.what() << "; nothing written\n";
     return exit_status::kError;
   } catch (const EditError& problem) {
+    err << "orv-localize: " << problem.what() << "; nothing written\n";
+    return exit_status::kError;
+  } catch (const WriteRefused& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";
     return exit_status::kError;
   }

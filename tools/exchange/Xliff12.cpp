@@ -180,7 +180,9 @@ class Xliff12 final : public Format {
     if (!source)
       document.fail(node, "<trans-unit> of Id " + quotedId(unit.id) + " has no <source>");
     unit.source = xliff::textOf(document, source, unit.id);
+    xliff::requireOne(document, source, unit.id);
     if (const pugi::xml_node target = node.child("target")) {
+      xliff::requireOne(document, target, unit.id);
       std::string text = xliff::textOf(document, target, unit.id);
       // An empty target is a translation only where its state says so:
       // tools leave an empty <target/> in units nobody has translated yet.

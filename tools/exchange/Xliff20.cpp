@@ -156,6 +156,7 @@ class Xliff20 final : public Format {
   static bool codePoint(const xliff::Document& document, const pugi::xml_node& node,
                         std::string& text) {
     if (std::strcmp(node.name(), "cp") != 0) return false;
+    if (node.first_child()) document.fail(node, "<cp> has content, which it may not have");
     const std::string_view hex = node.attribute("hex").value();
     unsigned value = 0;
     const auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
@@ -211,6 +212,7 @@ class Xliff20 final : public Format {
       if (!source)
         document.fail(part, "<" + std::string(part.name()) + "> of Id " + quotedId(unit.id) +
                                 " has no <source>");
+      xliff::requireOne(document, source, unit.id);
       const std::string sourceText = xliff::textOf(document, source, unit.id, inline_);
       unit.source += sourceText;
       // A segment's state defaults to initial; there an empty target is
@@ -220,7 +222,10 @@ class Xliff20 final : public Format {
       if (segment) lowerState(document, part, unit);
       const pugi::xml_node targetNode = part.child("target");
       std::string targetText;
-      if (targetNode) targetText = xliff::textOf(document, targetNode, unit.id, inline_);
+      if (targetNode) {
+        xliff::requireOne(document, targetNode, unit.id);
+        targetText = xliff::textOf(document, targetNode, unit.id, inline_);
+      }
       if (targetNode && !(initial && targetText.empty())) {
         target += targetText;
       } else if (segment) {
