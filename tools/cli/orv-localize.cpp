@@ -12,8 +12,10 @@
 #include "cli/CommandLines.h"
 #include "cli/FormatOption.h"
 #include "common/ExitStatus.h"
+#include "common/Failure.h"
 #include "common/LocalizationFiles.h"
 #include "common/StandardStreams.h"
+#include "common/ToolError.h"
 
 #include "orv/resource/localization/Localization.h"
 #include "orv/resource/localization/LocalizationXml.h"
@@ -78,8 +80,8 @@ class DirectoryChoice {
     return ".";
   }
 
-  /// The chosen folder; throws CLI::ValidationError naming where it came
-  /// from when it is not a folder.
+  /// The chosen folder; throws ToolError naming where it came from when it
+  /// is not a folder.
   fs::path require() const {
     std::string from;
     const fs::path directory = chosen(&from);
@@ -88,10 +90,10 @@ class DirectoryChoice {
       // A folder on the way that may not be searched hides what is there.
       if (error && error != std::errc::no_such_file_or_directory &&
           error != std::errc::not_a_directory) {
-        throw CLI::ValidationError(
-            from, "cannot reach the folder " + directory.string() + " (" + error.message() + ")");
+        throw tools::ToolError(from + ": cannot reach the folder " + directory.string() + " (" +
+                               error.message() + ")");
       }
-      throw CLI::ValidationError(from, "not a folder: " + directory.string());
+      throw tools::ToolError(from + ": not a folder: " + directory.string());
     }
     return directory;
   }
@@ -235,11 +237,21 @@ Command addImport(CLI::App& app, DirectoryChoice& directory) {
           }};
 }
 
+// Says a command line that cannot be parsed in the tool's own form, with
+// where to read more: "orv-localize: KEY is required; see orv-localize get --help".
+void reportParseError(const CLI::App& app, const CLI::ParseError& error, std::ostream& err) {
+  std::string help = std::string(tools::kProgramName);
+  for (const CLI::App* command : app.get_subcommands()) help += " " + command->get_name();
+  tools::printError(err, std::string(error.what()) + "; see " + help + " --help");
+}
+
 // Parses the command line and runs the command; returns the exit status.
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  // Named, so that usage shows the program's name, not the path it was run by.
   CLI::App app{
       "Looks up, checks and shows the texts of localization files (NAME.localize)\n"
-      "in one folder, exactly as the OrvLocalizationXml library answers them."};
+      "in one folder, exactly as the OrvLocalizationXml library answers them.",
+      std::string(tools::kProgramName)};
   app.set_version_flag("--version", ORV_VERSION);
   app.require_subcommand(0, 1);
   app.footer(
@@ -276,14 +288,18 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                              CLI::ExitCodes::ExtrasError);
     }
     for (const Command& command : commands) {
-      if (command.app->parsed()) return command.run(out, err);
+      if (command.app->parsed()) {
+        return tools::runReportingErrors([&] { return command.run(out, err); }, err);
+      }
     }
     throw CLI::RequiredError("a command (" + names + ")");
   } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error, out, err);
-    return status == 0 ? exit_status::kSuccess : exit_status::kError;
-  } catch (const std::exception& error) {
-    err << "orv-localize: " << error.what() << '\n';
+    // --help and --version end parsing with a success: CLI11 prints them.
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      app.exit(error, out, err);
+      return exit_status::kSuccess;
+    }
+    reportParseError(app, error, err);
     return exit_status::kError;
   }
 }
@@ -304,8 +320,8 @@ int main(int argc, char** argv) {
     if (error == tools::brokenPipeError()) {
       tools::endAsBrokenPipe();
     } else {
-      err << "orv-localize: cannot write standard output: " << std::system_category().message(error)
-          << '\n';
+      tools::printError(err, "cannot write standard output: " +
+                                 std::system_category().message(error));
     }
     status = exit_status::kError;
   }

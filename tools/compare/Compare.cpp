@@ -317,19 +317,6 @@ bool isDirectory(const fs::path& path) {
   return fs::is_directory(path, error);
 }
 
-// A language is one folder right below the root.
-bool isFolderName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos;
-}
-
-// Says that `name` cannot be a language: "en/" is a path, not the name of
-// a folder right below the root.
-std::string notAFolderName(const std::string& what, const std::string& name) {
-  return "the " + what + " \"" + name +
-         "\" is not the name of one folder right below the root (no /, \\, . or ..)";
-}
-
 std::vector<std::string> languageFolders(const fs::path& root, const std::string& reference) {
   std::vector<std::string> languages;
   std::error_code error;
@@ -344,6 +331,29 @@ std::vector<std::string> languageFolders(const fs::path& root, const std::string
   }
   if (error) throw CompareError("cannot list " + root.string() + ": " + error.message());
   std::sort(languages.begin(), languages.end());
+  return languages;
+}
+
+// The folders' own names of the languages named on the command line, by
+// the rule every command follows ("JA" and "ja/" are "ja").
+std::vector<std::string> namedLanguages(const fs::path& root, const std::string& reference,
+                                        const std::vector<std::string>& asked) {
+  std::vector<std::string> languages;
+  for (const std::string& name : asked) {
+    const LanguageFolder folder = findLanguageFolder(root, name, "the language");
+    if (!folder.exists) {
+      throw CompareError(root.string() + " has no folder for the language \"" + folder.name +
+                         "\"");
+    }
+    if (folder.name == reference) {
+      throw CompareError("\"" + folder.name + "\" is the reference language");
+    }
+    // Twice would count its problems twice.
+    if (std::find(languages.begin(), languages.end(), folder.name) != languages.end()) {
+      throw CompareError("the language \"" + folder.name + "\" is named twice");
+    }
+    languages.push_back(folder.name);
+  }
   return languages;
 }
 
@@ -486,15 +496,15 @@ int Comparison::status(bool strict) const noexcept {
 Comparison compareLanguages(const fs::path& root, const std::string& reference,
                             std::vector<std::string> languages, bool identical) {
   if (!isDirectory(root)) throw CompareError("not a directory: " + root.string());
-  if (!isFolderName(reference)) throw CompareError(notAFolderName("reference language", reference));
-  if (!isDirectory(root / reference)) {
-    throw CompareError(root.string() + " has no folder for the reference language \"" + reference +
-                       "\"");
+  const LanguageFolder referenceFolder = findLanguageFolder(root, reference, "the reference language");
+  if (!referenceFolder.exists) {
+    throw CompareError(root.string() + " has no folder for the reference language \"" +
+                       referenceFolder.name + "\"");
   }
   Comparison comparison;
   comparison.root = root;
-  comparison.reference = reference;
-  comparison.referenceDirectory = root / reference;
+  comparison.reference = referenceFolder.name;
+  comparison.referenceDirectory = referenceFolder.path;
 
   const std::vector<std::string> referenceNames =
       localizationFilesBelow(comparison.referenceDirectory);
@@ -503,31 +513,19 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
                        " holds no *.localize files");
   }
   if (languages.empty()) {
-    languages = languageFolders(root, reference);
+    languages = languageFolders(root, comparison.reference);
     if (languages.empty()) {
       throw CompareError(root.string() + " has no language folder besides the reference \"" +
-                         reference + "\"");
+                         comparison.reference + "\"");
     }
   }
-  for (std::size_t i = 0; i < languages.size(); ++i) {
-    const std::string& language = languages[i];
-    if (language == reference) throw CompareError("\"" + language + "\" is the reference language");
-    // Twice would count its problems twice.
-    if (std::find(languages.begin(), languages.begin() + static_cast<std::ptrdiff_t>(i),
-                  language) != languages.begin() + static_cast<std::ptrdiff_t>(i)) {
-      throw CompareError("the language \"" + language + "\" is named twice");
-    }
-    if (!isFolderName(language)) throw CompareError(notAFolderName("language", language));
-    if (!isDirectory(root / language)) {
-      throw CompareError(root.string() + " has no folder for the language \"" + language + "\"");
-    }
-  }
+  languages = namedLanguages(root, comparison.reference, languages);
 
   for (ComparedProblem& problem : unlistedFolders(comparison.referenceDirectory)) {
     ++comparison.errors;
     comparison.referenceProblems.push_back(std::move(problem));
   }
-  const PluralRules referenceRules(reference);
+  const PluralRules referenceRules(comparison.reference);
   std::vector<ReferenceFile> referenceFiles;
   referenceFiles.reserve(referenceNames.size());
   for (const std::string& name : referenceNames) {

@@ -1,28 +1,20 @@
 #include "compare/CompareCommand.h"
 
-#include "common/ExitStatus.h"
 #include "common/OutputFile.h"
 #include "compare/Compare.h"
 #include "compare/CompareReport.h"
 
-#include <exception>
 #include <ostream>
 #include <sstream>
-#include <system_error>
 
 namespace orv::tools {
 
 namespace fs = std::filesystem;
 
 int runCompare(const CompareOptions& options, const fs::path& root, std::ostream& out,
-               std::ostream& err) {
-  Comparison comparison;
-  try {
-    comparison = compareLanguages(root, options.reference, options.languages, options.identical);
-  } catch (const CompareError& error) {
-    err << "orv-localize compare: " << error.what() << '\n';
-    return exit_status::kError;
-  }
+               std::ostream& /*err*/) {
+  const Comparison comparison =
+      compareLanguages(root, options.reference, options.languages, options.identical);
   std::ostringstream buffer;
   if (options.format == CompareFormat::Json) {
     buffer << compareJson(comparison);
@@ -33,12 +25,7 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
   }
   const std::string bytes = std::move(buffer).str();
   if (!options.output.empty()) {
-    try {
-      writeFileAtomically(options.output, bytes);
-    } catch (const std::system_error& error) {
-      err << "orv-localize compare: " << error.what() << '\n';
-      return exit_status::kError;
-    }
+    writeFileAtomically(options.output, bytes);
   } else {
     // The caller checks that what was written went out.
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

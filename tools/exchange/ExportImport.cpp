@@ -46,53 +46,23 @@ AnalysedFile analysed(const std::string& name, const fs::path& path) {
   return file;
 }
 
-// A language is one folder right below the root, and its name goes into
-// the exchange file as the language's tag: "en/" or "../en" is neither.
-void requireFolderName(const char* option, const std::string& name) {
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of("/\\") != std::string::npos) {
-    throw ExchangeError(std::string(option) + " \"" + name +
-                        "\" is not the name of one folder right below the root"
-                        " (no /, \\, . or ..)");
-  }
-}
-
 // The caller checks that what was written to `out` went out.
 void writeOut(std::ostream& out, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The folder of `language` below `root`: the one of that name, else the one
-// folder whose name is the same language ("de" for "DE", "pt_BR" for
-// "pt-BR"), so that an import never starts a second folder for a language
-// that has one; else the folder of that name, to be made.
-fs::path languageFolder(const fs::path& root, const std::string& language) {
-  const fs::path named = root / fs::u8path(language);
-  std::error_code error;
-  if (fs::is_directory(named, error)) return named;
-  std::vector<fs::path> same;
-  for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-    if (it->is_directory(error) && sameLanguage(utf8Path(it->path().filename()), language)) {
-      same.push_back(it->path());
-    }
-  }
-  if (same.size() > 1) {
-    throw ExchangeError("the language \"" + language +
-                        "\" has several folders: " + display(same[0]) + ", " + display(same[1]));
-  }
-  return same.empty() ? named : same.front();
 }
 
 }  // namespace
 
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
   const Format* format = options.format;
-  requireFolderName("--reference", options.reference);
-  requireFolderName("--language", options.language);
-  const fs::path referenceDir = languageFolder(options.root, options.reference);
-  const fs::path languageDir = languageFolder(options.root, options.language);
+  const LanguageFolder referenceFolder =
+      findLanguageFolder(options.root, options.reference, "the reference language");
+  const LanguageFolder languageFolder =
+      findLanguageFolder(options.root, options.language, "the language");
+  const fs::path& referenceDir = referenceFolder.path;
+  const fs::path& languageDir = languageFolder.path;
   std::error_code error;
-  if (!fs::is_directory(referenceDir, error)) {
+  if (!referenceFolder.exists) {
     throw ExchangeError("the reference folder is missing: " + display(referenceDir));
   }
   // A subfolder of the reference that cannot be listed hides files that
@@ -104,8 +74,9 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
     }
   }
   Catalog catalog;
-  catalog.sourceLanguage = options.reference;
-  catalog.targetLanguage = options.language;
+  // The tags as asked for: --language DE writes DE into the files.
+  catalog.sourceLanguage = referenceFolder.asked;
+  catalog.targetLanguage = languageFolder.asked;
   for (const std::string& name : localizationFilesBelow(referenceDir)) {
     const AnalysedFile reference = analysed(name, localizationPath(referenceDir, name));
     std::map<std::string, std::string, std::less<>> targets;
@@ -228,10 +199,10 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     }
     if (!reference) throw ExchangeError("the files name no reference language: give --reference");
     // It may come from an exchange file: it names a folder of the root.
-    requireFolderName("the reference language", *reference);
-    requireFolderName("--language", options.language);
-    const fs::path referenceDir = languageFolder(options.root, *reference);
-    const fs::path languageDir = languageFolder(options.root, options.language);
+    const fs::path referenceDir =
+        findLanguageFolder(options.root, *reference, "the reference language").path;
+    const fs::path languageDir =
+        findLanguageFolder(options.root, options.language, "the language").path;
 
     std::vector<std::pair<fs::path, std::string>> writes;
     std::vector<std::pair<std::string, FileCounts>> summary;
@@ -305,12 +276,10 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     }
     if (options.dryRun) out << "dry run: nothing written\n";
     return skippedStale ? exit_status::kNo : exit_status::kSuccess;
-  } catch (const ExchangeError& problem) {
-    err << "orv-localize: " << problem.what() << "; nothing written\n";
-    return exit_status::kError;
-  } catch (const EditError& problem) {
-    err << "orv-localize: " << problem.what() << "; nothing written\n";
-    return exit_status::kError;
+  } catch (const ToolError& problem) {
+    // Bad input is found before any file is touched; the command line
+    // prints the error, as it prints export's.
+    throw ExchangeError(std::string(problem.what()) + "; nothing written");
   }
 }
 

@@ -38,8 +38,9 @@ struct ImportOptions {
 };
 
 /// Writes the translations of the files into the language's localization
-/// files, all or none; returns 0, or 1 when stale units were skipped, or 2
-/// for bad input (with the reason on `err`, nothing written).
+/// files, all or none; returns 0, or 1 when stale units were skipped.
+/// Throws ExchangeError for bad input, said as "...; nothing written",
+/// before any file is touched; std::system_error when a write fails.
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace orv::tools
