@@ -249,7 +249,9 @@ class Po final : public Format {
   Catalog read(const fs::path& path, std::string_view bytes) const override {
     const std::string name = utf8Path(path);
     // What is parsed is exactly the bytes the format was told by, not what
-    // the path holds by now.
+    // the path holds by now; a UTF-8 byte-order mark, which recognises()
+    // lets pass and libgettextpo calls a syntax error, left out.
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     const ScratchFile input(bytes);
     Collecting collecting(input.path().string(), name);
     PoFile file(po_file_read(input.path().string().c_str(), &kHandler));
