@@ -56,7 +56,11 @@ struct Command {
 };
 
 // The folder of the localization files: from --dir after the command, else
-// --dir before it, else $ORV_LOCALIZATION_DIR, else the current directory.
+// --dir before it, else $ORV_LOCALIZATION_DIR (set and not empty), else the
+// current directory. Written by hand rather than with CLI11's envname and
+// fallthrough: envname cannot tell a wrong folder's message that it came
+// from the variable ("$ORV_LOCALIZATION_DIR: not a folder: ..."), and with
+// fallthrough a command's --help would no longer list --dir.
 class DirectoryChoice {
  public:
   void addOption(CLI::App* app, std::optional<std::string>& into) {
@@ -255,8 +259,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   app.set_version_flag("--version", ORV_VERSION);
   app.require_subcommand(0, 1);
   app.footer(
-      "The folder defaults to $ORV_LOCALIZATION_DIR, else the current directory;\n"
-      "--dir may stand before or after the command.\n"
+      "The folder defaults to $ORV_LOCALIZATION_DIR (unless empty), else the current\n"
+      "directory; --dir may stand before or after the command (after wins).\n"
       "Exit status: 0 success; 1 key absent (has), problems found (check, compare)\n"
       "or stale units skipped (import);\n"
       "2 bad use or an error (also when the output cannot be written).");
