@@ -110,19 +110,12 @@ Catalog makeCatalog(std::size_t entries, const fs::path& directory) {
                                        "status", "toolbar", "wizard"};
   static const char* const kParts[] = {"open",  "save",    "close",  "title",
                                        "label", "tooltip", "message"};
-  static const char* const kWords[] = {"Open",
-                                       "file",
-                                       "\xC3\xA9t\xC3\xA9",
-                                       "save",
-                                       "Stra\xC3\x9F"
-                                       "e",
-                                       "close",
-                                       "\xE6\x97\xA5\xE6\x9C\xAC",
-                                       "window",
-                                       "&",
-                                       "changes",
-                                       "<b>",
-                                       "settings"};
+  static const char* const kWords[] = {"Open", "file", "\xC3\xA9t\xC3\xA9", "save",
+                                       // Two literals: a hex escape would take the e in.
+                                       ("Stra\xC3\x9F"
+                                        "e"),
+                                       "close", "\xE6\x97\xA5\xE6\x9C\xAC", "window", "&",
+                                       "changes", "<b>", "settings"};
   Catalog catalog;
   catalog.name = "catalog_" + std::to_string(entries);
   catalog.localize = directory / (catalog.name + ".localize");
@@ -188,8 +181,8 @@ World& world() {
 
     orv::assert::Assert::setEnabled(false);
     setMemory(Memory::kReused);  // for every benchmark; loads set their own
-    const fs::path directory = w->directory;
-    l10n::details::localizationPathCallbackSet([directory] { return directory; });
+    l10n::details::localizationPathCallbackSet(
+        [directory = w->directory]() -> fs::path { return directory; });
     return w;
   }();
   return *instance;

@@ -4,7 +4,7 @@
 # binary, e.g. --benchmark_filter=Lookup.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 cmake --preset release >/dev/null
 cmake --build --preset release --target orv_bench
 mkdir -p docs build/release/bench

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds orv-localize and looks texts up in the
-# bundled examples (one folder per language, as a host lays them out), then
-# checks them, compares the languages and exports one for translators.
+# Installs what is missing for building the tool (none of the test-only
+# packages), builds orv-localize alone (the `tool` preset) and looks texts up
+# in the bundled examples (one folder per language, as a host lays them out),
+# then checks them, compares the languages and exports one for translators.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target orv-localize >/dev/null
-tool=build/release/tools/orv-localize
+cmake --preset tool >/dev/null
+cmake --build --preset tool --target orv-localize >/dev/null
+tool=build/tool/tools/orv-localize
 
 for language in en de fr; do
   echo "== $language"

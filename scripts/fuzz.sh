@@ -16,7 +16,7 @@ case "$target" in
   all) targets=(read reads) ;;
   *) echo "fuzz.sh: TARGET is read, reads or all, not '$target'" >&2; exit 2 ;;
 esac
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 

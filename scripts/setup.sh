@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages this project builds, tests and benchmarks with.
-# Runs apt-get only for what is missing. Works as root, through sudo when not
-# root, and otherwise prints the command to run and stops.
+# Installs the Debian packages this project needs, running apt-get only for
+# what is missing. `setup.sh` installs what building the libraries and the
+# orv-localize tool takes; `setup.sh --tests` adds what the tests, the
+# sanitizer and clang builds, clang-tidy, fuzzing and the benchmarks take.
+# Works as root, through sudo when not root, and otherwise prints the command
+# to run and stops.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-dev
-  libpugixml-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev
-  gettext locales python3
-  libicu-dev libxml2-dev libgettextpo-dev translate-toolkit chromium
+  cmake ninja-build g++
+  libpugixml-dev libboost-dev libicu-dev
+  libcli11-dev nlohmann-json3-dev libxml2-dev libgettextpo-dev
 )
+case "${1:-}" in
+  "") ;;
+  --tests)
+    packages+=(
+      libgtest-dev libgmock-dev libbenchmark-dev
+      clang libclang-rt-dev clang-tidy
+      gettext locales python3 translate-toolkit chromium
+    )
+    ;;
+  *) echo "setup: the only option is --tests, not '$1'" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 # `debug`; a preset name as the first argument overrides.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 preset="${1:-${CI:+ci}}"
 preset="${preset:-debug}"
 cmake --workflow --preset "$preset"

@@ -133,6 +133,7 @@ TEST_F(AdminTest, ThreadsAskingAtOnceGetOneLoadAndTheSameAnswers) {
   std::atomic<bool> go{false};
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&] {
       while (!go) std::this_thread::yield();

@@ -305,6 +305,7 @@ TEST_F(CacheTest, ManyThreadsAskingAtOnceLoadOnce) {
   std::vector<const CountingDocument*> seen(kThreads);
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
       while (!go) std::this_thread::yield();
@@ -328,6 +329,7 @@ TEST_F(CacheTest, ManyThreadsManyFilesEachReadOnce) {
   CacheFilesOfType<CountingDocument> cache(dir.path());
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
+  threads.reserve(8);
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 5; ++round) {

@@ -258,7 +258,7 @@ void expectSchema(const json& document) {
     EXPECT_TRUE(summary.at(key).is_number_unsigned());
 }
 
-int run(CompareOptions options, const fs::path& root, std::string* out = nullptr,
+int run(const CompareOptions& options, const fs::path& root, std::string* out = nullptr,
         std::string* err = nullptr) {
   std::ostringstream output, errors;
   const int status =

@@ -78,12 +78,18 @@ consume(first ${CXX_COMPILER} TRUE
 if(other_name)
   # A program without sanitizers cannot load libraries built with another
   # compiler's sanitizer runtime; it is then built, not run.
+  # clang links a sanitizer's runtime into programs only, so the libraries
+  # it sanitized leave the runtime's symbols undefined for the program to
+  # bring; the program built without it links with those left open (its
+  # own references to the libraries must still all resolve).
   set(run_other TRUE)
+  set(other_args)
   if(MODE STREQUAL "installed" AND CXX_FLAGS MATCHES "-fsanitize")
     set(run_other FALSE)
+    set(other_args "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--allow-shlib-undefined")
     message(STATUS "sanitized libraries: the ${other_name} consumer is built, not run")
   endif()
-  consume(second ${other_compiler} ${run_other})
+  consume(second ${other_compiler} ${run_other} ${other_args})
 endif()
 
 if(MODE STREQUAL "installed" AND EXISTS ${prefix}/bin/orv-localize)

@@ -261,7 +261,7 @@ TEST_P(EntryTableTest, KeepingBeforeARepeatDropsItAndWhatFollows) {
     for (const bool merged : {false, true}) {
       EntryTable table;
       Entries list = second;
-      Expected expected = afterStop[stop - 1];
+      const Expected& expected = afterStop[stop - 1];
       if (merged) {
         prepareAndAdd(table, first);
       } else {

@@ -95,7 +95,12 @@ Catalog awkwardCatalog() {
                              i % 4 == 1 ? std::nullopt : std::optional<std::string>(target),
                              line++});
   }
-  catalog.units.push_back({"Dialogs", "Files#one", "%d file", "%d Datei", line++});
+  // A plural message has the forms of the language, as export gives them.
+  catalog.units.push_back({"Dialogs", "Files#one", "%d file", "%d Datei", line});
+  catalog.units.push_back({"Dialogs", "Files#other", "%d files", std::nullopt, line++});
+  // Forms whose texts PO gives a meaning of their own: notes per msgstr[i].
+  catalog.units.push_back({"Dialogs", "Lines#one", "%d line", "\nline\n", line});
+  catalog.units.push_back({"Dialogs", "Lines#other", "%d lines\n", "", line++});
   catalog.units.push_back({"sub/Menu", "a b<c>&\"d\"", "odd Id", std::nullopt, 1});
   catalog.units.push_back({"sub/Menu", "a_b_x3C_c", "Id like the mapped one", "x", 2});
   return catalog;
@@ -466,10 +471,10 @@ TEST(EditorTest, MakesANewFileLikeItsReference) {
   LocalizeEditor editor = LocalizeEditor::emptyLike("de.localize", reference);
   EXPECT_EQ(editor.text("a"), std::nullopt);
   editor.set("b", "Be", "String");
-  EXPECT_EQ(
-      editor.result(),
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- header -->\n<Localization xmlns:x=\"u\">\n"
-      "  <Entries>\n    <String Id=\"b\">Be</String>\n  </Entries>\n</Localization>\n");
+  // No comment of the reference comes along: they speak its language.
+  EXPECT_EQ(editor.result(),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization xmlns:x=\"u\">\n"
+            "  <Entries>\n    <String Id=\"b\">Be</String>\n  </Entries>\n</Localization>\n");
 }
 
 // ---------------------------------------------------------------- commands
@@ -577,14 +582,14 @@ TEST_F(CommandTest, WritesChangedAndAddedTextsAndNothingElse) {
               "\t\t<!-- kept -->\r\n"
               "\t\t<String Id=\"Cancel\">Abbrechen &amp; &lt;Zurück&gt;&#13;</String>\r\n"
               "\t\t<String Id=\"Extra\">only here</String>\r\n"
-              "\t\t<Plural Id=\"Files#one\">%d Datei</Plural>\r\n"
+              // The element as the reference has it: its name and attributes.
+              "\t\t<Plural Id=\"Files#one\" quantity=\"one\">%d Datei</Plural>\r\n"
               "\t</Entries>\r\n"
               "</Localization>\r\n")
         << format;
-    EXPECT_EQ(
-        test::readBytes(root.path() / "de/sub/Menu.localize"),
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- menu -->\n<Localization>\n  <Entries>\n"
-        "    <Item Id=\"Quit\">Beenden</Item>\n  </Entries>\n</Localization>\n")
+    EXPECT_EQ(test::readBytes(root.path() / "de/sub/Menu.localize"),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n"
+              "    <Item Id=\"Quit\">Beenden</Item>\n  </Entries>\n</Localization>\n")
         << format;
     EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Cancel"), "Abbrechen & <Zurück>\r");
     EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale"), std::string::npos)
@@ -684,7 +689,7 @@ TEST_F(CommandTest, TwoSpellingsOfAFileNameAreOneFile) {
   const auto before = tree(root.path());
   std::string errors;
   EXPECT_EQ(import({a, b}, nullptr, &errors), 2);
-  EXPECT_NE(errors.find("b.po:15: a second unit for Id \"Ok\" of Dialogs"), std::string::npos)
+  EXPECT_NE(errors.find("b.po:16: a second unit for Id \"Ok\" of Dialogs"), std::string::npos)
       << errors;
   EXPECT_EQ(tree(root.path()), before);
 }
@@ -764,7 +769,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NeitherFormat", "", "Id,Text\nOk,Gut\n", "",
                  "input:1: neither XLIFF 1.2, XLIFF 2.0 nor PO"},
         BadInput{"BrokenXliff", "xliff", "changed</target>", "changed</source>", "input:15:"},
-        BadInput{"BrokenPo", "po", "msgstr \"changed\"", "msgstr \"changed", "input:23:"},
+        BadInput{"BrokenPo", "po", "msgstr \"changed\"", "msgstr \"changed", "input:24:"},
         // Columns count characters, as check's do: 51, not the 55th byte.
         BadInput{"ColumnsCountCharacters", "",
                  "<?xml version=\"1.0\"?>\n"
@@ -790,7 +795,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{
             "PoPlural", "po", "msgid \"Cancel\"\nmsgstr \"changed\"",
             "msgid \"Cancel\"\nmsgid_plural \"Cancels\"\nmsgstr[0] \"changed\"\nmsgstr[1] \"x\"",
-            "a plural message"},
+            "Id \"Cancel#one\" is not in the reference's"},
         BadInput{"PoWithoutContext", "po", "msgctxt \"Cancel\"\n", "",
                  "the message has no msgctxt"},
         BadInput{"TwiceTheSameId", "xliff", "resname=\"Cancel\"", "resname=\"Ok\"",
@@ -892,7 +897,7 @@ TEST(CorpusExchangeTest, EveryLanguageRoundTripsByteForByteAndTakesEveryChange) 
     }
     std::sort(names.begin(), names.end());
     for (const std::string& language : names) {
-      const std::string format = formats[languages++ % formats.size()];
+      const std::string& format = formats[languages++ % formats.size()];
       SCOPED_TRACE(project + "/" + language + " as " + format);
       const Format& exchange = *formatNamed(format);
       test::TempDir out;

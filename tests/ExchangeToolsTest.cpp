@@ -6,6 +6,7 @@
 // the test fails, it does not skip.
 #include "exchange/Exchange.h"
 
+#include "ExternalTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& path) {
-  return "'" + path.string() + "'";
-}
-
-// Runs `command` with its output in `log`; returns its exit status.
-int run(const std::string& command, const fs::path& log) {
-  const int status = std::system((command + " >" + quoted(log) + " 2>&1").c_str());
-  return status;
-}
+using test::quoted;
+using test::run;
 
 void requireTool(const char* path, const char* name) {
   ASSERT_TRUE(path[0] != '\0' && fs::exists(path))
@@ -128,7 +122,9 @@ std::string expectedMsgstr(const TranslationUnit& unit) {
 TEST(ExchangeToolsTest, MsgfmtChecksAndTheToolkitReadsOurPo) {
   requireTool(ORV_MSGFMT, "msgfmt");
   requireTool(ORV_PO2CSV, "po2csv");
-  const Catalog catalog = toolCatalog();
+  // Plural messages are PluralExchangeTest's.
+  Catalog catalog = toolCatalog();
+  catalog.units.resize(catalog.units.size() - 2);
   test::TempDir dir;
   const fs::path po = dir.write("strings.po", poFormat().write(catalog).front().bytes);
   EXPECT_EQ(
@@ -170,7 +166,10 @@ TEST(ExchangeToolsTest, TheToolkitReadsOurXliff12) {
   for (std::size_t i = 0; i < catalog.units.size(); ++i) {
     const TranslationUnit& unit = catalog.units[i];
     ASSERT_EQ(rows[i + 1].size(), 3u);
-    EXPECT_EQ(rows[i + 1][0], unit.id);
+    // The toolkit names a form of a plural group by the group and index.
+    EXPECT_EQ(rows[i + 1][0], unit.id.starts_with("files#")
+                                  ? "files[" + std::to_string(unit.id.ends_with("other")) + "]"
+                                  : unit.id);
     EXPECT_EQ(rows[i + 1][1], unit.source) << unit.id;
     EXPECT_EQ(rows[i + 1][2], unit.target.value_or("")) << unit.id;
   }

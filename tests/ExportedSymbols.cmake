@@ -1,5 +1,6 @@
 # Checks that LIBRARY's dynamic symbol table defines exactly the library's
 # interface: every expected function is there, and nothing else of ours is.
+# The interface is libOrvLocalizationXml's unless EXPECTED names another.
 execute_process(COMMAND ${NM} -D --defined-only --demangle ${LIBRARY}
   OUTPUT_VARIABLE table RESULT_VARIABLE failed)
 if(failed)
@@ -13,6 +14,10 @@ set(expected
   "orv::resource::localization::Admin::getStringBase("
   "orv::resource::localization::details::localizationPathCallback()"
   "orv::resource::localization::details::localizationPathCallbackSet(")
+# Another library's interface: EXPECTED, its prefixes separated by "|".
+if(DEFINED EXPECTED)
+  string(REPLACE "|" ";" expected "${EXPECTED}")
+endif()
 
 string(REPLACE "\n" ";" lines "${table}")
 set(ours "")

@@ -1,6 +1,6 @@
 // The placeholder scanner and the plural rules compare builds on.
+#include "common/PluralRules.h"
 #include "compare/Placeholders.h"
-#include "compare/PluralRules.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::vector<std::string> keysOf(const std::vector<Placeholder>& placeholders) {
   std::vector<std::string> keys;
+  keys.reserve(placeholders.size());
   for (const Placeholder& p : placeholders) keys.push_back(p.key);
   return keys;
 }

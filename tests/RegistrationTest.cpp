@@ -309,6 +309,7 @@ TEST_F(RegistrationTest, SwitchingLanguageWhileLookupsRun) {
   std::atomic<long> lookups{0};
   std::atomic<long> wrong{0};
   std::vector<std::thread> readers;
+  readers.reserve(8);
   for (int t = 0; t < 8; ++t) {
     readers.emplace_back([&, t] {
       while (!stop) {

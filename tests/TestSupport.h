@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -54,12 +55,16 @@ class TempDir {
 
   const std::filesystem::path& path() const noexcept { return path_; }
 
-  /// Writes `content` to `name` (relative to the directory) byte for byte.
+  /// Writes `content` to `name` (relative to the directory) byte for byte;
+  /// throws when the file cannot be written whole, so that no test runs on a
+  /// fixture it did not mean.
   std::filesystem::path write(const std::filesystem::path& name, std::string_view content) const {
-    const std::filesystem::path file = path_ / name;
+    std::filesystem::path file = path_ / name;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write the test file " + file.string());
     return file;
   }
 

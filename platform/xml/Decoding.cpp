@@ -152,7 +152,8 @@ std::optional<std::size_t> decodeToUtf8(const std::string& encoding, std::string
     char* to = out.data() + written;
     error = U_ZERO_ERROR;
     ucnv_convertEx(target.get(), source.get(), &to, out.data() + out.size(), &in, inEnd, pivot,
-                   &pivotSource, &pivotTarget, pivot + 1024, reset, true, &error);
+                   &pivotSource, &pivotTarget, pivot + 1024, static_cast<UBool>(reset), true,
+                   &error);
     reset = false;
     written = static_cast<std::size_t>(to - out.data());
     if (error == U_BUFFER_OVERFLOW_ERROR) {

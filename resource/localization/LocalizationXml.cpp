@@ -26,6 +26,10 @@ std::function<std::filesystem::path()>& localizationPathCallback() {
   return callback;
 }
 
+// By value and copied, not moved, as the framework's setters do: a copy that
+// fails leaves the stored callback as it was, and the host's argument lives
+// until the call returns.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void localizationPathCallbackSet(std::function<std::filesystem::path()> callback) {
   localizationPathCallback() = callback;  // copies in full before assigning
   if (callback) {

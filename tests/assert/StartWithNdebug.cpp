@@ -3,4 +3,5 @@
 #ifndef NDEBUG
 #define NDEBUG
 #endif
-#include "../../platform/assert/Assert.cpp"
+// The point is to compile the unit again under other macros.
+#include "../../platform/assert/Assert.cpp"  // NOLINT(bugprone-suspicious-include)

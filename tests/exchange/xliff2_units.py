@@ -25,6 +25,27 @@ def children(node, name=None):
     return [c for c in node.childNodes if c.nodeType == c.ELEMENT_NODE and (name is None or c.localName == name)]
 
 
+def units_of(node, ids):
+    """The units of a file or group, those in groups included, in document
+    order; a group's id is unique among the file's groups and units, and its
+    type, if any, is "prefix:value"."""
+    for child in children(node):
+        if child.localName == "unit":
+            yield child
+        elif child.localName == "group":
+            group_id = child.getAttribute("id")
+            if not NMTOKEN.match(group_id) or group_id in ids:
+                fail("group id %r is not a unique NMTOKEN" % group_id)
+            ids.add(group_id)
+            kind = child.getAttribute("type")
+            if kind and (":" not in kind or kind.startswith("xlf:")):
+                fail("group %r: type %r is not prefix:value" % (group_id, kind))
+            for unit in units_of(child, ids):
+                yield unit
+        elif child.localName not in ("notes", "skeleton"):
+            fail("<%s> in <%s>" % (child.localName, node.localName))
+
+
 def text_of(element):
     out = []
     for child in element.childNodes:
@@ -58,7 +79,7 @@ def main(path):
             fail("file id %r is not a unique NMTOKEN" % file_id)
         file_ids.add(file_id)
         unit_ids = set()
-        for unit in children(file, "unit"):
+        for unit in units_of(file, unit_ids):
             unit_id = unit.getAttribute("id")
             if not NMTOKEN.match(unit_id) or unit_id in unit_ids:
                 fail("unit id %r is not a unique NMTOKEN" % unit_id)

@@ -4,8 +4,8 @@
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/Parallel.h"
+#include "common/PluralRules.h"
 #include "compare/Placeholders.h"
-#include "compare/PluralRules.h"
 
 #include <algorithm>
 #include <array>

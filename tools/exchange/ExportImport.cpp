@@ -7,9 +7,11 @@
 #include "common/Report.h"
 #include "exchange/Exchange.h"
 #include "exchange/LocalizeEditor.h"
+#include "exchange/PluralUnits.h"
 
 #include "orv/utilities/internal/Utf8.h"
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <set>
@@ -77,9 +79,10 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
   // The tags as asked for: --language DE writes DE into the files.
   catalog.sourceLanguage = referenceFolder.asked;
   catalog.targetLanguage = languageFolder.asked;
+  const PluralRules rules(languageFolder.asked);
   for (const std::string& name : localizationFilesBelow(referenceDir)) {
     const AnalysedFile reference = analysed(name, localizationPath(referenceDir, name));
-    std::map<std::string, std::string, std::less<>> targets;
+    TextsById targets;
     const fs::path languagePath = localizationPath(languageDir, name);
     if (fs::exists(languagePath, error)) {
       const AnalysedFile language = analysed(name, languagePath);
@@ -91,11 +94,9 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
     for (const AnalysedEntry& entry : reference.entries) {
       requireUtf8(reference, entry, entry.id);
       requireUtf8(reference, entry, entry.text);
-      TranslationUnit unit{name, entry.id, entry.text, std::nullopt, entry.line};
-      if (const auto found = targets.find(entry.id); found != targets.end())
-        unit.target = found->second;
-      catalog.units.push_back(std::move(unit));
     }
+    for (TranslationUnit& unit : exportUnits(name, reference.entries, targets, rules))
+      catalog.units.push_back(std::move(unit));
   }
   if (catalog.units.empty())
     throw ExchangeError("the reference has no entries: " + display(referenceDir));
@@ -145,6 +146,19 @@ bool isInsideFolder(const std::string& name) {
     if (part == "..") return false;
   }
   return true;
+}
+
+// The texts of the reference a unit's source may be and not be stale; none
+// when the reference has no such entry. A plural form the language has is
+// one even where the reference lacks it (English has no "few"); one the
+// language has not is refused.
+std::vector<std::string> referenceSources(const LocalizeEditor& reference,
+                                          const SourcedUnit& sourced, const PluralRules& rules) {
+  const TranslationUnit& unit = sourced.unit;
+  if (const std::optional<std::string> foreign = foreignForm(unit.id, rules)) {
+    throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) + ": " + *foreign);
+  }
+  return acceptedSources(unit.id, [&](const std::string& id) { return reference.text(id); });
 }
 
 struct FileCounts {
@@ -201,8 +215,10 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     // It may come from an exchange file: it names a folder of the root.
     const fs::path referenceDir =
         findLanguageFolder(options.root, *reference, "the reference language").path;
-    const fs::path languageDir =
-        findLanguageFolder(options.root, options.language, "the language").path;
+    const LanguageFolder languageFolder =
+        findLanguageFolder(options.root, options.language, "the language");
+    const fs::path& languageDir = languageFolder.path;
+    const PluralRules rules(languageFolder.asked);
 
     std::vector<std::pair<fs::path, std::string>> writes;
     std::vector<std::pair<std::string, FileCounts>> summary;
@@ -228,13 +244,13 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
       FileCounts counts;
       for (const SourcedUnit& sourced : units) {
         const TranslationUnit& unit = sourced.unit;
-        const std::optional<std::string> referenceText = referenceFile.text(unit.id);
-        if (!referenceText) {
+        const std::vector<std::string> sources = referenceSources(referenceFile, sourced, rules);
+        if (sources.empty()) {
           throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) +
                               " is not in the reference's " + display(referencePath));
         }
         if (!unit.target) continue;
-        if (unit.source != *referenceText) {
+        if (std::find(sources.begin(), sources.end(), unit.source) == sources.end()) {
           ++counts.stale;
           if (!options.acceptStale) {
             skippedStale = true;
@@ -248,7 +264,7 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
           continue;
         }
         try {
-          editor.set(unit.id, *unit.target, *referenceFile.tagOf(unit.id));
+          editor.setLike(unit.id, *unit.target, referenceFile);
         } catch (const EditError& problem) {
           throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) + ": " + problem.what());
         }

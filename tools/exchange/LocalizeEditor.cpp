@@ -4,6 +4,7 @@
 #include "common/XmlText.h"
 
 #include "common/Escaping.h"
+#include "common/PluralForms.h"
 #include "common/Report.h"
 #include "common/XmlParseError.h"
 #include "exchange/Exchange.h"
@@ -169,6 +170,52 @@ bool canBeCData(std::string_view text) {
   return true;
 }
 
+// `bytes` without their comments; a comment alone on its line goes with
+// the line.
+std::string withoutComments(const std::string& bytes) {
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t at = bytes.find('<'); at != std::string::npos; at = bytes.find('<', at)) {
+    const std::size_t end = constructEnd(bytes, at);
+    if (bytes.compare(at, 4, "<!--") == 0) {
+      std::size_t start = at;
+      std::size_t stop = end;
+      if (indentationOf(bytes, at)) {
+        std::size_t after = end;
+        while (after < bytes.size() && (bytes[after] == ' ' || bytes[after] == '\t')) ++after;
+        if (after < bytes.size() && bytes[after] == '\r') ++after;
+        if (after < bytes.size() && bytes[after] == '\n') {
+          start = at - indentationOf(bytes, at)->size();
+          stop = after + 1;
+        }
+      }
+      out.append(bytes, copied, start - copied);
+      copied = stop;
+    }
+    at = end;
+  }
+  out.append(bytes, copied);
+  return out;
+}
+
+// `startTag` with the attribute values that are exactly `from` as
+// `to`; whether one was.
+bool replaceValue(std::string& startTag, std::string_view from, std::string_view to) {
+  bool replaced = false;
+  for (std::size_t at = startTag.find_first_of("\"'"); at != std::string::npos;) {
+    const std::size_t close = startTag.find(startTag[at], at + 1);
+    if (close == std::string::npos) break;
+    if (std::string_view(startTag).substr(at + 1, close - at - 1) == from) {
+      startTag.replace(at + 1, close - at - 1, to);
+      replaced = true;
+      at = startTag.find_first_of("\"'", at + 1 + to.size() + 1);
+    } else {
+      at = startTag.find_first_of("\"'", close + 1);
+    }
+  }
+  return replaced;
+}
+
 }  // namespace
 
 std::string entryContent(std::string_view text) {
@@ -201,6 +248,10 @@ LocalizeEditor::LocalizeEditor(std::string name, std::string bytes)
                                offset > 0 ? static_cast<std::size_t>(offset - 1) : 0,
                                kind == xml::NodeType::Text || kind == xml::NodeType::CData,
                                kind == xml::NodeType::CData, entry.element.getTagName()});
+        // In document order: the last form seen is the message's last.
+        if (const auto form = pluralFormOf(entry.id)) {
+          lastForms_[std::string(form->message)] = std::string(entry.id);
+        }
       },
       &entriesStart_, &lastElementStart_);
   if (!hasEntries) throw EditError(name_ + ": has no Entries element");
@@ -227,9 +278,82 @@ LocalizeEditor LocalizeEditor::emptyLike(std::string name, const std::string& re
   } else {
     skeleton = bytes;
   }
-  LocalizeEditor editor(std::move(name), std::move(skeleton));
+  LocalizeEditor editor(std::move(name), withoutComments(skeleton));
   editor.indentHint_ = indent;
   return editor;
+}
+
+std::string LocalizeEditor::startTagLike(std::string_view id, const std::string& newId) const {
+  const auto found = entries_.find(id);
+  if (found == entries_.end() || !notEditable_.empty()) return {};
+  const std::size_t start = found->second.elementStart;
+  bool selfClosing = false;
+  const std::size_t end = tagEnd(bytes_, start, &selfClosing);
+  if (bytes_[start] != '<' || selfClosing) return {};
+  std::string startTag = bytes_.substr(start, end - start);
+  if (id == newId) return startTag;
+  if (!replaceValue(startTag, idAttribute(std::string(id)), idAttribute(newId))) return {};
+  const auto from = pluralFormOf(id);
+  const auto to = pluralFormOf(newId);
+  if (from && to) {
+    replaceValue(startTag, kPluralCategories[from->category], kPluralCategories[to->category]);
+  }
+  return startTag;
+}
+
+std::optional<std::pair<std::size_t, std::string>> LocalizeEditor::lastFormOf(
+    std::string_view id) const {
+  const auto form = pluralFormOf(id);
+  if (!form) return std::nullopt;
+  const auto last = lastForms_.find(form->message);
+  if (last == lastForms_.end()) return std::nullopt;
+  return std::pair(entries_.find(last->second)->second.elementStart, last->second);
+}
+
+void LocalizeEditor::setLike(const std::string& id, const std::string& text,
+                             const LocalizeEditor& reference) {
+  if (entries_.count(id) > 0 || addedIndex_.count(id) > 0) {
+    set(id, text, {});
+    return;
+  }
+  std::string startTag;
+  std::string tag = reference.tagOf(id).value_or("");
+  std::optional<std::size_t> after;
+  if (const auto sibling = lastFormOf(id)) {
+    startTag = startTagLike(sibling->second, id);
+    tag = entries_.find(sibling->second)->second.tag;
+    after = sibling->first;
+  } else if (reference.entries_.count(id) > 0) {
+    startTag = reference.startTagLike(id, id);
+  } else if (const auto form = pluralFormOf(id)) {
+    const std::string other = std::string(form->message) + "#other";
+    startTag = reference.startTagLike(other, id);
+    tag = reference.tagOf(other).value_or("");
+  }
+  if (tag.empty()) throw EditError("no entry to model Id " + quotedId(id) + " on");
+  set(id, text, tag);
+  added_.back().startTag = std::move(startTag);
+  added_.back().after = after;
+}
+
+std::string LocalizeEditor::elementText(const Addition& addition) const {
+  const std::string start = addition.startTag.empty()
+                                ? "<" + addition.tag + " Id=\"" + idAttribute(addition.id) + "\">"
+                                : addition.startTag;
+  return start + entryContent(addition.text) + "</" + addition.tag + ">";
+}
+
+// Forms that follow the forms of their message: on a line of their own
+// with the indentation of the element they follow, where it has one.
+void LocalizeEditor::addAfterForms(std::vector<Splice>& splices) const {
+  const std::string lineEnd = lineEndOf(bytes_);
+  for (const Addition& addition : added_) {
+    if (!addition.after) continue;
+    const std::size_t end = elementEnd(bytes_, *addition.after);
+    const std::optional<std::string> indent = indentationOf(bytes_, *addition.after);
+    splices.push_back(
+        {end, end, (indent ? lineEnd + *indent : std::string()) + elementText(addition)});
+  }
 }
 
 std::optional<std::string> LocalizeEditor::text(std::string_view id) const {
@@ -260,7 +384,7 @@ void LocalizeEditor::set(const std::string& id, const std::string& text, const s
     return;
   }
   addedIndex_.emplace(id, added_.size());
-  added_.push_back({id, text, tag});
+  added_.push_back({id, text, tag, {}, std::nullopt});
 }
 
 std::string LocalizeEditor::result() const {
@@ -269,12 +393,6 @@ std::string LocalizeEditor::result() const {
     throw EditError(name_ + ": cannot be edited in place: it " + notEditable_ +
                     "; only UTF-8 files are edited");
   }
-  // Replacements as (start, end, bytes), applied from the end backwards.
-  struct Splice {
-    std::size_t start;
-    std::size_t end;
-    std::string bytes;
-  };
   std::vector<Splice> splices;
   for (const auto& [id, text] : changed_) {
     const Entry& entry = entries_.find(id)->second;
@@ -297,11 +415,11 @@ std::string LocalizeEditor::result() const {
   }
   if (!added_.empty()) {
     const std::string lineEnd = lineEndOf(bytes_);
+    addAfterForms(splices);
     const auto entriesText = [&](const std::string& separator) {
       std::string inserted;
       for (const Addition& addition : added_) {
-        inserted += separator + "<" + addition.tag + " Id=\"" + idAttribute(addition.id) + "\">" +
-                    entryContent(addition.text) + "</" + addition.tag + ">";
+        if (!addition.after) inserted += separator + elementText(addition);
       }
       return inserted;
     };
@@ -343,7 +461,13 @@ std::string LocalizeEditor::result() const {
   }
   out.append(bytes_, copied);
 
-  // Read it back by the library's rules: exactly the expected table.
+  requireReadsBack(out);
+  return out;
+}
+
+// Reads `out` back by the library's rules: exactly the expected table, or
+// an EditError naming the first Id that differs.
+void LocalizeEditor::requireReadsBack(const std::string& out) const {
   std::map<std::string, std::string, std::less<>> expected;
   for (const auto& [id, entry] : entries_) expected.emplace(id, entry.text);
   for (const auto& [id, text] : changed_) expected[id] = text;
@@ -364,7 +488,6 @@ std::string LocalizeEditor::result() const {
     throw EditError(name_ + ": the edited file would not read back as intended" + where +
                     "; nothing is written");
   }
-  return out;
 }
 
 }  // namespace orv::tools

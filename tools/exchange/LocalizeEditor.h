@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv::tools {
@@ -41,8 +42,10 @@ class LocalizeEditor {
   /// when they do not parse or hold no `Entries`.
   LocalizeEditor(std::string name, std::string bytes);
 
-  /// A new file laid out like the reference `referenceBytes`: its prolog,
-  /// root and `Entries` elements, indentation and line ends, and no entry.
+  /// A new file laid out like the reference `referenceBytes`: its XML
+  /// declaration, root and `Entries` elements, indentation and line ends,
+  /// and no entry. A neutral prolog: none of the reference's comments
+  /// (they are written in and about the reference's language).
   static LocalizeEditor emptyLike(std::string name, const std::string& referenceBytes);
 
   /// The text the library reads for `id`, or nothing.
@@ -55,6 +58,18 @@ class LocalizeEditor {
   /// as `<tag Id="id">text</tag>`. Throws EditError for a text no XML file
   /// can hold (a NUL character, bytes that are not UTF-8).
   void set(const std::string& id, const std::string& text, const std::string& tag);
+
+  /// As `set`, but a new entry is made like its model, and a plural form
+  /// goes where its message is:
+  /// - a form of a message the file has ("Files#few" where "Files#one" is)
+  ///   goes right after the message's last form, as an element like it:
+  ///   the same tag and attributes, with the Id and the category changed
+  ///   (quantity="one" becomes quantity="few");
+  /// - else the entry copies the start tag of `reference`'s entry for the
+  ///   Id (its element name and every attribute), or for a plural form the
+  ///   reference's "other" with the category changed, and goes after the
+  ///   last entry.
+  void setLike(const std::string& id, const std::string& text, const LocalizeEditor& reference);
 
   std::size_t changed() const { return changed_.size(); }
   std::size_t added() const { return added_.size(); }
@@ -76,12 +91,30 @@ class LocalizeEditor {
     std::string id;
     std::string text;
     std::string tag;
+    std::string startTag;              // as written; empty: <tag Id="id">
+    std::optional<std::size_t> after;  // the '<' of the element it follows; else at the end
   };
+
+  struct Splice {
+    std::size_t start;
+    std::size_t end;
+    std::string bytes;
+  };
+  // The start tag of `id`'s element as its model, with the Id and the plural
+  // category changed to those of `newId`; empty when it cannot be copied.
+  std::string startTagLike(std::string_view id, const std::string& newId) const;
+  // Where `id`, a plural form, goes: after the last element of its message
+  // (the '<' of that element), and that element's Id.
+  std::optional<std::pair<std::size_t, std::string>> lastFormOf(std::string_view id) const;
+  std::string elementText(const Addition& addition) const;
+  void addAfterForms(std::vector<Splice>& splices) const;
+  void requireReadsBack(const std::string& out) const;
 
   std::string name_;
   std::string bytes_;
   std::string notEditable_;  // why edits are refused; empty when they are not
   std::map<std::string, Entry, std::less<>> entries_;
+  std::map<std::string, std::string, std::less<>> lastForms_;  // a plural message's last form
   std::size_t entriesStart_ = 0;                 // the '<' of the Entries element
   std::optional<std::size_t> lastElementStart_;  // the last element child of Entries
   std::string indentHint_;  // the entries' indentation when Entries has none yet

@@ -15,16 +15,25 @@
 // - msgid "" marks the header only without msgctxt, and every entry has
 //   one, so an empty reference text is written as it is.
 // A fuzzy message is read with `fuzzy` set; the command decides.
+//
+// A plural message of a language with known rules is one PO plural message
+// (msgid_plural, msgstr[0] ... msgstr[N-1]) under a Plural-Forms header
+// made from CLDR's rules for the language (GettextPlurals.h), so that PO
+// editors show the language's forms; the notes above are then per form
+// ("orv-localize: msgstr[1] trailing line end added").
 #include "common/LocalizationFiles.h"
 #include "common/NewFile.h"
 #include "common/PluralForms.h"
 #include "common/Report.h"
 #include "exchange/Exchange.h"
+#include "exchange/GettextPlurals.h"
+#include "exchange/PluralUnits.h"
 
 #include "orv/utilities/internal/Utf8.h"
 
 #include <gettext-po.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -213,6 +222,87 @@ std::string revisionDate() {
   return text;
 }
 
+// The translation a msgstr stands for, as the notes of the message (for
+// the msgstr `prefix` names: "msgstr[2] ") say it was written.
+std::optional<std::string> targetOf(std::string_view notes, std::string msgstr,
+                                    const std::string& prefix = {}) {
+  const auto noted = [&](std::string_view note) {
+    return hasNote(notes, prefix + std::string(note));
+  };
+  if (msgstr.empty()) return noted(kEmpty) ? std::optional<std::string>("") : std::nullopt;
+  if (noted(kLeadingAdded) && msgstr.starts_with('\n')) msgstr.erase(0, 1);
+  if (noted(kTrailingAdded) && msgstr.ends_with('\n')) msgstr.pop_back();
+  if (noted(kLeadingRemoved)) msgstr.insert(0, 1, '\n');
+  if (noted(kTrailingRemoved)) msgstr.push_back('\n');
+  return msgstr;
+}
+
+void requireUtf8(const std::string& where, const TranslationUnit& unit) {
+  const std::string_view target = unit.target ? std::string_view(*unit.target) : std::string_view();
+  for (const std::string_view text :
+       {std::string_view(unit.id), std::string_view(unit.source), target}) {
+    if (!utilities::detail::isValidUtf8(text)) {
+      throw ExchangeError(where + "Id " + quotedId(unit.id) + ": not valid UTF-8");
+    }
+  }
+}
+
+// "nplurals=2;  plural=(n != 1);" and "nplurals=2; plural=(n != 1);" are
+// one header: blanks do not count.
+std::string withoutBlanks(std::string_view text) {
+  std::string result;
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n') result.push_back(c);
+  }
+  return result;
+}
+
+// The forms of the language as msgstr[i] numbers them: the header must be
+// the one export writes for the language, or msgstr[i] would not say which
+// form it is.
+std::vector<std::size_t> headerForms(const char* header, const std::string& where) {
+  const std::string language = headerField(header, "Language");
+  const GettextPlurals plurals = gettextPlurals(PluralRules(language));
+  const std::string found = headerField(header, "Plural-Forms");
+  if (withoutBlanks(found) != withoutBlanks(plurals.header)) {
+    throw ExchangeError(where + "a plural message, and the header's Plural-Forms \"" + found +
+                        "\" is not CLDR's for " + language + " (\"" + plurals.header +
+                        "\"), so msgstr[i] cannot be told which form it is");
+  }
+  return plurals.categories;
+}
+
+// One unit per msgstr[i] of a plural message, whose msgctxt is the
+// message and a '#' (which keeps it apart from an entry whose Id is the
+// message's name): msgstr[0] of "M#" is the form "one" of "M" (Id "M#one")
+// where the header's first form is "one". The source of a form "one" is msgid, of
+// every other form msgid_plural.
+void readPluralMessage(po_message_t message, const char* header, Catalog& catalog,
+                       const std::string& where, long line) {
+  const std::vector<std::size_t> forms = headerForms(header, where);
+  std::string context = po_message_msgctxt(message);
+  if (context.ends_with('#')) context.pop_back();
+  const std::string_view notes = po_message_extracted_comments(message);
+  for (std::size_t index = 0;; ++index) {
+    const char* msgstr = po_message_msgstr_plural(message, static_cast<int>(index));
+    if (msgstr == nullptr) break;
+    if (index >= forms.size()) {
+      throw ExchangeError(where + "Id " + quotedId(context) + ": msgstr[" + std::to_string(index) +
+                          "], and the language has " + std::to_string(forms.size()) + " forms");
+    }
+    const std::size_t category = forms[index];
+    TranslationUnit unit;
+    unit.id = context + "#" + std::string(kPluralCategories[category]);
+    unit.source = kPluralCategories[category] == "one" ? po_message_msgid(message)
+                                                       : po_message_msgid_plural(message);
+    unit.line = line;
+    unit.fuzzy = po_message_is_fuzzy(message) != 0;
+    unit.target = targetOf(notes, msgstr, "msgstr[" + std::to_string(index) + "] ");
+    requireUtf8(where, unit);
+    catalog.units.push_back(std::move(unit));
+  }
+}
+
 class Po final : public Format {
  public:
   std::string_view name() const override { return "po"; }
@@ -287,40 +377,22 @@ class Po final : public Format {
       if (context == nullptr || *context == '\0') {
         throw ExchangeError(where + "the message has no msgctxt, which holds the Id");
       }
-      if (po_message_msgid_plural(message) != nullptr) {
-        throw ExchangeError(
-            where + "Id " + quotedId(context) +
-            ": a plural message (msgid_plural); plural forms are messages of their own");
-      }
       if (localizationFile.empty()) {
         if (po_filepos_t position = po_message_filepos(message, 0)) {
           localizationFile = fileOfOriginal(po_filepos_file(position));
         }
+      }
+      if (po_message_msgid_plural(message) != nullptr) {
+        readPluralMessage(message, header, catalog, where, line);
+        continue;
       }
       TranslationUnit unit;
       unit.id = context;
       unit.source = msgid;
       unit.line = line;
       unit.fuzzy = po_message_is_fuzzy(message) != 0;
-      std::string msgstr = po_message_msgstr(message);
-      const std::string_view notes = po_message_extracted_comments(message);
-      if (!msgstr.empty()) {
-        if (hasNote(notes, kLeadingAdded) && msgstr.starts_with('\n')) msgstr.erase(0, 1);
-        if (hasNote(notes, kTrailingAdded) && msgstr.ends_with('\n')) msgstr.pop_back();
-        if (hasNote(notes, kLeadingRemoved)) msgstr.insert(0, 1, '\n');
-        if (hasNote(notes, kTrailingRemoved)) msgstr.push_back('\n');
-        unit.target = std::move(msgstr);
-      } else if (hasNote(notes, kEmpty)) {
-        unit.target = std::string();
-      }
-      const std::string_view target =
-          unit.target ? std::string_view(*unit.target) : std::string_view();
-      for (const std::string_view text :
-           {std::string_view(unit.id), std::string_view(unit.source), target}) {
-        if (!utilities::detail::isValidUtf8(text)) {
-          throw ExchangeError(where + "Id " + quotedId(unit.id) + ": not valid UTF-8");
-        }
-      }
+      unit.target = targetOf(po_message_extracted_comments(message), po_message_msgstr(message));
+      requireUtf8(where, unit);
       catalog.units.push_back(std::move(unit));
     }
     if (localizationFile.empty()) {
@@ -334,6 +406,8 @@ class Po final : public Format {
  private:
   static std::string writeFile(const Catalog& catalog, std::size_t begin, std::size_t end) {
     const std::string& file = catalog.units[begin].file;
+    const PluralRules rules(catalog.targetLanguage);
+    const GettextPlurals plurals = gettextPlurals(rules);
     PoFile po(po_file_create());
     PoIterator iterator(po_message_iterator(po.get(), nullptr));
     const std::string header =
@@ -344,19 +418,28 @@ class Po final : public Format {
         "MIME-Version: 1.0\n"
         "Content-Type: text/plain; charset=UTF-8\n"
         "Content-Transfer-Encoding: 8bit\n" +
-        kFileField + ": " + file + "\n" + kSourceField + ": " + catalog.sourceLanguage + "\n";
+        kFileField + ": " + file + "\n" + kSourceField + ": " + catalog.sourceLanguage + "\n" +
+        (rules.known() ? "Plural-Forms: " + plurals.header + "\n" : std::string());
     po_message_t headerMessage = po_message_create();
     po_message_set_msgid(headerMessage, "");
     po_message_set_msgstr(headerMessage, header.c_str());
     po_message_insert(iterator.get(), headerMessage);
     for (std::size_t i = begin; i < end; ++i) {
       const TranslationUnit& unit = catalog.units[i];
+      // A language with known rules gets a message's forms as one plural
+      // message; else each form is a message of its own.
+      if (rules.known() && pluralFormOf(unit.id)) {
+        const std::size_t next = std::min(pluralMessageEnd(catalog.units, i), end);
+        po_message_insert(iterator.get(), pluralMessage(catalog.units, i, next, plurals, rules));
+        i = next - 1;
+        continue;
+      }
       po_message_t message = po_message_create();
       po_message_set_msgctxt(message, unit.id.c_str());
       po_message_set_msgid(message, unit.source.c_str());
       std::string notes;
       if (const auto plural = pluralFormOf(unit.id)) {
-        notes += pluralNote(*plural) + "\n";
+        notes += pluralNote(*plural, rules) + "\n";
       }
       std::string msgstr = unit.target ? *unit.target : std::string();
       if (unit.target && unit.target->empty()) {
@@ -415,11 +498,12 @@ class Po final : public Format {
   // Makes `msgstr` agree with `msgid` on a leading and a trailing line end,
   // as `msgfmt -c` demands, and returns the notes that undo it. A text that
   // would become empty stays as it is: an empty msgstr means untranslated.
-  static std::string matchLineEnds(std::string_view msgid, std::string& msgstr) {
+  static std::string matchLineEnds(std::string_view msgid, std::string& msgstr,
+                                   const std::string& prefix = {}) {
     std::string adjusted = msgstr;
     std::string notes;
     const auto note = [&](std::string_view what) {
-      notes += std::string(kNote) + std::string(what) + "\n";
+      notes += std::string(kNote) + prefix + std::string(what) + "\n";
     };
     if (msgid.starts_with('\n') && !adjusted.starts_with('\n')) {
       adjusted.insert(0, 1, '\n');
@@ -438,6 +522,57 @@ class Po final : public Format {
     if (adjusted.empty()) return {};
     msgstr = std::move(adjusted);
     return notes;
+  }
+
+  // The forms units[begin, end) of one message as a PO plural message:
+  // msgctxt the message and '#', msgid the reference's "one" (else its "other"),
+  // msgid_plural its "other", msgstr[i] the form the header numbers i
+  // (empty where the language has no text for it), and a note per form.
+  static po_message_t pluralMessage(const std::vector<TranslationUnit>& units, std::size_t begin,
+                                    std::size_t end, const GettextPlurals& plurals,
+                                    const PluralRules& rules) {
+    const auto sourceOf = [&](std::string_view category) -> const TranslationUnit* {
+      for (std::size_t i = begin; i < end; ++i) {
+        if (pluralFormOf(units[i].id)->category == *pluralCategoryIndex(category)) return &units[i];
+      }
+      return nullptr;
+    };
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::size_t category = pluralFormOf(units[i].id)->category;
+      if (std::find(plurals.categories.begin(), plurals.categories.end(), category) ==
+          plurals.categories.end()) {
+        throw ExchangeError(originalOf(units[i].file) + ":" + std::to_string(units[i].line) +
+                            ": Id " + quotedId(units[i].id) + ": the language " + rules.locale() +
+                            " has no such plural form; its forms are " + rules.categoryList());
+      }
+    }
+    const TranslationUnit* other = sourceOf("other");
+    const TranslationUnit* one = sourceOf("one");
+    const TranslationUnit& first = units[begin];
+    const std::string msgidPlural = (other != nullptr ? other : &units[end - 1])->source;
+    const std::string msgid = one != nullptr ? one->source : msgidPlural;
+    po_message_t message = po_message_create();
+    po_message_set_msgctxt(message, (std::string(pluralFormOf(first.id)->message) + "#").c_str());
+    po_message_set_msgid(message, msgid.c_str());
+    po_message_set_msgid_plural(message, msgidPlural.c_str());
+    std::string notes;
+    for (std::size_t index = 0; index < plurals.categories.size(); ++index) {
+      const std::string prefix = "msgstr[" + std::to_string(index) + "] ";
+      const TranslationUnit* unit = sourceOf(kPluralCategories[plurals.categories[index]]);
+      std::string msgstr = unit != nullptr && unit->target ? *unit->target : std::string();
+      if (unit != nullptr) notes += prefix + pluralNote(*pluralFormOf(unit->id), rules) + "\n";
+      if (unit != nullptr && unit->target && unit->target->empty()) {
+        notes += std::string(kNote) + prefix + std::string(kEmpty) + "\n";
+      } else if (unit != nullptr && unit->target) {
+        notes += matchLineEnds(msgid, msgstr, prefix);
+      }
+      po_message_set_msgstr_plural(message, static_cast<int>(index), msgstr.c_str());
+    }
+    notes.pop_back();
+    po_message_set_extracted_comments(message, notes.c_str());
+    po_message_add_filepos(message, originalOf(first.file).c_str(),
+                           static_cast<size_t>(first.line));
+    return message;
   }
 };
 

@@ -6,6 +6,7 @@
 #include "common/PluralForms.h"
 #include "common/Report.h"
 #include "exchange/Exchange.h"
+#include "exchange/PluralUnits.h"
 #include "exchange/XliffCommon.h"
 
 namespace orv::tools {
@@ -26,6 +27,7 @@ class Xliff12 final : public Format {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"";
     out += kNamespace;
     out += "\">\n";
+    const PluralRules rules(catalog.targetLanguage);
     for (std::size_t i = 0; i < catalog.units.size();) {
       const std::string& file = catalog.units[i].file;
       out += "  <file";
@@ -33,8 +35,8 @@ class Xliff12 final : public Format {
       xliff::appendAttribute(out, "source-language", catalog.sourceLanguage);
       xliff::appendAttribute(out, "target-language", catalog.targetLanguage);
       out += " datatype=\"plaintext\">\n    <body>\n";
-      for (; i < catalog.units.size() && catalog.units[i].file == file; ++i) {
-        writeUnit(out, catalog.units[i]);
+      while (i < catalog.units.size() && catalog.units[i].file == file) {
+        i = writeMessage(out, catalog.units, i, rules);
       }
       out += "    </body>\n  </file>\n";
     }
@@ -71,9 +73,34 @@ class Xliff12 final : public Format {
   }
 
  private:
-  static void writeUnit(std::string& out, const TranslationUnit& unit) {
+  // One unit, or the forms of a plural message as a gettext plural group,
+  // as the translate-toolkit and PO-based tools expect: <group
+  // restype="x-gettext-plurals" id="M"> of units "M[0]", "M[1]", ...
+  // (resname keeps each form's Id); returns the end of what it wrote.
+  static std::size_t writeMessage(std::string& out, const std::vector<TranslationUnit>& units,
+                                  std::size_t begin, const PluralRules& rules) {
+    const auto form = pluralFormOf(units[begin].id);
+    if (!form) {
+      writeUnit(out, units[begin], units[begin].id, rules);
+      return begin + 1;
+    }
+    const std::size_t end = pluralMessageEnd(units, begin);
+    const std::string message(form->message);
+    out += "      <group";
+    xliff::appendAttribute(out, "id", message, &units[begin]);
+    xliff::appendAttribute(out, "resname", message, &units[begin]);
+    out += " restype=\"x-gettext-plurals\">\n";
+    for (std::size_t i = begin; i < end; ++i) {
+      writeUnit(out, units[i], message + "[" + std::to_string(i - begin) + "]", rules);
+    }
+    out += "      </group>\n";
+    return end;
+  }
+
+  static void writeUnit(std::string& out, const TranslationUnit& unit, const std::string& id,
+                        const PluralRules& rules) {
     out += "      <trans-unit";
-    xliff::appendAttribute(out, "id", unit.id, &unit);
+    xliff::appendAttribute(out, "id", id, &unit);
     xliff::appendAttribute(out, "resname", unit.id, &unit);
     // approved: the translation is the one the application ships.
     out += unit.target ? " approved=\"yes\"" : "";
@@ -101,7 +128,7 @@ class Xliff12 final : public Format {
              std::string(kPluralCategories[plural->category]) +
              "</context>\n        </context-group>\n";
       out += "        <note from=\"orv-localize\">";
-      xliff::appendText(out, unit, pluralNote(*plural));
+      xliff::appendText(out, unit, pluralNote(*plural, rules));
       out += "</note>\n";
     }
     out += "      </trans-unit>\n";

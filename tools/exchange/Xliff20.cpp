@@ -8,6 +8,7 @@
 #include "common/Report.h"
 #include "common/XmlText.h"
 #include "exchange/Exchange.h"
+#include "exchange/PluralUnits.h"
 #include "exchange/XliffCommon.h"
 
 #include <charconv>
@@ -48,6 +49,7 @@ class Xliff20 final : public Format {
     xliff::appendAttribute(out, "srcLang", catalog.sourceLanguage);
     xliff::appendAttribute(out, "trgLang", catalog.targetLanguage);
     out += ">\n";
+    const PluralRules rules(catalog.targetLanguage);
     std::size_t fileNumber = 0;
     for (std::size_t i = 0; i < catalog.units.size();) {
       const std::string& file = catalog.units[i].file;
@@ -55,8 +57,12 @@ class Xliff20 final : public Format {
       xliff::appendAttribute(out, "original", originalOf(file));
       out += ">\n";
       std::set<std::string> ids;
-      for (; i < catalog.units.size() && catalog.units[i].file == file; ++i) {
-        writeUnit(out, catalog.units[i], ids);
+      while (i < catalog.units.size() && catalog.units[i].file == file) {
+        const std::size_t end = pluralMessageEnd(catalog.units, i);
+        const auto form = pluralFormOf(catalog.units[i].id);
+        if (form) writeGroupStart(out, catalog.units[i], std::string(form->message), ids);
+        for (; i < end; ++i) writeUnit(out, catalog.units[i], ids, rules);
+        if (form) out += "    </group>\n";
       }
       out += "  </file>\n";
     }
@@ -84,10 +90,27 @@ class Xliff20 final : public Format {
   }
 
  private:
-  static void writeUnit(std::string& out, const TranslationUnit& unit, std::set<std::string>& ids) {
-    std::string id = xmltext::nmtoken(unit.id);
+  // A unique NMTOKEN made from `name`.
+  static std::string uniqueId(const std::string& name, std::set<std::string>& ids) {
+    std::string id = xmltext::nmtoken(name);
     for (int n = 2; !ids.insert(id).second; ++n)
-      id = xmltext::nmtoken(unit.id) + "-" + std::to_string(n);
+      id = xmltext::nmtoken(name) + "-" + std::to_string(n);
+    return id;
+  }
+
+  // The forms of a plural message are the units of one <group>, named
+  // after the message.
+  static void writeGroupStart(std::string& out, const TranslationUnit& first,
+                              const std::string& message, std::set<std::string>& ids) {
+    out += "    <group";
+    xliff::appendAttribute(out, "id", uniqueId(message, ids), &first);
+    xliff::appendAttribute(out, "name", message, &first);
+    out += " type=\"orv:plural\">\n";
+  }
+
+  static void writeUnit(std::string& out, const TranslationUnit& unit, std::set<std::string>& ids,
+                        const PluralRules& rules) {
+    const std::string id = uniqueId(unit.id, ids);
     out += "    <unit";
     xliff::appendAttribute(out, "id", id, &unit);
     xliff::appendAttribute(out, "name", unit.id, &unit);
@@ -96,7 +119,7 @@ class Xliff20 final : public Format {
     out += "</note>\n";
     if (const auto plural = pluralFormOf(unit.id)) {
       out += "        <note category=\"plural-form\">";
-      xliff::appendText(out, unit, pluralNote(*plural));
+      xliff::appendText(out, unit, pluralNote(*plural, rules));
       out += "</note>\n";
     }
     out += "      </notes>\n";

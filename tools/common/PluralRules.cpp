@@ -1,9 +1,10 @@
-#include "compare/PluralRules.h"
+#include "common/PluralRules.h"
 
 #include <unicode/locid.h>
 #include <unicode/plurrule.h>
 #include <unicode/strenum.h>
 #include <unicode/unistr.h>
+#include <unicode/ures.h>
 
 #include <algorithm>
 #include <memory>
@@ -65,6 +66,7 @@ PluralRules::PluralRules(std::string_view language) {
     if (const auto index = pluralCategoryIndex(name)) categories_[*index].present = true;
   }
 
+  readConditions();
   std::array<int, 6> counts{};
   for (int n = 0; n <= kLargestTried; ++n) {
     std::string name;
@@ -107,6 +109,65 @@ std::string PluralRules::categoryList() const {
     list += kPluralCategories[i];
   }
   return list;
+}
+
+}  // namespace orv::tools
+
+namespace orv::tools {
+namespace {
+
+struct BundleClose {
+  void operator()(UResourceBundle* bundle) const { ures_close(bundle); }
+};
+using Bundle = std::unique_ptr<UResourceBundle, BundleClose>;
+
+}  // namespace
+
+std::vector<std::size_t> PluralRules::categories() const {
+  std::vector<std::size_t> present;
+  for (std::size_t i = 0; i < categories_.size(); ++i) {
+    if (categories_[i].present) present.push_back(i);
+  }
+  return present;
+}
+
+// ICU's "plurals" data: "locales" names the rule set of each locale
+// ("pl" -> "set28"), "rules" holds each set's conditions by category, with
+// CLDR's samples after an '@'. A locale without an entry of its own has its
+// parent's ("pt_BR" -> "pt"), as ICU's PluralRules::forLocale resolves it.
+void PluralRules::readConditions() {
+  UErrorCode status = U_ZERO_ERROR;
+  const Bundle data(ures_openDirect(nullptr, "plurals", &status));
+  const Bundle locales(ures_getByKey(data.get(), "locales", nullptr, &status));
+  std::string locale = known_ ? locale_ : "root";
+  std::string set;
+  while (U_SUCCESS(status) && set.empty() && !locale.empty()) {
+    UErrorCode found = U_ZERO_ERROR;
+    int32_t length = 0;
+    const UChar* name = ures_getStringByKey(locales.get(), locale.c_str(), &length, &found);
+    if (U_SUCCESS(found)) {
+      icu::UnicodeString(name, length).toUTF8String(set);
+    } else {
+      const std::size_t cut = locale.rfind('_');
+      locale = cut == std::string::npos ? std::string() : locale.substr(0, cut);
+    }
+  }
+  if (set.empty()) return;
+  const Bundle rules(ures_getByKey(data.get(), "rules", nullptr, &status));
+  const Bundle conditions(ures_getByKey(rules.get(), set.c_str(), nullptr, &status));
+  while (U_SUCCESS(status) && ures_hasNext(conditions.get())) {
+    const char* key = nullptr;
+    int32_t length = 0;
+    const UChar* text = ures_getNextString(conditions.get(), &length, &key, &status);
+    const auto index = key != nullptr ? pluralCategoryIndex(key) : std::nullopt;
+    if (U_FAILURE(status) || !index) continue;
+    std::string condition;
+    icu::UnicodeString(text, length).toUTF8String(condition);
+    condition = condition.substr(0, condition.find('@'));
+    while (!condition.empty() && condition.back() == ' ') condition.pop_back();
+    while (!condition.empty() && condition.front() == ' ') condition.erase(0, 1);
+    categories_[*index].condition = std::move(condition);
+  }
 }
 
 }  // namespace orv::tools

@@ -4,8 +4,8 @@
 // "#other" are the forms of one message; which of them a language needs,
 // and whether a form stands for one number only (English "one" is 1 alone,
 // Russian "one" is also 21, 31, ...), is what this unit answers.
-#ifndef ORV_TOOLS_COMPARE_PLURALRULES_H_
-#define ORV_TOOLS_COMPARE_PLURALRULES_H_
+#ifndef ORV_TOOLS_COMMON_PLURALRULES_H_
+#define ORV_TOOLS_COMMON_PLURALRULES_H_
 
 #include "common/PluralForms.h"
 
@@ -36,13 +36,23 @@ class PluralRules {
   }
   /// "one, few, many, other".
   std::string categoryList() const;
+  /// The categories the language has, by kPluralCategories index, in CLDR's order.
+  std::vector<std::size_t> categories() const;
+  /// CLDR's condition for the category, as ICU's data states it
+  /// ("v = 0 and i % 10 = 2..4"); empty for "other" and a category the
+  /// language does not have.
+  const std::string& condition(std::size_t category) const noexcept {
+    return categories_[category].condition;
+  }
 
  private:
   struct Category {
     bool present = false;
     bool several = false;
     std::string examples;
+    std::string condition;
   };
+  void readConditions();
   std::string locale_;
   bool known_ = false;
   std::array<Category, 6> categories_;
@@ -50,4 +60,4 @@ class PluralRules {
 
 }  // namespace orv::tools
 
-#endif  // ORV_TOOLS_COMPARE_PLURALRULES_H_
+#endif  // ORV_TOOLS_COMMON_PLURALRULES_H_

@@ -1,0 +1,97 @@
+#include "exchange/PluralUnits.h"
+
+#include <set>
+
+namespace orv::tools {
+namespace {
+
+constexpr std::size_t kOther = kPluralCategories.size() - 1;
+
+std::string formId(std::string_view message, std::size_t category) {
+  return std::string(message) + "#" + std::string(kPluralCategories[category]);
+}
+
+// The reference's forms of each plural message, by category.
+std::map<std::string, std::map<std::size_t, const AnalysedEntry*>, std::less<>> messagesOf(
+    const std::vector<AnalysedEntry>& reference) {
+  std::map<std::string, std::map<std::size_t, const AnalysedEntry*>, std::less<>> messages;
+  for (const AnalysedEntry& entry : reference) {
+    if (const auto form = pluralFormOf(entry.id)) {
+      messages[std::string(form->message)].emplace(form->category, &entry);
+    }
+  }
+  return messages;
+}
+
+}  // namespace
+
+std::vector<TranslationUnit> exportUnits(const std::string& file,
+                                         const std::vector<AnalysedEntry>& reference,
+                                         const TextsById& targets, const PluralRules& rules) {
+  const auto messages = messagesOf(reference);
+  std::set<std::string, std::less<>> written;
+  std::vector<TranslationUnit> units;
+  const auto unitFor = [&](const std::string& id, const AnalysedEntry& source) {
+    TranslationUnit unit{file, id, source.text, std::nullopt, source.line};
+    if (const auto found = targets.find(id); found != targets.end()) unit.target = found->second;
+    units.push_back(std::move(unit));
+  };
+  for (const AnalysedEntry& entry : reference) {
+    const auto form = pluralFormOf(entry.id);
+    if (!form || !rules.known()) {
+      unitFor(entry.id, entry);
+      continue;
+    }
+    if (!written.emplace(form->message).second) continue;
+    const auto& forms = messages.find(form->message)->second;
+    for (const std::size_t category : rules.categories()) {
+      auto source = forms.find(category);
+      if (source == forms.end()) source = forms.find(kOther);
+      // A message without "other" is translated from its first form.
+      const AnalysedEntry& from = source != forms.end() ? *source->second : entry;
+      unitFor(formId(form->message, category), from);
+    }
+  }
+  return units;
+}
+
+std::size_t pluralMessageEnd(const std::vector<TranslationUnit>& units, std::size_t begin) {
+  const auto first = pluralFormOf(units[begin].id);
+  std::size_t end = begin + 1;
+  if (!first) return end;
+  while (end < units.size() && units[end].file == units[begin].file) {
+    const auto form = pluralFormOf(units[end].id);
+    if (!form || form->message != first->message) break;
+    ++end;
+  }
+  return end;
+}
+
+std::string pluralNote(const PluralForm& form, const PluralRules& rules) {
+  std::string note = pluralNote(form);
+  if (!rules.known() || !rules.has(form.category)) return note;
+  const std::string& examples = rules.examples(form.category);
+  if (examples.empty()) return note;
+  return note + "; in " + rules.locale() + " for " + examples;
+}
+
+std::optional<std::string> foreignForm(const std::string& id, const PluralRules& rules) {
+  const auto form = pluralFormOf(id);
+  if (!form || !rules.known() || rules.has(form->category)) return std::nullopt;
+  return "the language " + rules.locale() + " has no plural form \"" +
+         std::string(kPluralCategories[form->category]) + "\"; its forms are " +
+         rules.categoryList();
+}
+
+std::vector<std::string> acceptedSources(
+    const std::string& id,
+    const std::function<std::optional<std::string>(const std::string&)>& text) {
+  std::vector<std::string> sources;
+  if (auto own = text(id)) sources.push_back(std::move(*own));
+  if (const auto form = pluralFormOf(id); form && form->category != kOther) {
+    if (auto other = text(formId(form->message, kOther))) sources.push_back(std::move(*other));
+  }
+  return sources;
+}
+
+}  // namespace orv::tools
