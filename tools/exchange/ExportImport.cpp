@@ -168,115 +168,153 @@ struct FileCounts {
   std::size_t fuzzy = 0;
 };
 
+using UnitsByFile = std::map<std::string, std::vector<SourcedUnit>>;
+
+// The units of every exchange file, by localization file; sets `reference`
+// from the files where it is not given. Throws ExchangeError for a file
+// that is not for the language or the reference, a unit outside the
+// language's folder, the same unit twice.
+UnitsByFile readExchangeFiles(const ImportOptions& options, std::optional<std::string>& reference) {
+  UnitsByFile byFile;
+  std::set<std::pair<std::string, std::string>> seen;
+  for (const fs::path& path : options.files) {
+    const std::optional<std::string> bytes = readRegularFile(path);
+    if (!bytes) throw ExchangeError(display(path) + ": no regular file can be read here");
+    const Format* format = formatOf(*bytes);
+    if (format == nullptr) {
+      throw ExchangeError(display(path) + ":1: neither XLIFF 1.2, XLIFF 2.0 nor PO");
+    }
+    Catalog catalog = format->read(path, *bytes);
+    if (!sameLanguage(catalog.targetLanguage, options.language)) {
+      throw ExchangeError(display(path) + ": the file is for the language \"" +
+                          catalog.targetLanguage + "\", not \"" + options.language + "\"");
+    }
+    if (!catalog.sourceLanguage.empty()) {
+      if (reference && !sameLanguage(*reference, catalog.sourceLanguage)) {
+        throw ExchangeError(display(path) + ": the file's reference language is \"" +
+                            catalog.sourceLanguage + "\", not \"" + *reference + "\"");
+      }
+      if (!reference) reference = catalog.sourceLanguage;
+    }
+    for (TranslationUnit& unit : catalog.units) {
+      std::string where = display(path) + ":" + std::to_string(unit.line) + ": ";
+      if (!isInsideFolder(unit.file)) {
+        throw ExchangeError(where + "the file name \"" + unit.file +
+                            "\" is not a path inside the language's folder");
+      }
+      // "./Dialogs" and "Dialogs" are one file, edited once.
+      const std::u8string normal = fs::u8path(unit.file).lexically_normal().generic_u8string();
+      unit.file.assign(normal.begin(), normal.end());
+      if (!seen.emplace(unit.file, unit.id).second) {
+        throw ExchangeError(where + "a second unit for Id " + quotedId(unit.id) + " of " +
+                            unit.file);
+      }
+      std::string file = unit.file;
+      byFile[file].push_back({std::move(unit), std::move(where)});
+    }
+  }
+  return byFile;
+}
+
+// Where the units of one localization file go.
+struct ImportTarget {
+  fs::path referenceDir;
+  fs::path languageDir;
+  const PluralRules& rules;
+};
+
+// One language file with its units applied: the bytes to write, if any
+// changed, and the counts.
+struct ImportedFile {
+  fs::path path;
+  std::optional<std::string> bytes;
+  FileCounts counts;
+  bool skippedStale = false;
+};
+
+ImportedFile importFile(const std::string& name, const std::vector<SourcedUnit>& units,
+                        const ImportTarget& target, const ImportOptions& options,
+                        std::ostream& err) {
+  const fs::path referencePath = localizationPath(target.referenceDir, name);
+  const std::optional<std::string> referenceBytes = readRegularFile(referencePath);
+  if (!referenceBytes) {
+    throw ExchangeError(units.front().where + "a unit for the file \"" + name +
+                        "\", which the reference does not have (" + display(referencePath) +
+                        ")");
+  }
+  const LocalizeEditor referenceFile(display(referencePath), *referenceBytes);
+  ImportedFile result;
+  result.path = localizationPath(target.languageDir, name);
+  const fs::path& languagePath = result.path;
+  const std::optional<std::string> languageBytes = readRegularFile(languagePath);
+  std::error_code error;
+  if (!languageBytes && fs::exists(languagePath, error)) {
+    throw ExchangeError(display(languagePath) + ": not a regular file that can be read");
+  }
+  LocalizeEditor editor =
+      languageBytes ? LocalizeEditor(display(languagePath), *languageBytes)
+                    : LocalizeEditor::emptyLike(display(languagePath), *referenceBytes);
+  FileCounts& counts = result.counts;
+  for (const SourcedUnit& sourced : units) {
+    const TranslationUnit& unit = sourced.unit;
+    const std::vector<std::string> sources =
+        referenceSources(referenceFile, sourced, target.rules);
+    if (sources.empty()) {
+      throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) +
+                          " is not in the reference's " + display(referencePath));
+    }
+    if (!unit.target) continue;
+    if (std::find(sources.begin(), sources.end(), unit.source) == sources.end()) {
+      ++counts.stale;
+      if (!options.acceptStale) {
+        result.skippedStale = true;
+        err << sourced.where << "warning: Id " << quotedId(unit.id)
+            << " is stale: its source is no longer the reference's text; skipped\n";
+        continue;
+      }
+    }
+    if (unit.fuzzy) {
+      ++counts.fuzzy;
+      continue;
+    }
+    try {
+      editor.setLike(unit.id, *unit.target, referenceFile);
+    } catch (const EditError& problem) {
+      throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) + ": " + problem.what());
+    }
+  }
+  counts.changed = editor.changed();
+  counts.added = editor.added();
+  if (counts.changed + counts.added > 0) {
+    std::string bytes = editor.result();
+    if (!languageBytes || bytes != *languageBytes) result.bytes = std::move(bytes);
+  }
+  return result;
+}
+
 }  // namespace
 
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err) {
   try {
     std::optional<std::string> reference = options.reference;
-    std::map<std::string, std::vector<SourcedUnit>> byFile;
-    std::set<std::pair<std::string, std::string>> seen;
-    for (const fs::path& path : options.files) {
-      const std::optional<std::string> bytes = readRegularFile(path);
-      if (!bytes) throw ExchangeError(display(path) + ": no regular file can be read here");
-      const Format* format = formatOf(*bytes);
-      if (format == nullptr) {
-        throw ExchangeError(display(path) + ":1: neither XLIFF 1.2, XLIFF 2.0 nor PO");
-      }
-      Catalog catalog = format->read(path, *bytes);
-      if (!sameLanguage(catalog.targetLanguage, options.language)) {
-        throw ExchangeError(display(path) + ": the file is for the language \"" +
-                            catalog.targetLanguage + "\", not \"" + options.language + "\"");
-      }
-      if (!catalog.sourceLanguage.empty()) {
-        if (reference && !sameLanguage(*reference, catalog.sourceLanguage)) {
-          throw ExchangeError(display(path) + ": the file's reference language is \"" +
-                              catalog.sourceLanguage + "\", not \"" + *reference + "\"");
-        }
-        if (!reference) reference = catalog.sourceLanguage;
-      }
-      for (TranslationUnit& unit : catalog.units) {
-        std::string where = display(path) + ":" + std::to_string(unit.line) + ": ";
-        if (!isInsideFolder(unit.file)) {
-          throw ExchangeError(where + "the file name \"" + unit.file +
-                              "\" is not a path inside the language's folder");
-        }
-        // "./Dialogs" and "Dialogs" are one file, edited once.
-        const std::u8string normal = fs::u8path(unit.file).lexically_normal().generic_u8string();
-        unit.file.assign(normal.begin(), normal.end());
-        if (!seen.emplace(unit.file, unit.id).second) {
-          throw ExchangeError(where + "a second unit for Id " + quotedId(unit.id) + " of " +
-                              unit.file);
-        }
-        std::string file = unit.file;
-        byFile[file].push_back({std::move(unit), std::move(where)});
-      }
-    }
+    const UnitsByFile byFile = readExchangeFiles(options, reference);
     if (!reference) throw ExchangeError("the files name no reference language: give --reference");
     // It may come from an exchange file: it names a folder of the root.
     const fs::path referenceDir =
         findLanguageFolder(options.root, *reference, "the reference language").path;
     const LanguageFolder languageFolder =
         findLanguageFolder(options.root, options.language, "the language");
-    const fs::path& languageDir = languageFolder.path;
     const PluralRules rules(languageFolder.asked);
+    const ImportTarget target{referenceDir, languageFolder.path, rules};
 
     std::vector<std::pair<fs::path, std::string>> writes;
     std::vector<std::pair<std::string, FileCounts>> summary;
     bool skippedStale = false;
     for (const auto& [name, units] : byFile) {
-      const fs::path referencePath = localizationPath(referenceDir, name);
-      const std::optional<std::string> referenceBytes = readRegularFile(referencePath);
-      if (!referenceBytes) {
-        throw ExchangeError(units.front().where + "a unit for the file \"" + name +
-                            "\", which the reference does not have (" + display(referencePath) +
-                            ")");
-      }
-      const LocalizeEditor referenceFile(display(referencePath), *referenceBytes);
-      const fs::path languagePath = localizationPath(languageDir, name);
-      const std::optional<std::string> languageBytes = readRegularFile(languagePath);
-      std::error_code error;
-      if (!languageBytes && fs::exists(languagePath, error)) {
-        throw ExchangeError(display(languagePath) + ": not a regular file that can be read");
-      }
-      LocalizeEditor editor =
-          languageBytes ? LocalizeEditor(display(languagePath), *languageBytes)
-                        : LocalizeEditor::emptyLike(display(languagePath), *referenceBytes);
-      FileCounts counts;
-      for (const SourcedUnit& sourced : units) {
-        const TranslationUnit& unit = sourced.unit;
-        const std::vector<std::string> sources = referenceSources(referenceFile, sourced, rules);
-        if (sources.empty()) {
-          throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) +
-                              " is not in the reference's " + display(referencePath));
-        }
-        if (!unit.target) continue;
-        if (std::find(sources.begin(), sources.end(), unit.source) == sources.end()) {
-          ++counts.stale;
-          if (!options.acceptStale) {
-            skippedStale = true;
-            err << sourced.where << "warning: Id " << quotedId(unit.id)
-                << " is stale: its source is no longer the reference's text; skipped\n";
-            continue;
-          }
-        }
-        if (unit.fuzzy) {
-          ++counts.fuzzy;
-          continue;
-        }
-        try {
-          editor.setLike(unit.id, *unit.target, referenceFile);
-        } catch (const EditError& problem) {
-          throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) + ": " + problem.what());
-        }
-      }
-      counts.changed = editor.changed();
-      counts.added = editor.added();
-      if (counts.changed + counts.added > 0) {
-        std::string bytes = editor.result();
-        if (!languageBytes || bytes != *languageBytes)
-          writes.emplace_back(languagePath, std::move(bytes));
-      }
-      summary.emplace_back(display(languagePath), counts);
+      ImportedFile file = importFile(name, units, target, options, err);
+      skippedStale = skippedStale || file.skippedStale;
+      if (file.bytes) writes.emplace_back(file.path, std::move(*file.bytes));
+      summary.emplace_back(display(file.path), file.counts);
     }
 
     // Written first: the counts are printed only once they are true.
