@@ -88,7 +88,7 @@ class DirectoryChoice {
   /// is not a folder.
   fs::path require() const {
     std::string from;
-    const fs::path directory = chosen(&from);
+    fs::path directory = chosen(&from);
     std::error_code error;
     if (!fs::is_directory(directory, error)) {
       // A folder on the way that may not be searched hides what is there.
@@ -317,7 +317,9 @@ int main(int argc, char** argv) {
   std::ostream err(&errBuffer);
   err.setf(std::ios::unitbuf);
 
-  int status = run(argc, argv, out, err);
+  // What escapes the command line's own handling (memory that runs out
+  // while it is set up) is said like every other error.
+  int status = tools::runReportingErrors([&] { return run(argc, argv, out, err); }, err);
   out.flush();
   if (const int error = outBuffer.error(); error != 0) {
     // As with the default SIGPIPE: a reader that stopped reading is no news.

@@ -75,11 +75,12 @@ void appendSpaced(std::string& out, const ordered_json& object) {
 // `problem` when it is an item of a "problems" list.
 void appendLayout(std::string& out, const ordered_json& value, std::size_t depth,
                   std::string_view key = {}, bool problem = false) {
-  if (problem || key == "pluralForms") {
-    out += compact(value);
-  } else if (key == "summary") {
+  const bool oneLine = problem || key == "pluralForms" || value.empty() || value.is_primitive();
+  if (key == "summary") {
     appendSpaced(out, value);
-  } else if (value.is_object() && !value.empty()) {
+  } else if (oneLine) {
+    out += compact(value);
+  } else if (value.is_object()) {
     out += "{\n";
     bool first = true;
     for (const auto& [name, member] : value.items()) {
@@ -92,7 +93,7 @@ void appendLayout(std::string& out, const ordered_json& value, std::size_t depth
     out += '\n';
     appendIndent(out, depth);
     out += '}';
-  } else if (value.is_array() && !value.empty()) {
+  } else {
     out += "[\n";
     for (std::size_t i = 0; i < value.size(); ++i) {
       out += i == 0 ? "" : ",\n";
@@ -102,8 +103,6 @@ void appendLayout(std::string& out, const ordered_json& value, std::size_t depth
     out += '\n';
     appendIndent(out, depth);
     out += ']';
-  } else {
-    out += compact(value);
   }
 }
 
