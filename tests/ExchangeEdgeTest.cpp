@@ -226,5 +226,57 @@ TEST(UnusualNameTest, EveryFormatTakesTheFileOutAndBack) {
   }
 }
 
+// What export promises of every unit: the language's text read by the
+// library's rules (its first entry of an Id wins), XLIFF 1.2's approved
+// flag on translated units only, and no character XML 1.0 cannot hold.
+class ExportPromiseTest : public testing::Test {
+ protected:
+  std::string exported(const Format& format) {
+    ExportOptions options{root.path(), "en", "de", &format, std::nullopt};
+    std::ostringstream out, err;
+    EXPECT_EQ(runExport(options, out, err), 0) << err.str();
+    return out.str();
+  }
+  test::TempDir root;
+};
+
+TEST_F(ExportPromiseTest, TheLanguagesFirstEntryOfAnIdIsItsText) {
+  root.write("en/Dialogs.localize", kReference);
+  root.write("de/Dialogs.localize",
+             "<L><Entries>\n<S Id=\"Cancel\">Abbrechen</S>\n<S Id=\"Cancel\">Zweiter</S>\n"
+             "</Entries></L>\n");
+  for (const Format* format : allFormats()) {
+    const std::string bytes = exported(*format);
+    EXPECT_NE(bytes.find("Abbrechen"), std::string::npos) << format->name() << bytes;
+    EXPECT_EQ(bytes.find("Zweiter"), std::string::npos) << format->name() << bytes;
+  }
+}
+
+TEST_F(ExportPromiseTest, Xliff12ApprovesTranslatedUnitsOnly) {
+  root.write("en/Dialogs.localize", kReference);
+  root.write("de/Dialogs.localize", "<L><Entries>\n<S Id=\"Cancel\">Abbrechen</S>\n</Entries></L>");
+  const std::string bytes = exported(xliff12Format());
+  EXPECT_NE(bytes.find("<trans-unit id=\"Cancel\" resname=\"Cancel\" approved=\"yes\""),
+            std::string::npos)
+      << bytes;
+  EXPECT_NE(bytes.find("<trans-unit id=\"Ok\" resname=\"Ok\" xml:space=\"preserve\">"),
+            std::string::npos)
+      << bytes;
+}
+
+TEST_F(ExportPromiseTest, Xliff12RefusesNoncharactersXmlCannotHold) {
+  for (const char* character : {"\xEF\xBF\xBE", "\xEF\xBF\xBF"}) {
+    root.write("en/Dialogs.localize",
+               std::string("<L><Entries>\n<S Id=\"Odd\">a") + character + "b</S>\n</Entries></L>");
+    ExportOptions options{root.path(), "en", "de", &xliff12Format(), std::nullopt};
+    std::ostringstream out, err;
+    EXPECT_EQ(runReportingErrors([&] { return runExport(options, out, err); }, err), 2);
+    EXPECT_NE(err.str().find("Dialogs.localize:2: Id \"Odd\": the text holds U+FFF"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(out.str().empty());
+  }
+}
+
 }  // namespace
 }  // namespace orv::tools
