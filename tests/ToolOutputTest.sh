@@ -127,8 +127,8 @@ grep -q "^Usage: orv-localize \[OPTIONS\]" "$work/out" || fail "usage: $(grep Us
 grep -q "^Usage: orv-localize import \[OPTIONS\] FILE" "$work/out" ||
   fail "import usage: $(grep Usage "$work/out")"
 for words in "compare --dir $examples -r EN de" "compare --dir $examples -r en/ de/" \
-             "export --dir $examples -r EN --language de" \
-             "export --dir $examples --reference en/ --language DE/"; do
+             "export --dir $examples -r EN --language de --include-fragments" \
+             "export --dir $examples --reference en/ --language DE/ --include-fragments"; do
   # shellcheck disable=SC2086  # the words are meant to split
   "$tool" $words >/dev/null 2>"$work/err"; status=$?
   case $words in compare*) want=1 ;; *) want=0 ;; esac  # de lacks an entry

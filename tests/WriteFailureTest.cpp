@@ -4,8 +4,9 @@
 // cause, and a command ends with exit status 2 without claiming success.
 //
 // On Linux without a sanitizer (whose runtimes intercept these calls
-// themselves) this binary has its own `fsync`, `fclose` and `rename`,
-// which the tool's code calls: a test makes the Nth next call fail. A full
+// themselves) this binary has its own `fsync`, `close`, `rename` and
+// `renameat`, which the tool's code calls: a test makes the Nth next call
+// fail. A full
 // disk is a file size limit (RLIMIT_FSIZE): the write fails as on a full
 // disk, with EFBIG instead of ENOSPC.
 #include "common/Failure.h"
@@ -35,8 +36,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-
 namespace {
 
 // The call fails with `error` after `pass` more calls went through.
@@ -66,28 +65,40 @@ Function next(const char* name) {
 // Seen by the shared C++ runtime too, whatever the visibility the build gives.
 #define ORV_TEST_EXPORT __attribute__((visibility("default")))
 
+// The descriptor last synced: a written file's, whose close is the one a
+// close failure is meant for (folders are opened and closed around it).
+std::atomic<int> lastSynced{-1};
+
 extern "C" ORV_TEST_EXPORT int fsync(int descriptor) {
+  lastSynced = descriptor;
   if (syncFailure.fire()) return -1;
   static const auto real = next<int (*)(int)>("fsync");
   return real(descriptor);
 }
 
-// Closes the stream all the same, as a failed fclose does.
-extern "C" ORV_TEST_EXPORT int fclose(std::FILE* file) {
-  static const auto real = next<int (*)(std::FILE*)>("fclose");
-  if (closeFailure.fire()) {
+// Closes the descriptor all the same, as a failed close does.
+extern "C" ORV_TEST_EXPORT int close(int descriptor) {
+  static const auto real = next<int (*)(int)>("close");
+  if (descriptor == lastSynced.exchange(-1) && closeFailure.fire()) {
     const int error = errno;
-    real(file);
+    real(descriptor);
     errno = error;
-    return EOF;
+    return -1;
   }
-  return real(file);
+  return real(descriptor);
 }
 
 extern "C" ORV_TEST_EXPORT int rename(const char* from, const char* to) {
   if (renameFailure.fire()) return -1;
   static const auto real = next<int (*)(const char*, const char*)>("rename");
   return real(from, to);
+}
+
+extern "C" ORV_TEST_EXPORT int renameat(int fromFolder, const char* from, int toFolder,
+                                        const char* to) {
+  if (renameFailure.fire()) return -1;
+  static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+  return real(fromFolder, from, toFolder, to);
 }
 #endif
 

@@ -3,6 +3,7 @@
 #include "common/LineIndex.h"
 
 #include "common/LocalizationFiles.h"
+#include "common/WellFormed.h"
 #include "common/XmlParseError.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
@@ -10,11 +11,9 @@
 #include "orv/utilities/internal/Utf8.h"
 #include "orv/xml/File.h"
 
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
-
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -138,76 +137,6 @@ std::string describeParseError(std::string_view text, const std::string& descrip
   return message;
 }
 
-// --- Well-formedness, as a conforming parser sees it ----------------------
-
-// libxml2 never fetches anything: no network, no DTD, no external entity.
-xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
-  return nullptr;
-}
-
-struct FirstXmlError {
-  bool found = false;
-  std::string message;
-  std::ptrdiff_t offset = -1;              // in the text given to libxml2
-  const xmlParserCtxt* context = nullptr;  // the document's parser
-};
-
-thread_local FirstXmlError* currentXmlError = nullptr;
-
-void recordXmlError(void*, xmlErrorPtr error) {
-  if (currentXmlError == nullptr || currentXmlError->found || error == nullptr ||
-      error->level < XML_ERR_ERROR) {
-    return;
-  }
-  currentXmlError->found = true;
-  std::string message = error->message != nullptr ? error->message : "error";
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  currentXmlError->message = std::move(message);
-  // The place in the document itself (its parser's first input), also when
-  // the error is found inside an entity's text, which libxml2 parses apart.
-  const xmlParserCtxt* context = currentXmlError->context;
-  if (context != nullptr && context->inputNr > 0 && context->inputTab != nullptr) {
-    const xmlParserInput* document = context->inputTab[0];
-    if (document != nullptr && document->cur != nullptr && document->base != nullptr) {
-      currentXmlError->offset = document->cur - document->base;
-    }
-  }
-}
-
-// The first error libxml2 finds in `text`, the UTF-8 text the library
-// parsed, read as a conforming parser reads it: entities not substituted,
-// nothing loaded. Its offset indexes `text`, so that its line is counted
-// as every other line is (libxml2's own count misses CR-only line ends).
-FirstXmlError firstWellFormednessError(std::string_view text) {
-  static std::once_flag setup;
-  std::call_once(setup, [] {
-    xmlInitParser();
-    xmlSetExternalEntityLoader(refuseExternalEntity);
-  });
-  FirstXmlError first;
-  // libxml2 steps over a byte-order mark without counting it in offsets.
-  const std::size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  text.remove_prefix(bom);
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return first;
-  xmlParserCtxtPtr context = xmlNewParserCtxt();
-  if (context == nullptr) throw std::bad_alloc();
-  context->sax->serror = recordXmlError;
-  first.context = context;
-  currentXmlError = &first;
-  const xmlDocPtr document = xmlCtxtReadMemory(
-      context, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
-  currentXmlError = nullptr;
-  if (document != nullptr) xmlFreeDoc(document);
-  if (!first.found && (context->wellFormed == 0)) {
-    first.found = true;
-    first.message = "not well-formed";
-  }
-  xmlFreeParserCtxt(context);
-  if (first.offset >= 0) first.offset += static_cast<std::ptrdiff_t>(bom);
-  return first;
-}
-
 // --- What the library does with an entry's text ---------------------------
 
 std::string describeNode(const xml::const_Node& node) {
@@ -257,22 +186,25 @@ bool isPredefinedEntity(std::string_view name) {
 }
 
 // Scans the source of a text node, from `start` in `text` to the next '<'.
+// Every search stays inside the node's own source, so that a file's scans
+// together read each byte once, however many entries it has.
 std::vector<ReferenceFinding> findReferences(std::string_view text, std::size_t start) {
   std::vector<ReferenceFinding> found;
   const std::size_t end = std::min(text.find('<', start), text.size());
-  for (std::size_t at = text.find('&', start); at < end; at = text.find('&', at + 1)) {
-    const std::size_t semicolon = text.find(';', at);
-    if (semicolon >= end || semicolon - at > 64) continue;  // a bare '&': not well-formed
-    const std::string_view body = text.substr(at + 1, semicolon - at - 1);
-    const std::string reference(text.substr(at, semicolon - at + 1));
+  const std::string_view node = text.substr(start, end - start);
+  for (std::size_t at = node.find('&'); at != std::string_view::npos; at = node.find('&', at + 1)) {
+    const std::size_t semicolon = node.substr(at, 65).find(';');
+    if (semicolon == std::string_view::npos) continue;  // a bare '&': not well-formed
+    const std::string_view body = node.substr(at + 1, semicolon - 1);
+    const std::string reference(node.substr(at, semicolon + 1));
     if (body.starts_with('#')) {
       const bool hex = body.size() > 1 && body[1] == 'x';
       const std::string_view digits = body.substr(hex ? 2 : 1);
       if (!digits.empty() && digits.find_first_not_of('0') == std::string_view::npos) {
-        found.push_back({ProblemKind::NulReference, reference, at});
+        found.push_back({ProblemKind::NulReference, reference, start + at});
       }
     } else if (!body.empty() && !isPredefinedEntity(body)) {
-      found.push_back({ProblemKind::UnexpandedEntity, reference, at});
+      found.push_back({ProblemKind::UnexpandedEntity, reference, start + at});
     }
   }
   return found;
@@ -305,180 +237,71 @@ std::size_t countChildElements(const xml::const_Element& element) {
   return count;
 }
 
-// What analyseFile finds in one parsed file, step by step: each step adds
-// its problems to the report.
-class Analyser {
+// The value of attribute `name` of `element`, or empty.
+std::string_view attributeOf(const xml::const_Element& element, std::string_view name) {
+  const std::optional<xml::const_Attr> attribute = element.AttributeNodeGet(name);
+  return attribute ? attribute->getValueView() : std::string_view();
+}
+
+// The per-entry conventions the tool honours and the library ignores.
+void readConventions(const xml::const_Element& element, AnalysedEntry& entry) {
+  entry.formatted = attributeOf(element, "formatted") != "false";
+  entry.translatable = attributeOf(element, "translatable") != "false" &&
+                       attributeOf(element, "translate") != "no" &&
+                       attributeOf(element, "its:translate") != "no";
+  std::string_view kinds = attributeOf(element, "suppress");
+  while (!kinds.empty()) {
+    const std::size_t comma = std::min(kinds.find_first_of(", "), kinds.size());
+    if (comma > 0) entry.suppressed.emplace_back(kinds.substr(0, comma));
+    kinds.remove_prefix(std::min(comma + 1, kinds.size()));
+  }
+}
+
+// Id-less elements are many where a file keeps notes beside its entries:
+// one finding per element name, counting them.
+class MissingIds {
  public:
-  Analyser(AnalysedFile& result, std::string_view text)
-      : result_(result), report_(result.report), text_(text), lines_(text) {}
-
-  const LineIndex& lines() const { return lines_; }
-
-  void problem(Severity severity, ProblemKind kind, Place place, std::string message,
-               std::optional<std::string> id = std::nullopt) {
-    Problem added{severity, kind, place.line, std::move(message), std::move(id)};
-    added.column = place.column;
-    report_.problems.push_back(std::move(added));
+  void add(std::vector<Problem>& problems, const std::string& tag, long line, long column) {
+    const auto [it, inserted] = first_.try_emplace(tag, problems.size(), 0);
+    if (++it->second.second > 1) return;
+    Problem problem{Severity::Warning, ProblemKind::MissingId, line,
+                    "<" + tag + "> has no Id attribute and is skipped", std::nullopt};
+    problem.column = column;
+    problems.push_back(std::move(problem));
   }
-
-  // Bytes the decoder replaced, and what a strict XML parser refuses.
-  void checkDocument(const xml::File& file) {
-    if (file.getReplacedSequences() > 0) {
-      const std::size_t first = text_.find("\xEF\xBF\xBD");
-      problem(Severity::Warning, ProblemKind::ReplacedBytes,
-              lines_.place(first == std::string_view::npos ? -1
-                                                           : static_cast<std::ptrdiff_t>(first)),
-              std::to_string(file.getReplacedSequences()) +
-                  (file.getReplacedSequences() == 1 ? " byte sequence is"
-                                                    : " byte sequences are") +
-                  " not valid " + file.getEncoding() + " and read as U+FFFD; the first is here");
+  void finish(std::vector<Problem>& problems) const {
+    for (const auto& [tag, where] : first_) {
+      if (where.second < 2) continue;
+      problems[where.first].message = std::to_string(where.second) + " <" + tag +
+                                      "> elements without Id are skipped; the first is here";
     }
-    if (const FirstXmlError error = firstWellFormednessError(text_); error.found) {
-      problem(Severity::Warning, ProblemKind::NotWellFormed, lines_.place(error.offset),
-              "not well-formed XML: " + error.message +
-                  "; the library reads it, but translation tools and other XML parsers refuse it");
-    }
-  }
-
-  // Every Entries element but the one the library reads.
-  void checkSecondEntries(const xml::const_Element& root, const xml::const_Element& entries) {
-    const long entriesLine = lines_.line(entries.getSourceOffset());
-    visitElements(root, [&](const xml::const_Element& element) {
-      if (element == entries || element == root || element.getTagName() != kEntriesTag) return;
-      const std::size_t count = countChildElements(element);
-      problem(Severity::Warning, ProblemKind::SecondEntries, lines_.place(markupOffset(element)),
-              "another Entries element; the library reads only the one at line " +
-                  std::to_string(entriesLine) + ", so its " + std::to_string(count) +
-                  (count == 1 ? " entry is" : " entries are") + " never read");
-    });
-  }
-
-  // One entry candidate: skipped, a repeated Id, or an entry whose text is
-  // checked and kept.
-  void checkEntry(const EntryCandidate& entry) {
-    const long line = lines_.line(entry.element.getSourceOffset());
-    const Place place{line, lines_.place(markupOffset(entry.element)).column};
-    if (skipped(entry, place)) return;
-    const std::string id(entry.id);
-    const auto [first, inserted] = firstLines_.try_emplace(id, line);
-    if (!inserted) {
-      Problem repeated{Severity::Error,
-                       ProblemKind::DuplicateId,
-                       line,
-                       "Id " + quotedId(entry.id) + " repeats the entry at line " +
-                           std::to_string(first->second) + ", which wins",
-                       id,
-                       first->second};
-      repeated.column = place.column;
-      report_.problems.push_back(std::move(repeated));
-      return;
-    }
-    const std::string textValue = entry.firstChild->getNodeValue();
-    checkFirstChild(entry, id, textValue, place);
-    checkReferences(entry, id, textValue);
-    checkUtf8(entry, id, textValue, place);
-    result_.entries.push_back({id, textValue, line});
   }
 
  private:
-  // Says why the library skips `entry`; false when it does not.
-  bool skipped(const EntryCandidate& entry, Place place) {
-    const std::string tag = entry.element.getTagName();
-    switch (entry.skip) {
-      case EntrySkip::MissingId:
-        problem(Severity::Warning, ProblemKind::MissingId, place,
-                "<" + tag + "> has no Id attribute and is skipped");
-        return true;
-      case EntrySkip::EmptyId:
-        problem(Severity::Warning, ProblemKind::EmptyId, place,
-                "<" + tag + "> has an empty Id and is skipped", std::string(entry.id));
-        return true;
-      case EntrySkip::NoChild:
-        problem(Severity::Warning, ProblemKind::NoChild, place,
-                "Id " + quotedId(entry.id) + " has no content and is skipped",
-                std::string(entry.id));
-        return true;
-      case EntrySkip::None:
-        break;
-    }
-    return false;
-  }
-
-  // A first child that is not text, and nodes after it that are never read.
-  void checkFirstChild(const EntryCandidate& entry, const std::string& id,
-                       const std::string& textValue, Place place) {
-    const xml::const_Node& firstChild = *entry.firstChild;
-    const xml::NodeType kind = firstChild.getNodeType();
-    if (kind != xml::NodeType::Text && kind != xml::NodeType::CData) {
-      const char* what = kind == xml::NodeType::Element   ? "an element"
-                         : kind == xml::NodeType::Comment ? "a comment"
-                                                          : "not text";
-      problem(Severity::Warning, ProblemKind::NotText, place,
-              "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
-                  escapeField(textValue) + "\"",
-              id);
-    }
-    if (const std::optional<xml::const_Node> next = firstChild.NextSiblingGet()) {
-      std::string leftOut;
-      std::size_t count = 0;
-      for (auto node = next; node; node = node->NextSiblingGet(), ++count) {
-        if (count < 3) leftOut += (count > 0 ? ", " : "") + describeNode(*node);
-      }
-      if (count > 3) leftOut += " and " + std::to_string(count - 3) + " more";
-      problem(Severity::Warning, ProblemKind::MixedContent, lines_.place(markupOffset(*next)),
-              "Id " + quotedId(entry.id) + " answers only its first node, " +
-                  (kind == xml::NodeType::Text || kind == xml::NodeType::CData
-                       ? shortText(textValue)
-                       : describeNode(firstChild) + " as " + shortText(textValue)) +
-                  "; left out: " + leftOut,
-              id);
-    }
-  }
-
-  // Entity references the library leaves as they are, and &#0;.
-  void checkReferences(const EntryCandidate& entry, const std::string& id,
-                       const std::string& textValue) {
-    const xml::const_Node& firstChild = *entry.firstChild;
-    if (firstChild.getNodeType() != xml::NodeType::Text || firstChild.getSourceOffset() < 0) return;
-    for (const ReferenceFinding& found :
-         findReferences(text_, static_cast<std::size_t>(firstChild.getSourceOffset()))) {
-      const Place at = lines_.place(static_cast<std::ptrdiff_t>(found.offset));
-      if (found.kind == ProblemKind::NulReference) {
-        problem(Severity::Warning, found.kind, at,
-                "Id " + quotedId(entry.id) + ": " + found.reference +
-                    " ends the text early; the library answers " + shortText(textValue),
-                id);
-        break;  // nothing after it is read
-      }
-      problem(Severity::Warning, found.kind, at,
-              "Id " + quotedId(entry.id) + ": the entity reference " + found.reference +
-                  " is left as it is; the library expands no entity",
-              id);
-    }
-  }
-
-  void checkUtf8(const EntryCandidate& entry, const std::string& id, const std::string& textValue,
-                 Place place) {
-    const bool idValid = utilities::detail::isValidUtf8(entry.id);
-    const bool textValid = utilities::detail::isValidUtf8(textValue);
-    if (idValid && textValid) return;
-    problem(Severity::Warning, ProblemKind::InvalidUtf8, place,
-            std::string(!idValid && !textValid ? "the Id and text"
-                        : !idValid             ? "the Id"
-                                               : "the text") +
-                " of Id " + quotedId(entry.id) + (!idValid && !textValid ? " are" : " is") +
-                " not valid UTF-8; the library hands the bytes on as they are",
-            id);
-  }
-
-  AnalysedFile& result_;
-  FileReport& report_;
-  std::string_view text_;
-  LineIndex lines_;
-  std::map<std::string, long, utilities::detail::BytewiseLess> firstLines_;
+  std::map<std::string, std::pair<std::size_t, std::size_t>> first_;  // problem index, count
 };
 
 }  // namespace
+
+bool isTranslatable(const AnalysedEntry& entry) noexcept {
+  return entry.translatable;
+}
+
+std::vector<AnalysedEntry> translatableEntries(const std::vector<AnalysedEntry>& entries) {
+  std::vector<AnalysedEntry> kept;
+  kept.reserve(entries.size());
+  std::copy_if(entries.begin(), entries.end(), std::back_inserter(kept), isTranslatable);
+  return kept;
+}
+
+bool isSuppressed(const AnalysedEntry& entry, std::string_view kind) noexcept {
+  return std::find(entry.suppressed.begin(), entry.suppressed.end(), kind) !=
+         entry.suppressed.end();
+}
+
+bool isSuppressed(const AnalysedEntry& entry, ProblemKind kind) noexcept {
+  return !entry.suppressed.empty() && isSuppressed(entry, kindName(kind));
+}
 
 AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
   AnalysedFile result;
@@ -500,32 +323,162 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
   std::istringstream stream(*bytes);
   const std::optional<xml::Element> root = file.parse(stream, report.path.string(), nullptr);
   const std::string_view text = file.getParsedText();
-  Analyser analyser(result, text);
-  const LineIndex& lines = analyser.lines();
+  const LineIndex lines(text);
+  const auto problem = [&](Severity severity, ProblemKind kind, Place place, std::string message,
+                           std::optional<std::string> id = std::nullopt) {
+    Problem added{severity, kind, place.line, std::move(message), std::move(id)};
+    added.column = place.column;
+    report.problems.push_back(std::move(added));
+  };
   if (!root) {
     const std::string description =
         parseError.description.empty() ? std::string("no element") : parseError.description;
-    analyser.problem(
-        Severity::Error, ProblemKind::Parse, lines.place(parseError.offset),
-        "does not parse: " + describeParseError(text, description, parseError.offset, lines) +
-            "; the library answers as for an empty file");
+    problem(Severity::Error, ProblemKind::Parse, lines.place(parseError.offset),
+            "does not parse: " + describeParseError(text, description, parseError.offset, lines) +
+                "; the library answers as for an empty file");
     return result;
   }
-  analyser.checkDocument(file);
+  if (file.getReplacedSequences() > 0) {
+    const std::size_t first = text.find("\xEF\xBF\xBD");
+    problem(Severity::Warning, ProblemKind::ReplacedBytes,
+            lines.place(first == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(first)),
+            std::to_string(file.getReplacedSequences()) +
+                (file.getReplacedSequences() == 1 ? " byte sequence is" : " byte sequences are") +
+                " not valid " + file.getEncoding() + " and read as U+FFFD; the first is here");
+  }
+  if (const XmlError error = firstWellFormednessError(text); error.found) {
+    problem(Severity::Warning, ProblemKind::NotWellFormed, lines.place(error.offset),
+            "not well-formed XML: " + error.message +
+                "; the library reads it, but translation tools and other XML parsers refuse it");
+  }
+
   const std::optional<xml::const_Element> entries =
       format::localization::detail::findEntries(*root);
   if (!entries) {
     const bool rootIsEntries = root->getTagName() == kEntriesTag;
-    analyser.problem(Severity::Error, ProblemKind::NoEntries, lines.place(markupOffset(*root)),
-                     rootIsEntries
-                         ? "the root element is Entries, but the library looks for an Entries "
-                           "element below the root; it finds no entries in this file"
-                         : "has no Entries element; the library finds no entries in it");
+    problem(Severity::Error, ProblemKind::NoEntries, lines.place(markupOffset(*root)),
+            rootIsEntries ? "the root element is Entries, but the library looks for an Entries "
+                            "element below the root; it finds no entries in this file"
+                          : "has no Entries element; the library finds no entries in it");
     return result;
   }
-  analyser.checkSecondEntries(*root, *entries);
-  format::localization::detail::visitEntries(
-      *entries, [&](const EntryCandidate& entry) { analyser.checkEntry(entry); });
+  const long entriesLine = lines.line(entries->getSourceOffset());
+  visitElements(*root, [&](const xml::const_Element& element) {
+    if (element == *entries || element == *root || element.getTagName() != kEntriesTag) return;
+    const std::size_t count = countChildElements(element);
+    problem(Severity::Warning, ProblemKind::SecondEntries, lines.place(markupOffset(element)),
+            "another Entries element; the library reads only the one at line " +
+                std::to_string(entriesLine) + ", so its " + std::to_string(count) +
+                (count == 1 ? " entry is" : " entries are") + " never read");
+  });
+
+  std::map<std::string, long, utilities::detail::BytewiseLess> firstLines;
+  MissingIds missingIds;
+  format::localization::detail::visitEntries(*entries, [&](const EntryCandidate& entry) {
+    const long line = lines.line(entry.element.getSourceOffset());
+    const Place place{line, lines.place(markupOffset(entry.element)).column};
+    const std::string tag = entry.element.getTagName();
+    switch (entry.skip) {
+      case EntrySkip::MissingId:
+        missingIds.add(report.problems, tag, place.line, place.column);
+        return;
+      case EntrySkip::EmptyId:
+        problem(Severity::Warning, ProblemKind::EmptyId, place,
+                "<" + tag + "> has an empty Id and is skipped", std::string(entry.id));
+        return;
+      case EntrySkip::NoChild:
+        problem(Severity::Warning, ProblemKind::NoChild, place,
+                "Id " + quotedId(entry.id) + " has no content and is skipped",
+                std::string(entry.id));
+        return;
+      case EntrySkip::None:
+        break;
+    }
+    const std::string id(entry.id);
+    const auto [first, inserted] = firstLines.try_emplace(id, line);
+    if (!inserted) {
+      Problem repeated{Severity::Error,
+                       ProblemKind::DuplicateId,
+                       line,
+                       "Id " + quotedId(entry.id) + " repeats the entry at line " +
+                           std::to_string(first->second) + ", which wins",
+                       id,
+                       first->second};
+      repeated.column = place.column;
+      report.problems.push_back(std::move(repeated));
+      return;
+    }
+    const xml::const_Node& firstChild = *entry.firstChild;
+    const std::string textValue = firstChild.getNodeValue();
+    const xml::NodeType kind = firstChild.getNodeType();
+    if (kind != xml::NodeType::Text && kind != xml::NodeType::CData) {
+      const char* what = kind == xml::NodeType::Element   ? "an element"
+                         : kind == xml::NodeType::Comment ? "a comment"
+                                                          : "not text";
+      // One finding for one cause: what else the entry holds is said here.
+      const std::optional<xml::const_Node> next = firstChild.NextSiblingGet();
+      problem(
+          Severity::Warning, ProblemKind::NotText, place,
+          "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
+              escapeField(textValue) + "\"" +
+              (next ? "; left out: " + describeNode(*next) + (next->NextSiblingGet() ? ", ..." : "")
+                    : std::string()),
+          id);
+    } else if (const std::optional<xml::const_Node> next = firstChild.NextSiblingGet()) {
+      std::string leftOut;
+      std::size_t count = 0;
+      for (auto node = next; node; node = node->NextSiblingGet(), ++count) {
+        if (count < 3) leftOut += (count > 0 ? ", " : "") + describeNode(*node);
+      }
+      if (count > 3) leftOut += " and " + std::to_string(count - 3) + " more";
+      problem(Severity::Warning, ProblemKind::MixedContent, lines.place(markupOffset(*next)),
+              "Id " + quotedId(entry.id) + " answers only its first node, " +
+                  (kind == xml::NodeType::Text || kind == xml::NodeType::CData
+                       ? shortText(textValue)
+                       : describeNode(firstChild) + " as " + shortText(textValue)) +
+                  "; left out: " + leftOut,
+              id);
+    }
+    if (kind == xml::NodeType::Text && firstChild.getSourceOffset() >= 0) {
+      for (const ReferenceFinding& found :
+           findReferences(text, static_cast<std::size_t>(firstChild.getSourceOffset()))) {
+        const Place at = lines.place(static_cast<std::ptrdiff_t>(found.offset));
+        if (found.kind == ProblemKind::NulReference) {
+          problem(Severity::Warning, found.kind, at,
+                  "Id " + quotedId(entry.id) + ": " + found.reference +
+                      " ends the text early; the library answers " + shortText(textValue),
+                  id);
+          break;  // nothing after it is read
+        }
+        problem(Severity::Warning, found.kind, at,
+                "Id " + quotedId(entry.id) + ": the entity reference " + found.reference +
+                    " is left as it is; the library expands no entity",
+                id);
+      }
+    }
+    const bool idValid = utilities::detail::isValidUtf8(entry.id);
+    const bool textValid = utilities::detail::isValidUtf8(textValue);
+    if (!idValid || !textValid) {
+      problem(Severity::Warning, ProblemKind::InvalidUtf8, place,
+              std::string(!idValid && !textValid ? "the Id and text"
+                          : !idValid             ? "the Id"
+                                                 : "the text") +
+                  " of Id " + quotedId(entry.id) + (!idValid && !textValid ? " are" : " is") +
+                  " not valid UTF-8; the library hands the bytes on as they are",
+              id);
+    }
+    AnalysedEntry analysed{id, textValue, line};
+    readConventions(entry.element, analysed);
+    analysed.cut = (kind != xml::NodeType::Text && kind != xml::NodeType::CData) ||
+                   firstChild.NextSiblingGet().has_value();
+    if (!analysed.suppressed.empty()) {
+      std::erase_if(report.problems, [&](const Problem& found) {
+        return found.id == id && found.line >= line && isSuppressed(analysed, found.kind);
+      });
+    }
+    result.entries.push_back(std::move(analysed));
+  });
+  missingIds.finish(report.problems);
   std::stable_sort(report.problems.begin(), report.problems.end(),
                    [](const Problem& a, const Problem& b) {
                      return a.line != b.line ? a.line < b.line : a.column < b.column;

@@ -110,6 +110,7 @@ ordered_json countsJson(const CompareCounts& counts) {
   return {{"reference", counts.reference}, {"needed", counts.needed},
           {"translated", counts.translated}, {"missing", counts.missing},
           {"extra", counts.extra},         {"faulty", counts.faulty},
+          {"outdated", counts.outdated},   {"unknown", counts.unknown},
           {"completeness", rounded(counts.completeness())},
           {"errors", counts.errors},       {"warnings", counts.warnings}};
 }
@@ -171,6 +172,15 @@ std::size_t columns(std::string_view text) {
 void pad(std::ostream& out, std::string_view text, std::size_t width) {
   out << text;
   for (std::size_t i = columns(text); i < width; ++i) out << ' ';
+}
+
+// "; 1 outdated, 3 with no record" where the languages keep records of
+// what their translations came from (none is said where none does).
+void writeRecordFigures(const Comparison& comparison, std::ostream& out) {
+  CompareCounts all;
+  for (const LanguageComparison& language : comparison.languages) all.add(language.counts);
+  if (all.outdated == 0 && all.unknown >= all.translated) return;
+  out << "; " << all.outdated << " outdated, " << all.unknown << " with no record";
 }
 
 void writeRow(std::ostream& out, std::string_view language, std::string_view file,
@@ -243,16 +253,16 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
   std::size_t languageWidth = 10;
   std::size_t fileWidth = 11;
   for (const LanguageComparison& language : comparison.languages) {
-    languageWidth = std::max(languageWidth, columns(language.language));
+    languageWidth = std::max(languageWidth, columns(displayName(language.language)));
     for (const ComparedProblem& problem : language.problems)
       writeProblemLine(out, problem.path, problem.problem);
     for (const FileComparison& file : language.files) {
-      fileWidth = std::max(fileWidth, columns(fileLabel(file)));
+      fileWidth = std::max(fileWidth, columns(displayName(fileLabel(file))));
       for (const ComparedProblem& problem : file.problems)
         writeProblemLine(out, problem.path, problem.problem);
     }
   }
-  out << "reference " << comparison.reference << ": " << comparison.referenceFiles
+  out << "reference " << displayName(comparison.reference) << ": " << comparison.referenceFiles
       << (comparison.referenceFiles == 1 ? " file, " : " files, ") << comparison.referenceEntries
       << (comparison.referenceEntries == 1 ? " entry\n" : " entries\n");
   pad(out, "language", languageWidth);
@@ -260,16 +270,19 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
   pad(out, "file", fileWidth);
   out << "   needed translated  missing  extra faulty  complete\n";
   for (const LanguageComparison& language : comparison.languages) {
-    writeRow(out, language.language, "(all)", languageWidth, fileWidth, language.counts);
+    writeRow(out, displayName(language.language), "(all)", languageWidth, fileWidth,
+             language.counts);
     for (const FileComparison& file : language.files) {
-      writeRow(out, "", fileLabel(file), languageWidth, fileWidth, file.counts);
+      writeRow(out, "", displayName(fileLabel(file)), languageWidth, fileWidth, file.counts);
     }
   }
   out << "compared " << comparison.languages.size()
       << (comparison.languages.size() == 1 ? " language" : " languages") << " with "
-      << comparison.reference << ": " << comparison.errors
+      << displayName(comparison.reference) << ": " << comparison.errors
       << (comparison.errors == 1 ? " error, " : " errors, ") << comparison.warnings
-      << (comparison.warnings == 1 ? " warning" : " warnings") << '\n';
+      << (comparison.warnings == 1 ? " warning" : " warnings");
+  writeRecordFigures(comparison, out);
+  out << '\n';
 }
 
 std::string compareJson(const Comparison& comparison) {

@@ -36,4 +36,9 @@ std::string fileOfOriginal(std::string_view original) {
   return std::string(original);
 }
 
+std::string previousSourceNote(std::string_view previousSource) {
+  return "The reference text changed; the translation was made from: " +
+         std::string(previousSource);
+}
+
 }  // namespace orv::tools

@@ -31,7 +31,7 @@ window.onerror = function (message, source, line) {
     return cell;
   }
   function figures(row, s) {
-    ["needed", "translated", "missing", "faulty", "extra"].forEach(function (key) {
+    ["needed", "translated", "missing", "faulty", "extra", "outdated"].forEach(function (key) {
       row.appendChild(el("td", {"class": key}, String(s[key])));
     });
     row.appendChild(el("td", {"class": "completeness"}, percent(complete(s))));
@@ -105,7 +105,7 @@ window.onerror = function (message, source, line) {
       toggle.setAttribute("aria-expanded", String(!more.hidden));
     });
     body.sortValues = {language: language.language, completeness: complete(s)};
-    ["needed", "translated", "missing", "faulty", "extra", "errors", "warnings"].forEach(function (key) {
+    ["needed", "translated", "missing", "faulty", "extra", "outdated", "errors", "warnings"].forEach(function (key) {
       body.sortValues[key] = s[key];
     });
     table.appendChild(body);
