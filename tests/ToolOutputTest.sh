@@ -108,8 +108,12 @@ expect "no \$ORV_LOCALIZATION_DIR is the current directory" 0 ""
 "$tool" frob >/dev/null 2>/dev/full; status=$?
 [ "$status" = 2 ] || fail "bad use with a full standard error: exit status $status, expected 2"
 # Nothing to say is no failure, and progress is for terminals only.
-"$tool" check --dir "$examples" >/dev/null 2>"$work/err"; status=$?
-expect "check with standard error not a terminal says nothing there" 0 ""
+mkdir "$work/many"
+for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25; do
+  cp "$examples/de/Menu.localize" "$work/many/Menu$i.localize"
+done
+"$tool" check --dir "$work/many" >/dev/null 2>"$work/err"; status=$?
+expect "check of many files with standard error not a terminal says nothing there" 0 ""
 "$tool" get --dir "$examples/en" Menu About >/dev/null 2>/dev/full; status=$?
 [ "$status" = 0 ] || fail "get with nothing to say on a full standard error: exit status $status"
 
