@@ -544,12 +544,59 @@ TranslationRecords languageRecords(LanguageComparison& result) {
   }
 }
 
+// A file only the language has: its entries are extra.
+FileComparison extraFile(const Comparison& comparison, const LanguageComparison& result,
+                         const std::string& name) {
+  FileComparison file;
+  file.name = name;
+  file.path = localizationPath(result.directory, name);
+  file.referencePath = localizationPath(comparison.referenceDirectory, name);
+  file.presence = FilePresence::OnlyLanguage;
+  const AnalysedFile translation = analyseFile(file.name, file.path);
+  file.counts.extra = translation.entries.size();
+  // The reference answers as for a missing file; say what is there.
+  std::string there;
+  if (std::error_code error; fs::exists(fs::symlink_status(file.referencePath, error))) {
+    there = " (there is " + whyNotRead(file.referencePath) + ", not a regular file)";
+  }
+  Problem problem{Severity::Warning, ProblemKind::ExtraFile, 0,
+                  "only " + result.language + " has this file; the reference " +
+                      comparison.reference + " has none" + there,
+                  std::nullopt};
+  file.counts.count(problem);
+  file.problems.push_back({std::move(problem), file.path});
+  return file;
+}
+
+// A reference file the language lacks: every entry it needs is missing.
+void countMissingFile(const ReferenceFile& referenceFile, const PluralRules& rules,
+                      const std::string& language, FileComparison& file) {
+  file.presence = FilePresence::OnlyReference;
+  // The library answers as for a missing file; say what is there.
+  std::string there;
+  if (std::error_code error; fs::exists(fs::symlink_status(file.path, error))) {
+    there = ": there is " + whyNotRead(file.path) + ", not a regular file";
+  }
+  Problem problem{Severity::Error, ProblemKind::MissingFile, 0,
+                  "the file is missing in " + language + there + "; the reference has " +
+                      utf8Path(file.referencePath),
+                  std::nullopt};
+  file.counts.count(problem);
+  file.problems.push_back({std::move(problem), file.path});
+  AnalysedFile empty;
+  FileComparison scratch;
+  scratch.path = file.path;
+  scratch.referencePath = file.referencePath;
+  FileComparer(referenceFile, empty, rules, language, false, scratch).run();
+  file.counts.needed = scratch.counts.needed;
+  file.counts.missing = scratch.counts.missing;
+}
+
 // Holds one language against the prepared reference files.
 LanguageComparison compareLanguage(const Comparison& comparison, const std::string& language,
                                    const std::vector<ReferenceFile>& referenceFiles,
                                    bool identical) {
   const fs::path& root = comparison.root;
-  const std::string& reference = comparison.reference;
   LanguageComparison result;
   result.language = language;
   result.directory = root / language;
@@ -578,24 +625,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     const bool end = r == referenceFiles.size();
     const std::string* referenceName = end ? nullptr : &referenceFiles[r].file.report.name;
     while (next < names.size() && (end || names[next] < *referenceName)) {
-      FileComparison& file = result.files.emplace_back();
-      file.name = names[next];
-      file.path = localizationPath(result.directory, names[next]);
-      file.referencePath = localizationPath(comparison.referenceDirectory, names[next]);
-      file.presence = FilePresence::OnlyLanguage;
-      const AnalysedFile translation = analyseFile(file.name, file.path);
-      file.counts.extra = translation.entries.size();
-      // The reference answers as for a missing file; say what is there.
-      std::string there;
-      if (std::error_code error; fs::exists(fs::symlink_status(file.referencePath, error))) {
-        there = " (there is " + whyNotRead(file.referencePath) + ", not a regular file)";
-      }
-      Problem problem{
-          Severity::Warning, ProblemKind::ExtraFile, 0,
-          "only " + language + " has this file; the reference " + reference + " has none" + there,
-          std::nullopt};
-      file.counts.count(problem);
-      file.problems.push_back({std::move(problem), file.path});
+      result.files.push_back(extraFile(comparison, result, names[next]));
       ++next;
     }
     if (end) break;
@@ -616,26 +646,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
       FileComparer(referenceFile, translation, rules, language, identical, file).run();
       compareRecords(records, referenceFile.file, translation, file);
     } else {
-      file.presence = FilePresence::OnlyReference;
-      // The library answers as for a missing file; say what is there.
-      std::string there;
-      if (std::error_code error; fs::exists(fs::symlink_status(file.path, error))) {
-        there = ": there is " + whyNotRead(file.path) + ", not a regular file";
-      }
-      Problem problem{Severity::Error, ProblemKind::MissingFile, 0,
-                      "the file is missing in " + language + there + "; the reference has " +
-                          utf8Path(file.referencePath),
-                      std::nullopt};
-      file.counts.count(problem);
-      file.problems.push_back({std::move(problem), file.path});
-      // Every entry the language needs is missing.
-      AnalysedFile empty;
-      FileComparison scratch;
-      scratch.path = file.path;
-      scratch.referencePath = file.referencePath;
-      FileComparer(referenceFile, empty, rules, language, false, scratch).run();
-      file.counts.needed = scratch.counts.needed;
-      file.counts.missing = scratch.counts.missing;
+      countMissingFile(referenceFile, rules, language, file);
     }
   }
   for (const FileComparison& file : result.files) result.counts.add(file.counts);
