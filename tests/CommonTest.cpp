@@ -17,9 +17,9 @@
 #include <new>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace orv::tools {
 namespace {
@@ -114,10 +114,16 @@ TEST(LanguageFolderTest, FindsTheFolderOfALanguageByOneRule) {
     const char* askedAs;
   };
   const Case cases[] = {
-      {"en", "en", "en"},          {"en/", "en", "en"},         {"EN", "en", "EN"},
-      {"En//", "en", "En"},        {"pt_BR", "pt-BR", "pt_BR"}, {"PT-br", "pt-BR", "PT-br"},
-      {"zh-hans", "zh_Hans", "zh-hans"}, {"sr-Latn", "sr-Latn", "sr-Latn"},
-      {"de", "", "de"},            {"de/", "", "de"},
+      {"en", "en", "en"},
+      {"en/", "en", "en"},
+      {"EN", "en", "EN"},
+      {"En//", "en", "En"},
+      {"pt_BR", "pt-BR", "pt_BR"},
+      {"PT-br", "pt-BR", "PT-br"},
+      {"zh-hans", "zh_Hans", "zh-hans"},
+      {"sr-Latn", "sr-Latn", "sr-Latn"},
+      {"de", "", "de"},
+      {"de/", "", "de"},
   };
   for (const Case& c : cases) {
     const LanguageFolder folder = findLanguageFolder(root.path(), c.asked, "the language");

@@ -52,8 +52,7 @@ std::string xliff12(const std::string& target) {
          " datatype=\"plaintext\">\n    <body>\n      <group id=\"g\">\n"
          "      <trans-unit id=\"Cancel\" resname=\"Cancel\" xml:space=\"preserve\">\n"
          "        <source>Cancel</source>\n        " +
-         target +
-         "\n      </trans-unit>\n      </group>\n    </body>\n  </file>\n</xliff>\n";
+         target + "\n      </trans-unit>\n      </group>\n    </body>\n  </file>\n</xliff>\n";
 }
 
 std::string xliff20(const std::string& segment) {
@@ -112,8 +111,7 @@ TEST_P(ForeignFileTest, ImportsWhatTheToolMeant) {
   options.language = "de";
   options.files = {scratch.write("translated", file.bytes)};
   std::ostringstream out, err;
-  EXPECT_EQ(runReportingErrors([&] { return runImport(options, out, err); }, err), 0)
-      << err.str();
+  EXPECT_EQ(runReportingErrors([&] { return runImport(options, out, err); }, err), 0) << err.str();
   EXPECT_EQ(textOf(root.path() / "de/Dialogs.localize", "Cancel"),
             file.cancel.value_or("Abbrechen"));
   EXPECT_EQ(textOf(root.path() / "de/Dialogs.localize", "Ok"), "OK");
@@ -197,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A localization file whose name has blanks, '#', non-ASCII letters and a
 // folder: every format carries it out and back to the same file.
 TEST(UnusualNameTest, EveryFormatTakesTheFileOutAndBack) {
-  const std::string name = "sub dir/\xC3\x9C" "ber #1 (neu)";
+  const std::string name =
+      "sub dir/\xC3\x9C"
+      "ber #1 (neu)";
   for (const Format* format : allFormats()) {
     test::TempDir root;
     test::TempDir scratch;

@@ -990,7 +990,8 @@ TEST_F(CommandTest, ImportRefusesALanguageOutsideTheRoot) {
   options.files = paths;
   std::ostringstream out, err;
   EXPECT_EQ(importReporting(options, out, err), 2);
-  EXPECT_NE(err.str().find("the language \"../de\" is not the name of one folder"), std::string::npos)
+  EXPECT_NE(err.str().find("the language \"../de\" is not the name of one folder"),
+            std::string::npos)
       << err.str();
   EXPECT_EQ(tree(root.path()), before);
 }

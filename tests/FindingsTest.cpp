@@ -2,8 +2,8 @@
 // table of texts per convention (each with the finding it must give, or
 // none), rule control and the baseline on a small tree, the configuration
 // file's errors, and SARIF through Microsoft's validator.
-#include "common/Failure.h"
 #include "check/FileCheck.h"
+#include "common/Failure.h"
 #include "common/FindingOutput.h"
 #include "common/Rules.h"
 #include "compare/Compare.h"
@@ -188,8 +188,7 @@ class RuleTree : public testing::Test {
     options.reference = options.reference.empty() ? "en" : options.reference;
     std::ostringstream o, e;
     // As the command line runs it: bad use throws and becomes status 2.
-    const int status =
-        runReportingErrors([&] { return runCompare(options, dir.path(), o, e); }, e);
+    const int status = runReportingErrors([&] { return runCompare(options, dir.path(), o, e); }, e);
     out = o.str();
     err = e.str();
     return status;

@@ -342,8 +342,8 @@ int main(int argc, char** argv) {
     if (error == tools::brokenPipeError()) {
       tools::endAsBrokenPipe();
     } else {
-      tools::printError(err, "cannot write standard output: " +
-                                 std::system_category().message(error));
+      tools::printError(err,
+                        "cannot write standard output: " + std::system_category().message(error));
     }
     status = exit_status::kError;
   }

@@ -328,13 +328,12 @@ class Analyser {
   void checkDocument(const xml::File& file) {
     if (file.getReplacedSequences() > 0) {
       const std::size_t first = text_.find("\xEF\xBF\xBD");
-      problem(Severity::Warning, ProblemKind::ReplacedBytes,
-              lines_.place(first == std::string_view::npos ? -1
-                                                           : static_cast<std::ptrdiff_t>(first)),
-              std::to_string(file.getReplacedSequences()) +
-                  (file.getReplacedSequences() == 1 ? " byte sequence is"
-                                                    : " byte sequences are") +
-                  " not valid " + file.getEncoding() + " and read as U+FFFD; the first is here");
+      problem(
+          Severity::Warning, ProblemKind::ReplacedBytes,
+          lines_.place(first == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(first)),
+          std::to_string(file.getReplacedSequences()) +
+              (file.getReplacedSequences() == 1 ? " byte sequence is" : " byte sequences are") +
+              " not valid " + file.getEncoding() + " and read as U+FFFD; the first is here");
     }
     if (const XmlError error = firstWellFormednessError(text_); error.found) {
       problem(Severity::Warning, ProblemKind::NotWellFormed, lines_.place(error.offset),

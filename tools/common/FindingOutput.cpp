@@ -227,10 +227,10 @@ void writeGithub(std::ostream& out, const std::vector<Finding>& findings) {
   }
 }
 
-bool finishRun(std::string_view /*command*/, MachineFormat format, const std::filesystem::path& output,
-               const RuleOptions& rules, const FindingFilter& filter,
-               const std::vector<Finding>& findings, std::ostream& out, std::ostream& err,
-               const std::function<void(std::ostream&)>& writeOwn) {
+bool finishRun(std::string_view /*command*/, MachineFormat format,
+               const std::filesystem::path& output, const RuleOptions& rules,
+               const FindingFilter& filter, const std::vector<Finding>& findings, std::ostream& out,
+               std::ostream& err, const std::function<void(std::ostream&)>& writeOwn) {
   std::ostringstream buffer;
   if (format == MachineFormat::Sarif) {
     writeSarif(buffer, findings, filter.root(), filter.baselineApplied());
@@ -251,8 +251,7 @@ bool finishRun(std::string_view /*command*/, MachineFormat format, const std::fi
     printError(err, error.what());
     return false;
   }
-  if (const std::string note = filter.baselineNote(); !note.empty())
-    printError(err, note);
+  if (const std::string note = filter.baselineNote(); !note.empty()) printError(err, note);
   return true;
 }
 

@@ -189,7 +189,8 @@ LanguageFolder findLanguageFolder(const fs::path& root, std::string_view languag
                                   std::string_view what) {
   std::string name(language);
   while (name.size() > 1 && name.back() == '/') name.pop_back();
-  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("/\\") != std::string::npos) {
     throw ToolError(std::string(what) + " \"" + std::string(language) +
                     "\" is not the name of one folder right below the root (no /, \\, . or ..)");
   }
@@ -205,8 +206,8 @@ LanguageFolder findLanguageFolder(const fs::path& root, std::string_view languag
   }
   if (same.size() > 1) {
     std::sort(same.begin(), same.end());
-    throw ToolError(std::string(what) + " \"" + name + "\" has several folders: " +
-                    utf8Path(same[0]) + ", " + utf8Path(same[1]));
+    throw ToolError(std::string(what) + " \"" + name +
+                    "\" has several folders: " + utf8Path(same[0]) + ", " + utf8Path(same[1]));
   }
   if (same.empty()) return {name, name, named, false};
   return {utf8Path(same.front().filename()), name, same.front(), true};

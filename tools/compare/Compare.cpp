@@ -502,8 +502,7 @@ std::vector<std::string> namedLanguages(const fs::path& root, const std::string&
   for (const std::string& name : asked) {
     const LanguageFolder folder = findLanguageFolder(root, name, "the language");
     if (!folder.exists) {
-      throw CompareError(root.string() + " has no folder for the language \"" + folder.name +
-                         "\"");
+      throw CompareError(root.string() + " has no folder for the language \"" + folder.name + "\"");
     }
     if (folder.name == reference) {
       throw CompareError("\"" + folder.name + "\" is the reference language");
@@ -703,7 +702,8 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
                             std::vector<std::string> languages, bool identical,
                             const FamilyChoice& families) {
   if (!isDirectory(root)) throw CompareError("not a directory: " + root.string());
-  const LanguageFolder referenceFolder = findLanguageFolder(root, reference, "the reference language");
+  const LanguageFolder referenceFolder =
+      findLanguageFolder(root, reference, "the reference language");
   if (!referenceFolder.exists) {
     throw CompareError(root.string() + " has no folder for the reference language \"" +
                        referenceFolder.name + "\"");

@@ -107,12 +107,17 @@ void appendLayout(std::string& out, const ordered_json& value, std::size_t depth
 }
 
 ordered_json countsJson(const CompareCounts& counts) {
-  return {{"reference", counts.reference}, {"needed", counts.needed},
-          {"translated", counts.translated}, {"missing", counts.missing},
-          {"extra", counts.extra},         {"faulty", counts.faulty},
-          {"outdated", counts.outdated},   {"unknown", counts.unknown},
+  return {{"reference", counts.reference},
+          {"needed", counts.needed},
+          {"translated", counts.translated},
+          {"missing", counts.missing},
+          {"extra", counts.extra},
+          {"faulty", counts.faulty},
+          {"outdated", counts.outdated},
+          {"unknown", counts.unknown},
           {"completeness", rounded(counts.completeness())},
-          {"errors", counts.errors},       {"warnings", counts.warnings}};
+          {"errors", counts.errors},
+          {"warnings", counts.warnings}};
 }
 
 ordered_json problemsJson(const std::vector<ComparedProblem>& problems) {
@@ -243,7 +248,6 @@ std::string scriptSafeJson(const std::string& text) {
   return out;
 }
 
-
 }  // namespace
 
 void writeCompareText(const Comparison& comparison, std::ostream& out) {
@@ -291,19 +295,18 @@ std::string compareJson(const Comparison& comparison) {
   forEachIndex(languages.size(), [&](std::size_t i) {
     appendLayout(languages[i], languageJson(comparison.languages[i]), 2);
   });
-  const ordered_json document = {
-      {"root", utf8Path(comparison.root)},
-      {"reference",
-       {{"language", comparison.reference},
-        {"path", utf8Path(comparison.referenceDirectory)},
-        {"files", comparison.referenceFiles},
-        {"entries", comparison.referenceEntries},
-        {"problems", problemsJson(comparison.referenceProblems)}}},
-      {"languages", ordered_json::array()},
-      {"summary",
-       {{"languages", comparison.languages.size()},
-        {"errors", comparison.errors},
-        {"warnings", comparison.warnings}}}};
+  const ordered_json document = {{"root", utf8Path(comparison.root)},
+                                 {"reference",
+                                  {{"language", comparison.reference},
+                                   {"path", utf8Path(comparison.referenceDirectory)},
+                                   {"files", comparison.referenceFiles},
+                                   {"entries", comparison.referenceEntries},
+                                   {"problems", problemsJson(comparison.referenceProblems)}}},
+                                 {"languages", ordered_json::array()},
+                                 {"summary",
+                                  {{"languages", comparison.languages.size()},
+                                   {"errors", comparison.errors},
+                                   {"warnings", comparison.warnings}}}};
   std::string out = "{\n";
   bool first = true;
   for (const auto& [key, value] : document.items()) {
@@ -326,9 +329,8 @@ std::string compareJson(const Comparison& comparison) {
 }
 
 std::string compareHtml(const Comparison& comparison) {
-  const std::string title =
-      escapeHtml("Translation status: " + utf8Path(comparison.root) + " against " +
-                 comparison.reference);
+  const std::string title = escapeHtml("Translation status: " + utf8Path(comparison.root) +
+                                       " against " + comparison.reference);
   const std::string data = scriptSafeJson(compareJson(comparison));
   const std::string_view parts[][2] = {{"{{title}}", title},
                                        {"{{style}}", page::statusCss()},
