@@ -3,6 +3,7 @@
 // none), rule control and the baseline on a small tree, the configuration
 // file's errors, and SARIF through Microsoft's validator.
 #include "check/FileCheck.h"
+#include "common/Failure.h"
 #include "common/FindingOutput.h"
 #include "common/Rules.h"
 #include "compare/Compare.h"
@@ -186,7 +187,8 @@ class RuleTree : public testing::Test {
   int compare(CompareOptions options, std::string& out, std::string& err) {
     options.reference = options.reference.empty() ? "en" : options.reference;
     std::ostringstream o, e;
-    const int status = runCompare(options, dir.path(), o, e);
+    // As the command line runs it: bad use throws and becomes status 2.
+    const int status = runReportingErrors([&] { return runCompare(options, dir.path(), o, e); }, e);
     out = o.str();
     err = e.str();
     return status;

@@ -79,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "{n, plural, other {I''m {n}}} it''s {who}",
                  {"{n}", "{n}", "{who}"},
                  {}},
+        // '' is an apostrophe, not the start of a quote: what follows it counts.
+        ScanCase{"icu_doubled_apostrophe_before_argument",
+                 "{n, plural, other {#}} l''{who}",
+                 {"{n}", "{who}"},
+                 {}},
+        ScanCase{"zero_is_no_position", "%0$d", {}, {}},
         ScanCase{
             "icu_quote_inside_branch", "{n, plural, other {'{'not an argument'}' #}}", {"{n}"}, {}},
         ScanCase{"icu_unclosed_is_no_argument", "{n, plural, other {x}", {}, {}},

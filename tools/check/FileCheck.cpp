@@ -1,6 +1,7 @@
 #include "check/FileCheck.h"
 
 #include "common/ExitStatus.h"
+#include "common/Failure.h"
 #include "common/FileAnalysis.h"
 #include "common/FindingOutput.h"
 #include "common/LocalizationFiles.h"
@@ -220,7 +221,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     filter.emplace(resolveRules(options.rules, options.directory), options.rules,
                    options.directory);
   } catch (const std::exception& error) {
-    err << "orv-localize check: " << error.what() << '\n';
+    printError(err, error.what());
     return exit_status::kError;
   }
   std::size_t found = 0;

@@ -1,5 +1,6 @@
 #include "cli/CommandLines.h"
 #include "cli/FormatOption.h"
+#include "cli/OutputOption.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,10 +22,7 @@ CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
                                   {"sarif", CompareFormat::Sarif},
                                   {"github", CompareFormat::Github}},
                                  options.format);
-  command->add_option("-o,--output", options.output, "Write to FILE (whole or not at all)")
-      ->check(CLI::Validator(
-          [](const std::string& name) { return name.empty() ? "an empty name" : std::string(); },
-          ""));
+  addOutputOption(command, options.output, "Write to FILE (whole or not at all)");
   command->add_flag("--strict", options.strict, "Count warnings as problems");
   command->add_flag("--identical", options.identical, "Report texts equal to the reference's");
   command

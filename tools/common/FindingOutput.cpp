@@ -1,5 +1,6 @@
 #include "common/FindingOutput.h"
 
+#include "common/Failure.h"
 #include "common/OutputFile.h"
 #include "common/Rules.h"
 
@@ -226,10 +227,10 @@ void writeGithub(std::ostream& out, const std::vector<Finding>& findings) {
   }
 }
 
-bool finishRun(std::string_view command, MachineFormat format, const std::filesystem::path& output,
-               const RuleOptions& rules, const FindingFilter& filter,
-               const std::vector<Finding>& findings, std::ostream& out, std::ostream& err,
-               const std::function<void(std::ostream&)>& writeOwn) {
+bool finishRun(std::string_view /*command*/, MachineFormat format,
+               const std::filesystem::path& output, const RuleOptions& rules,
+               const FindingFilter& filter, const std::vector<Finding>& findings, std::ostream& out,
+               std::ostream& err, const std::function<void(std::ostream&)>& writeOwn) {
   std::ostringstream buffer;
   if (format == MachineFormat::Sarif) {
     writeSarif(buffer, findings, filter.root(), filter.baselineApplied());
@@ -247,11 +248,10 @@ bool finishRun(std::string_view command, MachineFormat format, const std::filesy
       writeFileAtomically(output, bytes);
     }
   } catch (const std::system_error& error) {
-    err << "orv-localize " << command << ": " << error.what() << '\n';
+    printError(err, error.what());
     return false;
   }
-  if (const std::string note = filter.baselineNote(); !note.empty())
-    err << "orv-localize " << command << ": " << note << '\n';
+  if (const std::string note = filter.baselineNote(); !note.empty()) printError(err, note);
   return true;
 }
 

@@ -477,19 +477,6 @@ bool isDirectory(const fs::path& path) {
   return fs::is_directory(path, error);
 }
 
-// A language is one folder right below the root.
-bool isFolderName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos;
-}
-
-// Says that `name` cannot be a language: "en/" is a path, not the name of
-// a folder right below the root.
-std::string notAFolderName(const std::string& what, const std::string& name) {
-  return "the " + what + " \"" + name +
-         "\" is not the name of one folder right below the root (no /, \\, . or ..)";
-}
-
 std::vector<std::string> languageFolders(const fs::path& root, const std::string& reference) {
   std::vector<std::string> languages;
   std::error_code error;
@@ -504,6 +491,28 @@ std::vector<std::string> languageFolders(const fs::path& root, const std::string
   }
   if (error) throw CompareError("cannot list " + root.string() + ": " + error.message());
   std::sort(languages.begin(), languages.end());
+  return languages;
+}
+
+// The folders' own names of the languages named on the command line, by
+// the rule every command follows ("JA" and "ja/" are "ja").
+std::vector<std::string> namedLanguages(const fs::path& root, const std::string& reference,
+                                        const std::vector<std::string>& asked) {
+  std::vector<std::string> languages;
+  for (const std::string& name : asked) {
+    const LanguageFolder folder = findLanguageFolder(root, name, "the language");
+    if (!folder.exists) {
+      throw CompareError(root.string() + " has no folder for the language \"" + folder.name + "\"");
+    }
+    if (folder.name == reference) {
+      throw CompareError("\"" + folder.name + "\" is the reference language");
+    }
+    // Twice would count its problems twice.
+    if (std::find(languages.begin(), languages.end(), folder.name) != languages.end()) {
+      throw CompareError("the language \"" + folder.name + "\" is named twice");
+    }
+    languages.push_back(folder.name);
+  }
   return languages;
 }
 
@@ -534,12 +543,59 @@ TranslationRecords languageRecords(LanguageComparison& result) {
   }
 }
 
+// A file only the language has: its entries are extra.
+FileComparison extraFile(const Comparison& comparison, const LanguageComparison& result,
+                         const std::string& name) {
+  FileComparison file;
+  file.name = name;
+  file.path = localizationPath(result.directory, name);
+  file.referencePath = localizationPath(comparison.referenceDirectory, name);
+  file.presence = FilePresence::OnlyLanguage;
+  const AnalysedFile translation = analyseFile(file.name, file.path);
+  file.counts.extra = translation.entries.size();
+  // The reference answers as for a missing file; say what is there.
+  std::string there;
+  if (std::error_code error; fs::exists(fs::symlink_status(file.referencePath, error))) {
+    there = " (there is " + whyNotRead(file.referencePath) + ", not a regular file)";
+  }
+  Problem problem{Severity::Warning, ProblemKind::ExtraFile, 0,
+                  "only " + result.language + " has this file; the reference " +
+                      comparison.reference + " has none" + there,
+                  std::nullopt};
+  file.counts.count(problem);
+  file.problems.push_back({std::move(problem), file.path});
+  return file;
+}
+
+// A reference file the language lacks: every entry it needs is missing.
+void countMissingFile(const ReferenceFile& referenceFile, const PluralRules& rules,
+                      const std::string& language, FileComparison& file) {
+  file.presence = FilePresence::OnlyReference;
+  // The library answers as for a missing file; say what is there.
+  std::string there;
+  if (std::error_code error; fs::exists(fs::symlink_status(file.path, error))) {
+    there = ": there is " + whyNotRead(file.path) + ", not a regular file";
+  }
+  Problem problem{Severity::Error, ProblemKind::MissingFile, 0,
+                  "the file is missing in " + language + there + "; the reference has " +
+                      utf8Path(file.referencePath),
+                  std::nullopt};
+  file.counts.count(problem);
+  file.problems.push_back({std::move(problem), file.path});
+  AnalysedFile empty;
+  FileComparison scratch;
+  scratch.path = file.path;
+  scratch.referencePath = file.referencePath;
+  FileComparer(referenceFile, empty, rules, language, false, scratch).run();
+  file.counts.needed = scratch.counts.needed;
+  file.counts.missing = scratch.counts.missing;
+}
+
 // Holds one language against the prepared reference files.
 LanguageComparison compareLanguage(const Comparison& comparison, const std::string& language,
                                    const std::vector<ReferenceFile>& referenceFiles,
                                    bool identical) {
   const fs::path& root = comparison.root;
-  const std::string& reference = comparison.reference;
   LanguageComparison result;
   result.language = language;
   result.directory = root / language;
@@ -568,24 +624,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     const bool end = r == referenceFiles.size();
     const std::string* referenceName = end ? nullptr : &referenceFiles[r].file.report.name;
     while (next < names.size() && (end || names[next] < *referenceName)) {
-      FileComparison& file = result.files.emplace_back();
-      file.name = names[next];
-      file.path = localizationPath(result.directory, names[next]);
-      file.referencePath = localizationPath(comparison.referenceDirectory, names[next]);
-      file.presence = FilePresence::OnlyLanguage;
-      const AnalysedFile translation = analyseFile(file.name, file.path);
-      file.counts.extra = translation.entries.size();
-      // The reference answers as for a missing file; say what is there.
-      std::string there;
-      if (std::error_code error; fs::exists(fs::symlink_status(file.referencePath, error))) {
-        there = " (there is " + whyNotRead(file.referencePath) + ", not a regular file)";
-      }
-      Problem problem{
-          Severity::Warning, ProblemKind::ExtraFile, 0,
-          "only " + language + " has this file; the reference " + reference + " has none" + there,
-          std::nullopt};
-      file.counts.count(problem);
-      file.problems.push_back({std::move(problem), file.path});
+      result.files.push_back(extraFile(comparison, result, names[next]));
       ++next;
     }
     if (end) break;
@@ -606,26 +645,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
       FileComparer(referenceFile, translation, rules, language, identical, file).run();
       compareRecords(records, referenceFile.file, translation, file);
     } else {
-      file.presence = FilePresence::OnlyReference;
-      // The library answers as for a missing file; say what is there.
-      std::string there;
-      if (std::error_code error; fs::exists(fs::symlink_status(file.path, error))) {
-        there = ": there is " + whyNotRead(file.path) + ", not a regular file";
-      }
-      Problem problem{Severity::Error, ProblemKind::MissingFile, 0,
-                      "the file is missing in " + language + there + "; the reference has " +
-                          utf8Path(file.referencePath),
-                      std::nullopt};
-      file.counts.count(problem);
-      file.problems.push_back({std::move(problem), file.path});
-      // Every entry the language needs is missing.
-      AnalysedFile empty;
-      FileComparison scratch;
-      scratch.path = file.path;
-      scratch.referencePath = file.referencePath;
-      FileComparer(referenceFile, empty, rules, language, false, scratch).run();
-      file.counts.needed = scratch.counts.needed;
-      file.counts.missing = scratch.counts.missing;
+      countMissingFile(referenceFile, rules, language, file);
     }
   }
   for (const FileComparison& file : result.files) result.counts.add(file.counts);
@@ -682,15 +702,16 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
                             std::vector<std::string> languages, bool identical,
                             const FamilyChoice& families) {
   if (!isDirectory(root)) throw CompareError("not a directory: " + root.string());
-  if (!isFolderName(reference)) throw CompareError(notAFolderName("reference language", reference));
-  if (!isDirectory(root / reference)) {
-    throw CompareError(root.string() + " has no folder for the reference language \"" + reference +
-                       "\"");
+  const LanguageFolder referenceFolder =
+      findLanguageFolder(root, reference, "the reference language");
+  if (!referenceFolder.exists) {
+    throw CompareError(root.string() + " has no folder for the reference language \"" +
+                       referenceFolder.name + "\"");
   }
   Comparison comparison;
   comparison.root = root;
-  comparison.reference = reference;
-  comparison.referenceDirectory = root / reference;
+  comparison.reference = referenceFolder.name;
+  comparison.referenceDirectory = referenceFolder.path;
 
   const std::vector<std::string> referenceNames =
       localizationFilesBelow(comparison.referenceDirectory);
@@ -699,31 +720,19 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
                        " holds no *.localize files");
   }
   if (languages.empty()) {
-    languages = languageFolders(root, reference);
+    languages = languageFolders(root, comparison.reference);
     if (languages.empty()) {
       throw CompareError(root.string() + " has no language folder besides the reference \"" +
-                         reference + "\"");
+                         comparison.reference + "\"");
     }
   }
-  for (std::size_t i = 0; i < languages.size(); ++i) {
-    const std::string& language = languages[i];
-    if (language == reference) throw CompareError("\"" + language + "\" is the reference language");
-    // Twice would count its problems twice.
-    if (std::find(languages.begin(), languages.begin() + static_cast<std::ptrdiff_t>(i),
-                  language) != languages.begin() + static_cast<std::ptrdiff_t>(i)) {
-      throw CompareError("the language \"" + language + "\" is named twice");
-    }
-    if (!isFolderName(language)) throw CompareError(notAFolderName("language", language));
-    if (!isDirectory(root / language)) {
-      throw CompareError(root.string() + " has no folder for the language \"" + language + "\"");
-    }
-  }
+  languages = namedLanguages(root, comparison.reference, languages);
 
   for (ComparedProblem& problem : unlistedFolders(comparison.referenceDirectory)) {
     ++comparison.errors;
     comparison.referenceProblems.push_back(std::move(problem));
   }
-  const PluralRules referenceRules(reference);
+  const PluralRules referenceRules(comparison.reference);
   std::vector<ReferenceFile> referenceFiles;
   referenceFiles.reserve(referenceNames.size());
   for (const std::string& name : referenceNames) {

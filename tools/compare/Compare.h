@@ -10,6 +10,7 @@
 #define ORV_TOOLS_COMPARE_COMPARE_H_
 
 #include "common/Report.h"
+#include "common/ToolError.h"
 #include "compare/Placeholders.h"
 
 #include <cstddef>
@@ -87,9 +88,9 @@ struct Comparison {
 };
 
 /// Bad use: a folder that is not there, a reference without files.
-class CompareError : public std::runtime_error {
+class CompareError : public ToolError {
  public:
-  using std::runtime_error::runtime_error;
+  using ToolError::ToolError;
 };
 
 /// The placeholder families to read in the file asked for as `name`

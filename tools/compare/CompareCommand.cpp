@@ -1,6 +1,7 @@
 #include "compare/CompareCommand.h"
 
 #include "common/ExitStatus.h"
+#include "common/Failure.h"
 #include "common/FindingOutput.h"
 #include "compare/Compare.h"
 #include "compare/CompareReport.h"
@@ -95,7 +96,7 @@ bool underThreshold(const Comparison& comparison, std::optional<double> threshol
     char figures[64];
     std::snprintf(figures, sizeof figures, "%.1f%% complete, under %.1f%%",
                   language.counts.completeness(), *threshold);
-    err << "orv-localize compare: " << language.language << " is " << figures << '\n';
+    printError(err, language.language + " is " + figures);
     under = true;
   }
   return under;
@@ -106,19 +107,14 @@ bool underThreshold(const Comparison& comparison, std::optional<double> threshol
 int runCompare(const CompareOptions& options, const fs::path& root, std::ostream& out,
                std::ostream& err) {
   constexpr int kError = exit_status::kError;
+  // Bad use throws, and the command line says it as it says every error.
   std::optional<FindingFilter> filter;
-  Comparison comparison;
-  try {
-    filter.emplace(resolveRules(options.rules, root), options.rules, root);
-    const std::string reference =
-        options.reference.empty() ? filter->settings().reference.value_or("") : options.reference;
-    if (reference.empty()) throw CompareError("no reference language: give --reference");
-    comparison = compareLanguages(root, reference, options.languages, options.identical,
-                                  familyChoice(filter->settings(), root, reference));
-  } catch (const std::exception& error) {
-    err << "orv-localize compare: " << error.what() << '\n';
-    return exit_status::kError;
-  }
+  filter.emplace(resolveRules(options.rules, root), options.rules, root);
+  const std::string reference =
+      options.reference.empty() ? filter->settings().reference.value_or("") : options.reference;
+  if (reference.empty()) throw CompareError("no reference language: give --reference");
+  Comparison comparison = compareLanguages(root, reference, options.languages, options.identical,
+                                           familyChoice(filter->settings(), root, reference));
   applyRules(comparison, *filter);
   const MachineFormat machine = options.format == CompareFormat::Sarif    ? MachineFormat::Sarif
                                 : options.format == CompareFormat::Github ? MachineFormat::Github

@@ -26,7 +26,8 @@ struct CompareOptions {
 };
 
 /// Runs the comparison below `root` and writes it to `out` or options.output;
-/// returns the exit status: 0 in step, 1 problems found, 2 bad use or an error.
+/// returns the exit status: 0 in step, 1 problems found. Throws CompareError
+/// or ToolError for bad use, std::system_error when -o cannot be written.
 int runCompare(const CompareOptions& options, const std::filesystem::path& root, std::ostream& out,
                std::ostream& err);
 
