@@ -3,6 +3,7 @@
 #include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
+#include "common/Parallel.h"
 #include "common/Progress.h"
 #include "common/Report.h"
 
@@ -13,9 +14,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <system_error>
 #include <utility>
@@ -109,6 +112,36 @@ FileReport problemReport(const FoundFile& file) {
   return report;
 }
 
+// The report of every file, in the order of `files`, read on
+// threadCount(options.jobs) threads. The progress line is written by one
+// thread at a time, whichever finished a file and finds it free.
+std::vector<FileReport> checkFiles(const std::vector<FoundFile>& files,
+                                   const CheckOptions& options, std::ostream& err) {
+  std::vector<FileReport> reports(files.size());
+  ProgressLine progress(err, files.size());
+  const bool showProgress = options.progress && files.size() > 20;
+  std::atomic<std::size_t> done{0};
+  std::mutex progressLock;
+  forEachIndex(
+      files.size(),
+      [&](std::size_t i) {
+        const FoundFile& file = files[i];
+        reports[i] = file.kind == FoundFile::Kind::File ? analyseFile(file.name, file.path).report
+                                                        : problemReport(file);
+        ++done;
+        if (showProgress && progressLock.try_lock()) {
+          const std::lock_guard<std::mutex> held(progressLock, std::adopt_lock);
+          progress.update(done.load());
+        }
+      },
+      options.jobs);
+  if (showProgress) {
+    progress.update(files.size());  // the last state is always shown
+    progress.clear();
+  }
+  return reports;
+}
+
 // The key that `id` becomes in the JSON output.
 std::string jsonKey(std::string_view id) {
   return Json(std::string(id)).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -152,19 +185,9 @@ bool noteUnlessRegularFile(const fs::path& path, std::ostream& err) {
 
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
   const std::vector<FoundFile> files = filesToCheck(options);
-  std::vector<FileReport> reports;
-  reports.reserve(files.size());
+  const std::vector<FileReport> reports = checkFiles(files, options, err);
   Totals totals;
-  ProgressLine progress(err, files.size());
-  const bool showProgress = options.progress && files.size() > 20;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const FoundFile& file = files[i];
-    reports.push_back(file.kind == FoundFile::Kind::File ? analyseFile(file.name, file.path).report
-                                                         : problemReport(file));
-    totals.add(reports.back());
-    if (showProgress) progress.update(i + 1);
-  }
-  if (showProgress) progress.clear();
+  for (const FileReport& report : reports) totals.add(report);
   if (files.empty()) {
     err << "orv-localize: no " << localizationExtension() << " file below "
         << options.directory.string() << '\n';

@@ -7,6 +7,15 @@
 
 namespace orv::tools {
 
+void addJobsOption(CLI::App* command, std::size_t& jobs) {
+  command
+      ->add_option("-j,--jobs", jobs,
+                   "Read files on N threads (default: the hardware's threads, at most 8);\n"
+                   "the output is the same for any N")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+}
+
 CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
   CLI::App* command = app.add_subcommand(
       "compare", "Hold every language folder of the root against the reference language");
@@ -24,6 +33,7 @@ CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
           ""));
   command->add_flag("--strict", options.strict, "Count warnings as problems");
   command->add_flag("--identical", options.identical, "Report texts equal to the reference's");
+  addJobsOption(command, options.jobs);
   return command;
 }
 

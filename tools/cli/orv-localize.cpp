@@ -176,6 +176,7 @@ Command addCheck(CLI::App& app, DirectoryChoice& directory) {
       {{"text", tools::CheckFormat::Text}, {"json", tools::CheckFormat::Json}}, options->format);
   command->add_flag("--strict", options->strict,
                     "Count warnings as problems, and finding no file at all");
+  tools::addJobsOption(command, options->jobs);
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
             bool namesOnly = options->files.empty();
             for (const std::string& file : options->files) {

@@ -18,16 +18,17 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
                std::ostream& err) {
   Comparison comparison;
   try {
-    comparison = compareLanguages(root, options.reference, options.languages, options.identical);
+    comparison = compareLanguages(root, options.reference, options.languages, options.identical,
+                                  options.jobs);
   } catch (const CompareError& error) {
     err << "orv-localize compare: " << error.what() << '\n';
     return exit_status::kError;
   }
   std::ostringstream buffer;
   if (options.format == CompareFormat::Json) {
-    buffer << compareJson(comparison);
+    buffer << compareJson(comparison, options.jobs);
   } else if (options.format == CompareFormat::Html) {
-    buffer << compareHtml(comparison);
+    buffer << compareHtml(comparison, options.jobs);
   } else {
     writeCompareText(comparison, buffer);
   }

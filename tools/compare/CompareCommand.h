@@ -2,6 +2,7 @@
 #ifndef ORV_TOOLS_COMPARE_COMPARECOMMAND_H_
 #define ORV_TOOLS_COMPARE_COMPARECOMMAND_H_
 
+#include <cstddef>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -19,6 +20,7 @@ struct CompareOptions {
   std::filesystem::path output;  // empty: `out`
   bool strict = false;           // warnings count as problems
   bool identical = false;        // report texts equal to the reference's
+  std::size_t jobs = 0;          // threads; 0: threadCount's default
 };
 
 /// Runs the comparison below `root` and writes it to `out` or options.output;

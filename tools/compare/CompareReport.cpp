@@ -468,10 +468,11 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
       << (comparison.warnings == 1 ? " warning" : " warnings") << '\n';
 }
 
-std::string compareJson(const Comparison& comparison) {
+std::string compareJson(const Comparison& comparison, std::size_t jobs) {
   std::vector<std::string> languages(comparison.languages.size());
-  forEachIndex(languages.size(),
-               [&](std::size_t i) { languages[i] = languageJson(comparison.languages[i]); });
+  forEachIndex(
+      languages.size(), [&](std::size_t i) { languages[i] = languageJson(comparison.languages[i]); },
+      jobs);
   std::string out = "{\n";
   out += "  \"root\": " + jsonString(utf8Path(comparison.root)) + ",\n";
   out += "  \"reference\": {\n";
@@ -493,7 +494,7 @@ std::string compareJson(const Comparison& comparison) {
   return out;
 }
 
-std::string compareHtml(const Comparison& comparison) {
+std::string compareHtml(const Comparison& comparison, std::size_t jobs) {
   const std::string title =
       "Translation status: " + utf8Path(comparison.root) + " against " + comparison.reference;
   std::string page;
@@ -502,7 +503,7 @@ std::string compareHtml(const Comparison& comparison) {
   page += kPageStyle;
   page += escapeHtml(title);
   page += kPageBody;
-  page += scriptSafeJson(compareJson(comparison));
+  page += scriptSafeJson(compareJson(comparison, jobs));
   page += kPageScript;
   return page;
 }
