@@ -13,6 +13,7 @@
 #include "cli/FormatOption.h"
 #include "common/ExitStatus.h"
 #include "common/LocalizationFiles.h"
+#include "common/MemoryReuse.h"
 #include "common/StandardStreams.h"
 
 #include "orv/resource/localization/Localization.h"
@@ -292,6 +293,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::keepFreedMemoryForReuse();
   tools::DescriptorBuffer outBuffer(1);
   tools::DescriptorBuffer errBuffer(2);
   std::ostream out(&outBuffer);
