@@ -115,8 +115,8 @@ FileReport problemReport(const FoundFile& file) {
 // The report of every file, in the order of `files`, read on
 // threadCount(options.jobs) threads. The progress line is written by one
 // thread at a time, whichever finished a file and finds it free.
-std::vector<FileReport> checkFiles(const std::vector<FoundFile>& files,
-                                   const CheckOptions& options, std::ostream& err) {
+std::vector<FileReport> checkFiles(const std::vector<FoundFile>& files, const CheckOptions& options,
+                                   std::ostream& err) {
   std::vector<FileReport> reports(files.size());
   ProgressLine progress(err, files.size());
   const bool showProgress = options.progress && files.size() > 20;

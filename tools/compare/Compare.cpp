@@ -484,8 +484,7 @@ int Comparison::status(bool strict) const noexcept {
 }
 
 Comparison compareLanguages(const fs::path& root, const std::string& reference,
-                            std::vector<std::string> languages, bool identical,
-                            std::size_t jobs) {
+                            std::vector<std::string> languages, bool identical, std::size_t jobs) {
   if (!isDirectory(root)) throw CompareError("not a directory: " + root.string());
   if (!isFolderName(reference)) throw CompareError(notAFolderName("reference language", reference));
   if (!isDirectory(root / reference)) {

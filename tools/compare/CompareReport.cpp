@@ -471,8 +471,8 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
 std::string compareJson(const Comparison& comparison, std::size_t jobs) {
   std::vector<std::string> languages(comparison.languages.size());
   forEachIndex(
-      languages.size(), [&](std::size_t i) { languages[i] = languageJson(comparison.languages[i]); },
-      jobs);
+      languages.size(),
+      [&](std::size_t i) { languages[i] = languageJson(comparison.languages[i]); }, jobs);
   std::string out = "{\n";
   out += "  \"root\": " + jsonString(utf8Path(comparison.root)) + ",\n";
   out += "  \"reference\": {\n";
