@@ -377,6 +377,57 @@ void BM_MemoryPerEntry(benchmark::State& state) {
       (static_cast<double>(held) - static_cast<double>(c.payload)) / entries;
 }
 
+// Peak memory of one read of a file of 5 million tiny entries, over the
+// file's size: the highest resident size during the read (the kernel's peak,
+// reset just before) less the resident size before it. Linux only.
+std::int64_t statusField(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size())) * 1024;
+  }
+  return -1;
+}
+
+const fs::path& tinyEntriesFile() {
+  static const fs::path path = [] {
+    const fs::path file = world().directory / "tiny_5000000.localize";
+    std::ofstream out(file, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n";
+    for (std::size_t i = 0; i < 5000000; ++i) out << "    <S Id=\"t." << i << "\">x</S>\n";
+    out << "  </Entries>\n</Localization>\n";
+    out.close();
+    if (!out) std::abort();
+    return file;
+  }();
+  return path;
+}
+
+void BM_ReadPeakMemory(benchmark::State& state) {
+  const fs::path& file = tinyEntriesFile();
+  std::int64_t peak = 0;
+  for (auto _ : state) {
+    setMemory(Memory::kFresh);
+    {
+      std::ofstream reset("/proc/self/clear_refs");
+      reset << "5";  // the peak resident size starts again from the current one
+    }
+    const std::int64_t before = statusField("VmRSS");
+    {
+      XmlDocument document;
+      std::ifstream stream(file, std::ios::binary);
+      benchmark::DoNotOptimize(document.read(stream));
+      peak = statusField("VmHWM") - before;
+    }
+    setMemory(Memory::kReused);
+  }
+  const auto bytes = static_cast<double>(fs::file_size(file));
+  state.counters["file_bytes"] = bytes;
+  state.counters["peak_bytes"] = static_cast<double>(peak);
+  state.counters["peak_ratio"] = static_cast<double>(peak) / bytes;
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   b->ArgName("entries");
   for (const std::size_t size : kSizes) b->Arg(static_cast<std::int64_t>(size));
@@ -406,6 +457,7 @@ BENCHMARK(BM_XmlDocumentReadFileReporting)->Apply(sizesAndMemory)->Unit(benchmar
 BENCHMARK(BM_RawPugixmlParseFile)->Apply(sizesAndMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdminFirstLookup)->Apply(sizesAndMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerEntry)->Apply(sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

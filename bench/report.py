@@ -15,7 +15,11 @@ def main(run_path: str, out_path: str) -> None:
     if medians:
         benchmarks = medians
     rows = {}
+    peak = None
     for b in benchmarks:
+        if b.get("run_name", b["name"]).startswith("BM_ReadPeakMemory"):
+            peak = b
+            continue
         if b.get("error_occurred") or (not medians and b.get("run_type") == "aggregate"):
             continue
         parts = b.get("run_name", b["name"]).split("/")
@@ -57,37 +61,43 @@ def main(run_path: str, out_path: str) -> None:
 
     out += ["## Warm lookup, one thread (ns per lookup, keys shuffled)", "",
             "| entries | AdminInterface::getString | XmlDocument::getString | dgettext | unordered_map find+copy "
-            "| Admin / dgettext (target ≤ 0.5) | Admin / unordered_map (target ≤ 2) |",
-            "|---:|---:|---:|---:|---:|---:|---:|"]
+            "| Admin / dgettext (target ≤ 0.5) | XmlDocument / unordered_map (target ≤ 1.5) "
+            "| Admin / unordered_map (target ≤ 2) |",
+            "|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for e in sizes:
         a, d, g, u = (per_item_ns(n, e) for n in ("AdminGetString", "XmlDocumentGetString", "Dgettext",
                                                    "UnorderedMapFindCopy"))
-        out.append(f"| {e:,} | {fmt(a)} | {fmt(d)} | {fmt(g)} | {fmt(u)} | {ratio(a, g)} | {ratio(a, u)} |")
+        out.append(f"| {e:,} | {fmt(a)} | {fmt(d)} | {fmt(g)} | {fmt(u)} | {ratio(a, g)} | {ratio(d, u)} "
+                   f"| {ratio(a, u)} |")
 
     out += ["", "## Threads (million lookups per second, all threads together)", "",
-            "| entries | threads | Admin | cache get alone (the mutex's ceiling) | XmlDocument | dgettext "
-            "| unordered_map | XmlDocument vs its 1 thread (target ≥ 5 at 8) | Admin / dgettext (target ≥ 1.5 at 8) |",
-            "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+            "| entries | threads | Admin | framework client call | cache get alone (the mutex's ceiling) "
+            "| XmlDocument | dgettext | unordered_map | XmlDocument vs its 1 thread (target ≥ 5 at 8) "
+            "| Admin / dgettext (target ≥ 1.5 at 8) | framework / Admin (target ≥ 0.9 at 8) |",
+            "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for e in sizes:
         for t in (1, 2, 4, 8):
-            a, c, d, g, u = (throughput(n, e, t) for n in ("AdminGetString", "CacheGet", "XmlDocumentGetString",
-                                                            "Dgettext", "UnorderedMapFindCopy"))
+            a, f, c, d, g, u = (throughput(n, e, t) for n in ("AdminGetString", "FrameworkGetString", "CacheGet",
+                                                               "XmlDocumentGetString", "Dgettext",
+                                                               "UnorderedMapFindCopy"))
             d1 = throughput("XmlDocumentGetString", e, 1)
             m = lambda v: None if v is None else v / 1e6
-            out.append(f"| {e:,} | {t} | {fmt(m(a))} | {fmt(m(c))} | {fmt(m(d))} | {fmt(m(g))} | {fmt(m(u))} "
-                       f"| {ratio(d, d1)} | {ratio(a, g)} |")
+            out.append(f"| {e:,} | {t} | {fmt(m(a))} | {fmt(m(f))} | {fmt(m(c))} | {fmt(m(d))} | {fmt(m(g))} "
+                       f"| {fmt(m(u))} | {ratio(d, d1)} | {ratio(a, g)} | {ratio(f, a)} |")
 
     out += ["", "## Cold load (ms)", "",
             "Fresh memory: every large block is new pages from the system, as on a process's first "
             "load of a file. Reused memory: the allocator keeps what the previous load freed.", "",
             "| entries | memory | XmlDocument::read (file) | first Admin lookup | raw pugixml parse (file) "
-            "| read / pugixml (target ≤ 2) |", "|---:|:---|---:|---:|---:|---:|"]
+            "| read / pugixml (target ≤ 1.8 at 100,000) | first lookup / pugixml (target ≤ 2.5 at 1,000) |",
+            "|---:|:---|---:|---:|---:|---:|---:|"]
     for e in sizes:
         for label, suffix in (("fresh", ""), ("reused", "Reused")):
             r, f, p = (per_item_ns(n + suffix, e)
                        for n in ("XmlDocumentReadFile", "AdminFirstLookup", "RawPugixmlParseFile"))
             ms = lambda v: None if v is None else v / 1e6
-            out.append(f"| {e:,} | {label} | {fmt(ms(r))} | {fmt(ms(f))} | {fmt(ms(p))} | {ratio(r, p)} |")
+            out.append(f"| {e:,} | {label} | {fmt(ms(r))} | {fmt(ms(f))} | {fmt(ms(p))} | {ratio(r, p)} "
+                       f"| {ratio(f, p)} |")
 
     out += ["", "## Memory held per loaded entry (bytes, allocator overhead included)", "",
             "| entries | held | Id + text | overhead (target ≤ 48) |", "|---:|---:|---:|---:|"]
@@ -96,6 +106,19 @@ def main(run_path: str, out_path: str) -> None:
         if b:
             out.append(f"| {e:,} | {b['bytes_per_entry']:.1f} | {b['payload_per_entry']:.1f} "
                        f"| {b['overhead_per_entry']:.1f} |")
+    if peak:
+        out += ["", "## Peak memory of a read (5 million tiny entries)", "",
+                "| file | peak during the read | peak / file (target ≤ 8) |", "|---:|---:|---:|",
+                f"| {peak['file_bytes'] / 1e6:,.1f} MB | {peak['peak_bytes'] / 1e6:,.1f} MB "
+                f"| {peak['peak_ratio']:.2f} |"]
+    scaling_path = Path(run_path).with_name("scaling.json")
+    if scaling_path.exists():
+        scaling = json.loads(scaling_path.read_text())
+        out += ["", f"## The tool on {scaling['languages']} languages x {scaling['entries_per_language']:,} "
+                f"entries (seconds, medians of {scaling['rounds']} rounds; `bench/scaling.py`)", "",
+                "| command | 1 core | 8 cores | speed-up (target ≥ 6) |", "|:---|---:|---:|---:|"]
+        for name, c in scaling["commands"].items():
+            out.append(f"| {name} | {c['seconds_1']:.2f} | {c['seconds_8']:.2f} | {c['speedup']:.2f} |")
     notes = Path(out_path).with_name("benchmarks-notes.md")
     if notes.exists():
         out += ["", notes.read_text().rstrip()]

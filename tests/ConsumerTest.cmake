@@ -67,7 +67,17 @@ function(consume name compiler run_it)
   message(STATUS "consumer (${MODE}) with ${compiler}")
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
       -DCMAKE_CXX_COMPILER=${compiler} -DCMAKE_BUILD_TYPE=${CONFIG} ${mode_args} ${ARGN})
-  run(${CMAKE_COMMAND} --build ${build})
+  if(run_it)
+    run(${CMAKE_COMMAND} --build ${build})
+  else()
+    # Compiled, not linked: the cache's file reader is a static library
+    # built with the sanitizer, which only a program with the same one links.
+    set(targets consumer_code)
+    if(MODE STREQUAL "installed")
+      list(APPEND targets installed_headers)
+    endif()
+    run(${CMAKE_COMMAND} --build ${build} --target ${targets})
+  endif()
   if(run_it)
     run(${build}/consumer ${EXAMPLES_DIR}/de)
   endif()
@@ -77,19 +87,14 @@ consume(first ${CXX_COMPILER} TRUE
         "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
 if(other_name)
   # A program without sanitizers cannot load libraries built with another
-  # compiler's sanitizer runtime; it is then built, not run.
-  # clang links a sanitizer's runtime into programs only, so the libraries
-  # it sanitized leave the runtime's symbols undefined for the program to
-  # bring; the program built without it links with those left open (its
-  # own references to the libraries must still all resolve).
+  # compiler's sanitizer runtime, nor link their static file reader; it is
+  # then compiled, not linked or run.
   set(run_other TRUE)
-  set(other_args)
   if(MODE STREQUAL "installed" AND CXX_FLAGS MATCHES "-fsanitize")
     set(run_other FALSE)
-    set(other_args "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--allow-shlib-undefined")
-    message(STATUS "sanitized libraries: the ${other_name} consumer is built, not run")
+    message(STATUS "sanitized libraries: the ${other_name} consumer is compiled, not linked or run")
   endif()
-  consume(second ${other_compiler} ${run_other} ${other_args})
+  consume(second ${other_compiler} ${run_other})
 endif()
 
 if(MODE STREQUAL "installed" AND EXISTS ${prefix}/bin/orv-localize)

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,7 @@ std::vector<EntryText> views(const Entries& entries) {
 
 std::vector<std::pair<std::string, std::string>> contents(const EntryTable& table) {
   std::vector<std::pair<std::string, std::string>> all;
-  for (const EntryTable::Slot& slot : table.slots()) {
+  for (const EntryTable::Slot& slot : table.sorted()) {
     all.emplace_back(std::string(table.idOf(slot)), std::string(table.textOf(slot)));
   }
   return all;
@@ -114,13 +115,18 @@ std::set<std::string> probesAround(const std::vector<std::string>& ids) {
   return probes;
 }
 
-class EntryTableTest : public testing::TestWithParam<std::size_t> {
+// The slot limit (where sizes leave the slot) and the most entries served
+// by 32-bit buckets (0: every table has 64-bit ones).
+class EntryTableTest : public testing::TestWithParam<std::tuple<std::size_t, std::size_t>> {
  protected:
+  static std::size_t slotLimit() { return std::get<0>(GetParam()); }
+  static std::size_t mostNarrow() { return std::get<1>(GetParam()); }
+
   // Prepares `entries` for `table` with the test's slot limit and returns
   // the Ids and texts of the repeats it found, in their order.
   Entries prepareAndAdd(EntryTable& table, const Entries& entries, std::size_t stopAt = 0) {
     const std::vector<EntryText> list = views(entries);
-    EntryTable::Batch batch = table.prepare(list, GetParam());
+    EntryTable::Batch batch = table.prepare(list, slotLimit(), mostNarrow());
     Entries repeats;
     for (const EntryTable::Slot& repeat : batch.repeats()) {
       repeats.emplace_back(batch.idOf(repeat), batch.textOf(repeat));
@@ -205,6 +211,10 @@ TEST_P(EntryTableTest, RepeatsInAListAreFoundInDocumentOrderAndTheFirstWins) {
   const Entries repeats = prepareAndAdd(table, entries);
   EXPECT_EQ(repeats, (Entries{{"b", "3"}, {"a", "4"}, {"b", "5"}, {"c", "6"}}));
   expectTable(table, {{"a", "2"}, {"b", "1"}, {"c", ""}, {"d", "7"}});
+  // The slots keep the order the Ids first came in; `sorted` orders them.
+  std::vector<std::string> firstCame;
+  for (const EntryTable::Slot& slot : table.slots()) firstCame.emplace_back(table.idOf(slot));
+  EXPECT_EQ(firstCame, (std::vector<std::string>{"b", "a", "c", "d"}));
 }
 
 TEST_P(EntryTableTest, MergingKeepsTheTableTextsAndReportsPresentIds) {
@@ -277,7 +287,7 @@ TEST_P(EntryTableTest, KeepingBeforeARepeatLeavesOnlyTheRepeatsBeforeIt) {
   const Entries entries = {{"a", "1"}, {"a", "2"}, {"b", "3"}, {"b", "4"}, {"a", "5"}};
   const std::vector<EntryText> list = views(entries);
   EntryTable table;
-  EntryTable::Batch batch = table.prepare(list, GetParam());
+  EntryTable::Batch batch = table.prepare(list, slotLimit(), mostNarrow());
   ASSERT_EQ(batch.repeats().size(), 3u);
   batch.keepBefore(batch.repeats()[1]);  // "b" "4"
   ASSERT_EQ(batch.repeats().size(), 1u);
@@ -297,20 +307,24 @@ TEST_P(EntryTableTest, SizesLeaveTheSlotFromTheLimitOn) {
     const std::string_view id = table.idOf(slot);
     const std::string_view text = table.textOf(slot);
     EXPECT_EQ(EntryTable::sizesInBuffer(slot),
-              !EntryTable::fitsInSlot(id.size(), text.size(), GetParam()))
+              !EntryTable::fitsInSlot(id.size(), text.size(), slotLimit()))
         << id;
   }
   expectTable(table, Expected(entries.begin(), entries.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(SizeEncodings, EntryTableTest,
-                         testing::Values(std::size_t{EntryTable::kSizesInBuffer}, std::size_t{0},
-                                         std::size_t{2}),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
-                           return info.param == 0   ? std::string("SizesInBuffer")
-                                  : info.param == 2 ? std::string("Mixed")
-                                                    : std::string("SizesInSlots");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SizeEncodings, EntryTableTest,
+    testing::Combine(testing::Values(std::size_t{EntryTable::kSizesInBuffer}, std::size_t{0},
+                                     std::size_t{2}),
+                     testing::Values(EntryTable::kMostNarrow, std::size_t{0})),
+    [](const testing::TestParamInfo<std::tuple<std::size_t, std::size_t>>& info) {
+      const std::size_t limit = std::get<0>(info.param);
+      const std::string sizes = limit == 0   ? std::string("SizesInBuffer")
+                                : limit == 2 ? std::string("Mixed")
+                                             : std::string("SizesInSlots");
+      return sizes + (std::get<1>(info.param) == 0 ? "WideBuckets" : "NarrowBuckets");
+    });
 
 TEST(EntryTableSizesTest, SlotsHoldSizesBelowTheMarkerAndTheBufferTheRest) {
   constexpr std::size_t kMax = EntryTable::kSizesInBuffer;

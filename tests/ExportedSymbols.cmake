@@ -10,6 +10,8 @@ endif()
 set(expected
   "orv::format::localization::XmlDocument::read("
   "orv::format::localization::XmlDocument::getString("
+  "orv::format::localization::XmlDocument::size()"
+  "orv::format::localization::XmlDocument::entries()"
   "orv::format::localization::xmlFileDefaultConstruct("
   "orv::resource::localization::Admin::getStringBase("
   "orv::resource::localization::details::localizationPathCallback()"

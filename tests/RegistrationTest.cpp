@@ -335,6 +335,57 @@ TEST_F(RegistrationTest, SwitchingLanguageWhileLookupsRun) {
   EXPECT_GT(lookups, 0);
 }
 
+// Every thread keeps the provider it last used; a lookup that starts after
+// reinitialise returned, on any thread, still answers in the new language,
+// and no thread keeps a replaced provider once its lookups are done.
+TEST_F(RegistrationTest, LookupsThatStartAfterReinitialiseAnswerInTheNewLanguage) {
+  test::TempDir dirC;
+  dirC.write("Dialogs.localize", "<L><Entries><S Id=\"Ok\">C</S></Entries></L>");
+  const std::filesystem::path languages[] = {dirA.path(), dirB.path(), dirC.path()};
+  const std::string answers[] = {"A", "B", "C"};
+  std::atomic<int> round{0};
+  localizationPathCallbackSet([&] { return languages[round.load() % 3]; });
+  EXPECT_EQ(getString("Dialogs", "Ok"), "A");
+  constexpr int kReaders = 6;
+  constexpr int kRounds = 200;
+  std::atomic<int> published{0};  // the last round whose reinitialise returned
+  std::atomic<int> acknowledged{0};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < kReaders; ++t) {
+    readers.emplace_back([&, t] {
+      for (int seen = 0; seen < kRounds;) {
+        const int now = published.load(std::memory_order_acquire);
+        // Started after round `now`'s reinitialise returned, before the next
+        // round starts (which waits for this thread's acknowledgement).
+        const bool has = hasString("Dialogs", "Ok");
+        const std::string answer = getString("Dialogs", "Ok");
+        if (now > seen) {
+          if (!has || answer != answers[now % 3]) ++wrong;
+          seen = now;
+          acknowledged.fetch_add(1);
+        } else if (t % 2 == 0) {
+          std::this_thread::yield();
+        }
+      }
+    });
+  }
+  std::weak_ptr<AdminInterface> replaced = instance();
+  for (int i = 1; i <= kRounds; ++i) {
+    round.store(i);
+    (void)reinitialise();
+    published.store(i, std::memory_order_release);
+    while (acknowledged.load() < kReaders * i) std::this_thread::yield();
+    if (i == 1) {
+      // Threads idle or past their lookups hold no share of the old one.
+      EXPECT_TRUE(replaced.expired());
+    }
+  }
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(getInstance(false).use_count(), 1);
+}
+
 TEST_F(RegistrationTest, ReinstallingWhileSharedOwnersServeLookups) {
   // Appended, not "F" + ...: GCC 12 warns falsely (-Wrestrict) on that at -O3.
   const auto fileName = [](int i) {

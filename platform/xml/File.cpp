@@ -72,7 +72,9 @@ bool mayHoldPiWithCr(std::string_view text) {
   return false;
 }
 
-void normaliseLineEndsInPis(pugi::xml_document& document) {
+// Returns whether it rewrote any.
+bool normaliseLineEndsInPis(pugi::xml_document& document) {
+  bool rewrote = false;
   std::string value;
   // Preorder walk without recursion.
   pugi::xml_node current = document.first_child();
@@ -88,6 +90,7 @@ void normaliseLineEndsInPis(pugi::xml_document& document) {
         }
       }
       current.set_value(value.c_str());
+      rewrote = true;
     }
     if (pugi::xml_node child = current.first_child()) {
       current = child;
@@ -96,6 +99,7 @@ void normaliseLineEndsInPis(pugi::xml_document& document) {
     while (current && !current.next_sibling()) current = current.parent();
     if (current) current = current.next_sibling();
   }
+  return rewrote;
 }
 
 // Reads the rest of `stream` into `out`: as many bytes as a seekable stream
@@ -123,6 +127,14 @@ bool readRest(std::istream& stream, std::string& out) {
 
 }  // namespace
 
+bool File::releaseTree() noexcept {
+  if (!document_ || valuesOutsideText_) return false;
+  // Parsed in place: every name and value of the tree points into text_,
+  // or at the parser's own empty string.
+  document_.reset();
+  return true;
+}
+
 std::optional<Element> File::parse(std::istream& stream, const std::string& source,
                                    ParseInterface* parseInterface) {
   if (!document_) {
@@ -132,6 +144,7 @@ std::optional<Element> File::parse(std::istream& stream, const std::string& sour
   parsedText_.clear();
   encoding_.clear();
   replacedSequences_ = 0;
+  valuesOutsideText_ = false;
   const auto fail = [&](const std::string& description, std::ptrdiff_t offset) {
     document_->reset();
     if (exceptionInterface_ != nullptr) {
@@ -172,7 +185,8 @@ std::optional<Element> File::parse(std::istream& stream, const std::string& sour
   if (!root || misplaced != nullptr) {
     return fail(misplaced != nullptr ? misplaced : "No document element found", -1);
   }
-  if (fixPis) normaliseLineEndsInPis(*document_);
+  // A rewritten instruction's value is stored in the tree's own memory.
+  if (fixPis) valuesOutsideText_ = normaliseLineEndsInPis(*document_);
   Element element(root.internal_object());
   if (parseInterface != nullptr) {
     parseInterface->documentParsed(element);

@@ -85,6 +85,15 @@ class ORV_XML_API File {
   std::optional<Element> parse(std::istream& stream, const std::string& source,
                                ParseInterface* parseInterface);
 
+  /// Frees the tree of the last parse, when every name and value in it lies
+  /// in the buffer it was parsed in (or is empty), and keeps that buffer:
+  /// views of names and values taken from the tree stay valid until the
+  /// next `parse` or the File's end, while handles into the tree must not be
+  /// used again. For a reader that has walked the tree and keeps views of
+  /// what it found. Returns whether the tree was freed; it is kept when the
+  /// parse had to store a value elsewhere.
+  bool releaseTree() noexcept;
+
   VerboseLevel getVerboseLevel() const noexcept { return verboseLevel_; }
   ValidateLevel getValidateLevel() const noexcept { return validateLevel_; }
 
@@ -119,6 +128,7 @@ class ORV_XML_API File {
   std::string encoding_;
   std::size_t replacedSequences_ = 0;
   bool keepParsedText_ = false;
+  bool valuesOutsideText_ = false;  // the tree holds a value it stored itself
 };
 
 }  // namespace orv::xml

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
+#include <cstdint>
 #include <iterator>
+#include <limits>
+#include <random>
 
 namespace orv::format::localization::detail {
 namespace {
@@ -59,14 +63,6 @@ inline bool wordsLess(const std::uint64_t (&a)[3], const std::uint64_t (&b)[3],
   const bool equal1 = a[1] == b[1];
   tie = ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
   return (a[0] < b[0]) | (equal0 & ((a[1] < b[1]) | (equal1 & (a[2] < b[2]))));
-}
-
-inline void prefetch(const void* address) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
 }
 
 // A key with its first 24 bytes as three words; ordered bytewise. Ids of
@@ -128,46 +124,197 @@ std::size_t startOf(const Slot& slot) noexcept {
   return slot.offset - (EntryTable::sizesInBuffer(slot) ? EntryTable::kSizesBytes : 0);
 }
 
-}  // namespace
+// Odd multipliers drawn once per process. A file's Ids are not trusted: with
+// a hash fixed in the code, Ids could be made that all fall on one bucket,
+// which would make a read take time quadratic in its entries.
+struct HashKeys {
+  std::uint64_t words[3];
+  std::uint64_t size;
+};
 
-const Slot* EntryTable::find(std::string_view id) const noexcept {
-  if (slots_.empty()) {
-    return nullptr;
-  }
-  // A branching lower bound, which runs ahead speculatively where a
-  // branch-free one would wait on each load; both entries that the next
-  // step may compare are fetched meanwhile. The buffer is reached only on
-  // a tie of the words.
-  const Key key(id);
-  const char* const bytes = bytes_.get();
-  const Slot* base = slots_.data();
-  std::size_t count = slots_.size();
-  while (count > 0) {
-    const std::size_t half = count / 2;
-    const Slot* middle = base + half;
-    prefetch(base + half / 2);
-    prefetch(middle + 1 + (count - half - 1) / 2);
-    bool tie = false;
-    bool less = wordsLess(middle->words, key.words, tie);
-    if (tie) [[unlikely]] {
-      less = keyOf(bytes, *middle).bytesLess(key);
+std::uint64_t splitMix(std::uint64_t& state) noexcept {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+const HashKeys& hashKeys() noexcept {
+  static const HashKeys keys = [] {
+    std::uint64_t state = static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    state ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&state));
+    try {
+      std::random_device device;
+      state ^= (std::uint64_t{device()} << 32) ^ device();
+    } catch (...) {
+      // No source of randomness: the clock and the address must do.
     }
-    if (less) {
-      base = middle + 1;
-      count -= half + 1;
-    } else {
-      count = half;
-    }
+    HashKeys drawn{};
+    for (std::uint64_t& key : drawn.words) key = splitMix(state) | 1;
+    drawn.size = splitMix(state) | 1;
+    return drawn;
+  }();
+  return keys;
+}
+
+// The hash of an Id from its key: the three words, which most Ids fill or
+// end in, each multiplied by its key so that they multiply at once, the
+// size, then any bytes past the words eight at a time; a final mix spreads
+// every bit. The same Id always gives the same hash in one process, from a
+// lookup's key or a slot's.
+std::uint64_t hashOf(const Key& key) noexcept {
+  const HashKeys& keys = hashKeys();
+  std::uint64_t hash = (key.words[0] * keys.words[0]) ^ (key.words[1] * keys.words[1]) ^
+                       (key.words[2] * keys.words[2]) ^ (key.id.size() * keys.size);
+  for (std::size_t from = Key::kWordBytes; from < key.id.size(); from += 8) {
+    hash = (hash ^ wordAt(key.id, from)) * keys.size;
+    hash ^= hash >> 32;
   }
-  if (base != slots_.data() + slots_.size() && keyOf(bytes, *base) == key) {
-    return base;
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDu;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53u;
+  hash ^= hash >> 33;
+  return hash;
+}
+
+// The buckets of an index for `entries`: one and a half per entry, so that
+// with linear probing a hit reads two buckets on average, most often in one
+// cache line.
+std::size_t bucketsFor(std::size_t entries) noexcept {
+  return entries + entries / 2 + 1;
+}
+
+// How an index of `buckets` buckets of type Bucket keeps a slot's number
+// and hash bits: the number plus one, always below the count of buckets, in
+// the low bits the count needs; bits of the hash in the rest.
+template <typename Bucket>
+struct Layout {
+  explicit Layout(std::size_t buckets) noexcept
+      : numberMask(std::bit_width(buckets) >= std::numeric_limits<Bucket>::digits
+                       ? static_cast<Bucket>(~Bucket{0})
+                       : static_cast<Bucket>((Bucket{1} << std::bit_width(buckets)) - 1)) {}
+
+  // The bucket a probe for `hash` starts at: the hash's high half scaled to
+  // the count, which needs no power of two, while the count allows it.
+  static std::size_t start(std::uint64_t hash, std::size_t buckets) noexcept {
+    if (buckets <= (std::size_t{1} << 32)) [[likely]] {
+      return static_cast<std::size_t>(((hash >> 32) * buckets) >> 32);
+    }
+    return static_cast<std::size_t>(hash % buckets);
+  }
+  Bucket tag(std::uint64_t hash) const noexcept { return static_cast<Bucket>(hash) & ~numberMask; }
+
+  Bucket numberMask;
+};
+
+// The slot of `key` (of `hash`) among `slots` through `index`, or null.
+template <typename Bucket>
+const Slot* probe(const std::vector<Bucket>& index, const Slot* slots, const char* bytes,
+                  const Key& key, std::uint64_t hash) noexcept {
+  const std::size_t buckets = index.size();
+  const Layout<Bucket> layout(buckets);
+  const Bucket tag = layout.tag(hash);
+  for (std::size_t at = Layout<Bucket>::start(hash, buckets);;) {
+    const Bucket bucket = index[at];
+    if (bucket == 0) {
+      return nullptr;
+    }
+    if ((bucket & ~layout.numberMask) == tag) {
+      const Slot& slot = slots[(bucket & layout.numberMask) - 1];
+      if (keyOf(bytes, slot) == key) {
+        return &slot;
+      }
+    }
+    if (++at == buckets) at = 0;
+  }
+}
+
+// Files slot `number`, of `hash`, in `index`, which has room.
+template <typename Bucket>
+void insert(std::vector<Bucket>& index, std::uint64_t hash, std::size_t number) noexcept {
+  const std::size_t buckets = index.size();
+  std::size_t at = Layout<Bucket>::start(hash, buckets);
+  while (index[at] != 0) {
+    if (++at == buckets) at = 0;
+  }
+  index[at] = Layout<Bucket>(buckets).tag(hash) | static_cast<Bucket>(number + 1);
+}
+
+// An empty index with room for `entries`, of the width that many need.
+EntryTable::Index emptyIndex(std::size_t entries, std::size_t mostNarrow) {
+  EntryTable::Index index;
+  if (entries > mostNarrow) {
+    index.wide.assign(bucketsFor(entries), 0);
+  } else {
+    index.narrow.assign(bucketsFor(entries), 0);
+  }
+  return index;
+}
+
+void insert(EntryTable::Index& index, std::uint64_t hash, std::size_t number) noexcept {
+  if (!index.narrow.empty()) {
+    insert(index.narrow, hash, number);
+  } else {
+    insert(index.wide, hash, number);
+  }
+}
+
+const Slot* probe(const EntryTable::Index& index, const Slot* slots, const char* bytes,
+                  const Key& key, std::uint64_t hash) noexcept {
+  if (!index.narrow.empty()) {
+    return probe(index.narrow, slots, bytes, key, hash);
+  }
+  if (!index.wide.empty()) {
+    return probe(index.wide, slots, bytes, key, hash);
   }
   return nullptr;
 }
 
-EntryTable::Batch EntryTable::prepare(std::span<const EntryText> entries,
-                                      std::size_t slotLimit) const {
+// The index of `slots`, whose entries lie at `bytes`, every Id distinct.
+EntryTable::Index indexOf(const std::vector<Slot>& slots, const char* bytes,
+                          std::size_t mostNarrow) {
+  EntryTable::Index index = emptyIndex(slots.size(), mostNarrow);
+  for (std::size_t number = 0; number < slots.size(); ++number) {
+    insert(index, hashOf(keyOf(bytes, slots[number])), number);
+  }
+  return index;
+}
+
+bool indexed(const EntryTable::Index& index) noexcept {
+  return !index.narrow.empty() || !index.wide.empty();
+}
+
+}  // namespace
+
+const Slot* EntryTable::find(std::string_view id) const noexcept {
+  const Key key(id);
+  return probe(index_, slots_.data(), bytes_.get(), key, hashOf(key));
+}
+
+std::vector<Slot> EntryTable::sorted() const {
+  std::vector<Slot> ordered = slots_;
+  // The comparison rarely branches (the words settle it), and the sort
+  // partitions without branching on it, which halves the time of a sort
+  // that branches on random outcomes. Ids are distinct.
+  const char* const bytes = bytes_.get();
+  boost::sort::pdqsort_branchless(ordered.begin(), ordered.end(),
+                                  [bytes](const Slot& a, const Slot& b) {
+                                    bool tie = false;
+                                    const bool less = wordsLess(a.words, b.words, tie);
+                                    if (!tie) [[likely]] {
+                                      return less;
+                                    }
+                                    return keyOf(bytes, a).bytesLess(keyOf(bytes, b));
+                                  });
+  return ordered;
+}
+
+EntryTable::Batch EntryTable::prepare(std::span<const EntryText> entries, std::size_t slotLimit,
+                                      std::size_t mostNarrow) const {
   Batch batch;
+  batch.mostNarrow_ = mostNarrow;
   if (entries.empty()) {
     return batch;
   }
@@ -179,9 +326,10 @@ EntryTable::Batch EntryTable::prepare(std::span<const EntryText> entries,
              (fitsInSlot(entry.id.size(), entry.text.size(), slotLimit) ? 0 : kSizesBytes);
   }
 
-  // Everything is allocated before the copies start.
+  // Everything but the list of repeats is allocated before the copies start.
   batch.fresh_.reserve(entries.size());
   batch.bytes_ = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(total, 1));
+  batch.index_ = emptyIndex(entries.size(), mostNarrow);
 
   // Each Id and its text leave the caller's storage in document order,
   // which reads it front to back; so the offsets follow document order too.
@@ -201,63 +349,48 @@ EntryTable::Batch EntryTable::prepare(std::span<const EntryText> entries,
     batch.fresh_.push_back(slot);
   }
 
-  // Sorted by Id; repetitions of one Id by their place in the document, so
-  // that the first of them comes first. The comparison rarely branches, and
-  // the sort partitions without branching on it, which halves the time of
-  // a sort that branches on random outcomes.
+  // In document order, an entry repeats when the table or an earlier entry
+  // has its Id; the others move up and join the batch's index under their
+  // final numbers, so that the index finds only earlier, kept entries.
   std::vector<Slot>& fresh = batch.fresh_;
-  boost::sort::pdqsort_branchless(fresh.begin(), fresh.end(), [base](const Slot& a, const Slot& b) {
-    bool tie = false;
-    const bool less = wordsLess(a.words, b.words, tie);
-    if (!tie) [[likely]] {
-      return less;
-    }
-    const Key x = keyOf(base, a);
-    const Key y = keyOf(base, b);
-    return x.bytesLess(y) || (!y.bytesLess(x) && a.offset < b.offset);
-  });
-
-  // A slot repeats when the one before it has its Id, or the table has.
-  // Both runs are sorted, so one pass finds them; until the first repeat,
-  // nothing moves.
-  const char* const tableBytes = bytes_.get();
-  auto old = slots_.cbegin();
-  const auto inTable = [&](const Key& key) {
-    while (old != slots_.cend() && keyOf(tableBytes, *old) < key) ++old;
-    return old != slots_.cend() && keyOf(tableBytes, *old) == key;
-  };
-  auto kept = fresh.begin();
-  for (auto slot = fresh.begin(); slot != fresh.end(); ++slot) {
-    const Key key = keyOf(base, *slot);
-    const bool repeat = (slot != fresh.begin() && keyOf(base, *std::prev(slot)) == key) ||
-                        (!slots_.empty() && inTable(key));
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    const Slot slot = fresh[i];
+    const Key key = keyOf(base, slot);
+    const std::uint64_t hash = hashOf(key);
+    const bool repeat = probe(index_, slots_.data(), bytes_.get(), key, hash) != nullptr ||
+                        probe(batch.index_, fresh.data(), base, key, hash) != nullptr;
     if (repeat) {
-      batch.repeats_.push_back(*slot);
+      batch.repeats_.push_back(slot);
     } else {
-      if (kept != slot) *kept = *slot;
+      fresh[kept] = slot;
+      insert(batch.index_, hash, kept);
       ++kept;
     }
   }
-  fresh.erase(kept, fresh.end());
-  batch.whole_ = batch.repeats_.empty();
-  std::sort(batch.repeats_.begin(), batch.repeats_.end(),
-            [](const Slot& a, const Slot& b) { return a.offset < b.offset; });
+  fresh.resize(kept);
   return batch;
 }
 
 void EntryTable::Batch::keepBefore(const Slot& repeat) noexcept {
   const std::uint64_t end = repeat.offset;
-  std::erase_if(fresh_, [end](const Slot& slot) { return slot.offset >= end; });
-  std::erase_if(repeats_, [end](const Slot& slot) { return slot.offset >= end; });
+  // Both lists are in document order: what goes is their end.
+  while (!fresh_.empty() && fresh_.back().offset >= end) fresh_.pop_back();
+  while (!repeats_.empty() && repeats_.back().offset >= end) repeats_.pop_back();
+  index_ = Index{};  // it names entries that are gone
 }
 
 void EntryTable::add(Batch&& batch) {
   if (batch.fresh_.empty()) {
     return;
   }
-  if (slots_.empty() && batch.whole_) {
+  if (slots_.empty() && batch.repeats_.empty()) {
+    // The usual read: the batch is the table, its index included.
+    Index index = indexed(batch.index_) ? std::move(batch.index_)
+                                        : indexOf(batch.fresh_, batch.bytes_.get(), batch.mostNarrow_);
     slots_ = std::move(batch.fresh_);
     bytes_ = std::move(batch.bytes_);
+    index_ = std::move(index);
     return;
   }
   // The rarer end of a read: the table held entries already, or the batch
@@ -271,25 +404,29 @@ void EntryTable::add(Batch&& batch) {
   slots.reserve(slots_.size() + batch.fresh_.size());
   auto bytes = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(total, 1));
 
-  // The current bytes keep their offsets; the added ones follow.
+  // The current bytes and slots keep their offsets; the added ones follow.
   if (oldBytes > 0) {
     std::memcpy(bytes.get(), bytes_.get(), oldBytes);
   }
+  slots.insert(slots.end(), slots_.cbegin(), slots_.cend());
   std::size_t at = oldBytes;
-  for (Slot& slot : batch.fresh_) {
+  for (Slot slot : batch.fresh_) {
     const std::size_t start = startOf(slot);
     const std::size_t stored = storedBytes(slot, sizesOf(added, slot));
     std::memcpy(bytes.get() + at, added + start, stored);
     slot.offset = at + (slot.offset - start);
     at += stored;
+    slots.push_back(slot);
   }
-  const char* const base = bytes.get();
-  std::merge(slots_.cbegin(), slots_.cend(), batch.fresh_.cbegin(), batch.fresh_.cend(),
-             std::back_inserter(slots),
-             [base](const Slot& a, const Slot& b) { return keyOf(base, a) < keyOf(base, b); });
+  // The batch's own index numbers its entries from 0: it serves when the
+  // table was empty and it still matches them.
+  Index index = slots_.empty() && indexed(batch.index_)
+                    ? std::move(batch.index_)
+                    : indexOf(slots, bytes.get(), batch.mostNarrow_);
 
   slots_ = std::move(slots);
   bytes_ = std::move(bytes);
+  index_ = std::move(index);
 }
 
 }  // namespace orv::format::localization::detail

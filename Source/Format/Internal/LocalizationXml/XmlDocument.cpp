@@ -2,10 +2,13 @@
 
 #include "orv/assert/Assert.h"
 #include "orv/format/localization/internal/EntryRules.h"
+#include "orv/format/localization/internal/EntryTable.h"
 #include "orv/xml/File.h"
 #include "orv/xml/Node.h"
 
+#include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 namespace orv::format::localization {
@@ -43,6 +46,29 @@ void reportDuplicate(std::string_view id, std::string_view function, std::string
       assert::AssertInfo{0, message, function, file, static_cast<std::int32_t>(line)});
 }
 
+// The first occurrence of an Id wins, whether from this read or an earlier
+// one. The table finds the later ones, and each is reported here, in
+// document order, while reporting is on (asked anew at each); the message
+// is built only for a report. A report that throws ends the read where that
+// entry stood: the entries before it are added, it and the later ones are
+// not, as though the entries were handled one by one.
+void addEntries(EntryTable& table, std::span<const EntryText> read) {
+  EntryTable::Batch batch = table.prepare(read);
+  for (const EntryTable::Slot& repeat : batch.repeats()) {
+    if (!assert::Assert::isEnabled()) {
+      continue;
+    }
+    try {
+      reportDuplicate(batch.idOf(repeat), __func__, __FILE__, __LINE__);
+    } catch (...) {
+      batch.keepBefore(repeat);
+      table.add(std::move(batch));
+      throw;
+    }
+  }
+  table.add(std::move(batch));
+}
+
 }  // namespace
 
 bool XmlDocument::read(std::istream& stream) {
@@ -54,6 +80,9 @@ bool XmlDocument::read(std::istream& stream) {
   const std::optional<xml::const_Element> entries = findEntries(*root);
   if (!entries) {
     return false;
+  }
+  if (!table_) {
+    table_ = std::make_shared<EntryTable>();
   }
   // The accepted entries, in document order, as views into the tree that
   // `file` owns until `addEntries` has copied them: at the end, or when an
@@ -68,42 +97,42 @@ bool XmlDocument::read(std::istream& stream) {
       }
     });
   } catch (...) {
-    addEntries(accepted);
+    file.releaseTree();
+    addEntries(*table_, accepted);
     throw;
   }
-  addEntries(accepted);
+  // The views lie in the parser's buffer: the tree, several times the size
+  // of the file, goes before the table's memory is allocated.
+  file.releaseTree();
+  addEntries(*table_, accepted);
   return true;
 }
 
-// The first occurrence of an Id wins, whether from this read or an earlier
-// one. The table finds the later ones, and each is reported here, in
-// document order, while reporting is on (asked anew at each); the message
-// is built only for a report. A report that throws ends the read where that
-// entry stood: the entries before it are added, it and the later ones are
-// not, as though the entries were handled one by one.
-void XmlDocument::addEntries(std::span<const EntryText> read) {
-  EntryTable::Batch batch = table_.prepare(read);
-  for (const EntryTable::Slot& repeat : batch.repeats()) {
-    if (!assert::Assert::isEnabled()) {
-      continue;
-    }
-    try {
-      reportDuplicate(batch.idOf(repeat), __func__, __FILE__, __LINE__);
-    } catch (...) {
-      batch.keepBefore(repeat);
-      table_.add(std::move(batch));
-      throw;
-    }
-  }
-  table_.add(std::move(batch));
-}
-
 std::optional<std::string> XmlDocument::getString(std::string_view id) const {
-  const EntryTable::Slot* slot = table_.find(id);
+  if (!table_) {
+    return std::nullopt;
+  }
+  const EntryTable::Slot* slot = table_->find(id);
   if (slot == nullptr) {
     return std::nullopt;
   }
-  return std::string(table_.textOf(*slot));
+  return std::string(table_->textOf(*slot));
+}
+
+std::size_t XmlDocument::size() const noexcept {
+  return table_ ? table_->size() : 0;
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> XmlDocument::entries() const {
+  std::vector<std::pair<std::string_view, std::string_view>> all;
+  if (!table_) {
+    return all;
+  }
+  all.reserve(table_->size());
+  for (const EntryTable::Slot& slot : table_->sorted()) {
+    all.emplace_back(table_->idOf(slot), table_->textOf(slot));
+  }
+  return all;
 }
 
 xml::File* xmlFileDefaultConstruct(void* storage) {

@@ -17,22 +17,19 @@
 // Threads: `getString` only reads, so any number of threads may call it at
 // once; `read` must not overlap any other call on the same document.
 //
-// Binary interface: `size` and `entries` are inline, so a program that
-// calls them reads the document's private table directly, with the layout
-// described in internal/EntryTable.h (the slot, the buffer and how an entry's
-// sizes are kept). A change of that layout, or of this class's members,
-// needs programs built against the old one rebuilt; `read` and `getString`
-// are out of line and exported.
+// Binary interface: every member is out of line and exported, and the
+// document holds its table through one pointer, so the table's layout is the
+// library's own: it may change without programs built against this header
+// being rebuilt.
 #ifndef ORV_FORMAT_LOCALIZATION_XMLDOCUMENT_H_
 #define ORV_FORMAT_LOCALIZATION_XMLDOCUMENT_H_
 
 #include "orv/LocalizationXmlExport.h"
-#include "orv/format/localization/internal/EntryTable.h"
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +41,9 @@ class const_Node;
 }  // namespace orv::xml
 
 namespace orv::format::localization {
+namespace detail {
+class EntryTable;
+}  // namespace detail
 
 class XmlDocument {
  public:
@@ -66,25 +66,19 @@ class XmlDocument {
   ORV_LOCALIZATIONXML_API std::optional<std::string> getString(std::string_view id) const;
 
   /// The number of entries.
-  std::size_t size() const noexcept { return table_.size(); }
+  ORV_LOCALIZATIONXML_API std::size_t size() const noexcept;
 
   /// The whole table in bytewise order of `Id`, as views that stay valid
   /// until the document is read into again or destroyed; for tools that
   /// show it.
-  std::vector<std::pair<std::string_view, std::string_view>> entries() const {
-    std::vector<std::pair<std::string_view, std::string_view>> all;
-    all.reserve(table_.size());
-    for (const detail::EntryTable::Slot& slot : table_.slots()) {
-      all.emplace_back(table_.idOf(slot), table_.textOf(slot));
-    }
-    return all;
-  }
+  ORV_LOCALIZATIONXML_API std::vector<std::pair<std::string_view, std::string_view>> entries()
+      const;
 
  private:
-  // Adds `read` (in document order) to the table, reporting the repeats.
-  void addEntries(std::span<const detail::EntryText> read);
-
-  detail::EntryTable table_;
+  // Null until the first read. Shared ownership only for its deleter, which
+  // is fixed inside the library where the table is made, so that moving and
+  // destroying a document need nothing of the table's type here.
+  std::shared_ptr<detail::EntryTable> table_;
 };
 
 /// Constructs an orv::xml::File at `storage` with the constructor's default

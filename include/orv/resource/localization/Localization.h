@@ -12,17 +12,23 @@
 //
 // Threads: `instance`, `getString`, `hasString`, `reinitialise` and
 // `getInstance(true)` may be called from any thread at once. They share one
-// lock, taken once per call: a client call holds it only to find the
-// provider (and, when none is installed, to run the init callback) and
-// looks the text up after releasing it. The init callback runs under that
-// lock, one run at a time. `reinitialise` swaps the provider for the one its
-// run installs: calls already under way finish with the old provider (their
-// shared owner keeps it alive), calls that start after it returns use the
-// new one, and each call uses one provider from start to end.
+// lock. Each thread keeps a share of the provider its last client call used;
+// `getString` and `hasString` take the lock only when the provider may have
+// changed since (after a run of the init callback or a call of
+// `getInstance`), or when none is installed and the init callback must run,
+// and look the text up without it. The init callback runs under that lock,
+// one run at a time. `reinitialise` swaps the provider for the one its run
+// installs: calls already under way finish with the old provider (their
+// share keeps it alive), calls that start after it returns use the new one,
+// and each call uses one provider from start to end. The threads' shares of
+// a replaced provider go when the calls that use it end, so it lives no
+// longer than it would with an owner taken per call.
 //
 // Writes to either slot through the references below (registration,
 // replacing or clearing the provider) must not overlap one another nor the
-// calls above. To replace the provider while lookups run, use
+// calls above; a write to the instance slot goes through a reference that
+// `getInstance` has just returned (not one kept from an earlier call), since
+// that call is what tells every thread to take the provider anew. To replace the provider while lookups run, use
 // `reinitialise`.
 //
 // Calling back in: a client call made from inside the init callback, on the

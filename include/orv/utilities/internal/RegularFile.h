@@ -11,9 +11,9 @@
 // directly, so that a reader that keeps its own copy (the XML layer) gets
 // the bytes without a second buffer.
 //
-// Internal: exported from no library. Code that instantiates the document
-// cache, or calls this itself, links the library's static copy or compiles
-// utilities/RegularFile.cpp.
+// Internal: exported from no shared library. It is the static library
+// Orv::RegularFile, which Orv::LocalizationXml brings to every program that
+// links it, so that code that instantiates the document cache links.
 #ifndef ORV_UTILITIES_INTERNAL_REGULARFILE_H_
 #define ORV_UTILITIES_INTERNAL_REGULARFILE_H_
 
