@@ -2,6 +2,7 @@
 
 #include "common/ExitStatus.h"
 #include "common/OutputFile.h"
+#include "common/Parallel.h"
 #include "compare/Compare.h"
 #include "compare/CompareReport.h"
 
@@ -30,9 +31,13 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
   } else if (options.format == CompareFormat::Html) {
     buffer << compareHtml(comparison, options.jobs);
   } else {
-    writeCompareText(comparison, buffer);
+    writeCompareText(comparison, buffer, options.jobs);
   }
   const std::string bytes = std::move(buffer).str();
+  // The results of many languages take a while to free: on the threads too.
+  forEachIndex(
+      comparison.languages.size(), [&](std::size_t i) { comparison.languages[i] = {}; },
+      options.jobs);
   if (!options.output.empty()) {
     try {
       writeFileAtomically(options.output, bytes);

@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orv::tools {
 namespace {
@@ -430,22 +434,38 @@ window.onerror = function (message, source, line) {
 </html>
 )html";
 
+// The problem lines of `language`: its own, then its files' in order.
+std::string problemLines(const LanguageComparison& language) {
+  std::ostringstream out;
+  for (const ComparedProblem& problem : language.problems) {
+    writeProblemLine(out, problem.path, problem.problem);
+  }
+  for (const FileComparison& file : language.files) {
+    for (const ComparedProblem& problem : file.problems) {
+      writeProblemLine(out, problem.path, problem.problem);
+    }
+  }
+  return std::move(out).str();
+}
+
 }  // namespace
 
-void writeCompareText(const Comparison& comparison, std::ostream& out) {
+void writeCompareText(const Comparison& comparison, std::ostream& out, std::size_t jobs) {
   for (const ComparedProblem& problem : comparison.referenceProblems) {
     writeProblemLine(out, problem.path, problem.problem);
   }
+  // Each language's lines are written on a few threads, then out in order.
+  std::vector<std::string> lines(comparison.languages.size());
+  forEachIndex(
+      lines.size(), [&](std::size_t i) { lines[i] = problemLines(comparison.languages[i]); }, jobs);
   std::size_t languageWidth = 10;
   std::size_t fileWidth = 11;
-  for (const LanguageComparison& language : comparison.languages) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LanguageComparison& language = comparison.languages[i];
     languageWidth = std::max(languageWidth, columns(language.language));
-    for (const ComparedProblem& problem : language.problems)
-      writeProblemLine(out, problem.path, problem.problem);
+    out.write(lines[i].data(), static_cast<std::streamsize>(lines[i].size()));
     for (const FileComparison& file : language.files) {
       fileWidth = std::max(fileWidth, columns(fileLabel(file)));
-      for (const ComparedProblem& problem : file.problems)
-        writeProblemLine(out, problem.path, problem.problem);
     }
   }
   out << "reference " << comparison.reference << ": " << comparison.referenceFiles

@@ -11,8 +11,9 @@
 
 namespace orv::tools {
 
-/// The problem lines, then a table per language and file.
-void writeCompareText(const Comparison& comparison, std::ostream& out);
+/// The problem lines, then a table per language and file; the lines are
+/// formatted on threadCount(jobs) threads.
+void writeCompareText(const Comparison& comparison, std::ostream& out, std::size_t jobs = 0);
 
 /// The document README.md describes under `compare --format json`, as
 /// text (invalid UTF-8 shown as U+FFFD); languages are written on
