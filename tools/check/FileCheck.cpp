@@ -2,7 +2,9 @@
 
 #include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
+#include "common/FindingOutput.h"
 #include "common/LocalizationFiles.h"
+#include "common/OutputFile.h"
 #include "common/Parallel.h"
 #include "common/Progress.h"
 #include "common/Report.h"
@@ -19,7 +21,9 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -95,8 +99,8 @@ FileReport problemReport(const FoundFile& file) {
           "is " + file.what + ", not a regular file; the library answers as for an empty file";
       break;
     case FoundFile::Kind::BadName:
-      // Shown escaped: the bytes themselves are not text.
-      report.path = fs::path(escapeInvalidUtf8(file.path.string()));
+      // As found: text output escapes every name, JSON these bytes.
+      report.path = file.path;
       kind = ProblemKind::BadName;
       message = "has " + file.what + "; the library cannot be asked for this file";
       break;
@@ -115,8 +119,8 @@ FileReport problemReport(const FoundFile& file) {
 // The report of every file, in the order of `files`, read on
 // threadCount(options.jobs) threads. The progress line is written by one
 // thread at a time, whichever finished a file and finds it free.
-std::vector<FileReport> checkFiles(const std::vector<FoundFile>& files, const CheckOptions& options,
-                                   std::ostream& err) {
+std::vector<FileReport> reportsOf(const std::vector<FoundFile>& files, const CheckOptions& options,
+                                  std::ostream& err) {
   std::vector<FileReport> reports(files.size());
   ProgressLine progress(err, files.size());
   const bool showProgress = options.progress && files.size() > 20;
@@ -183,45 +187,95 @@ bool noteUnlessRegularFile(const fs::path& path, std::ostream& err) {
   return true;
 }
 
-int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
-  const std::vector<FoundFile> files = filesToCheck(options);
-  const std::vector<FileReport> reports = checkFiles(files, options, err);
-  Totals totals;
-  for (const FileReport& report : reports) totals.add(report);
-  if (files.empty()) {
-    err << "orv-localize: no " << localizationExtension() << " file below "
-        << options.directory.string() << '\n';
-  }
+namespace {
 
-  if (options.format == CheckFormat::Json) {
-    Json document;
-    document["directory"] = utf8Path(options.directory);
-    document["files"] = Json::array();
-    for (const FileReport& report : reports) {
-      Json file;
-      file["name"] = report.name;
-      file["path"] = utf8Path(report.path);
-      file["entries"] = report.entries;
-      file["problems"] = Json::array();
-      for (const Problem& problem : report.problems) file["problems"].push_back(toJson(problem));
-      document["files"].push_back(std::move(file));
-    }
-    document["summary"] = {{"files", totals.files},
-                           {"entries", totals.entries},
-                           {"errors", totals.errors},
-                           {"warnings", totals.warnings}};
-    out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-  } else {
-    for (const FileReport& report : reports) {
-      for (const Problem& problem : report.problems) writeProblemLine(out, report.path, problem);
-    }
-    out << "checked " << totals.files << (totals.files == 1 ? " file, " : " files, ")
-        << totals.entries << (totals.entries == 1 ? " entry: " : " entries: ") << totals.errors
-        << (totals.errors == 1 ? " error, " : " errors, ") << totals.warnings
-        << (totals.warnings == 1 ? " warning" : " warnings") << '\n';
+void writeCheckJson(const CheckOptions& options, const std::vector<FileReport>& reports,
+                    const Totals& totals, std::ostream& out) {
+  Json document;
+  document["directory"] = utf8Path(options.directory);
+  document["files"] = Json::array();
+  for (const FileReport& report : reports) {
+    Json file;
+    file["name"] = report.name;
+    file["path"] = escapeInvalidUtf8(utf8Path(report.path));
+    file["entries"] = report.entries;
+    file["problems"] = Json::array();
+    for (const Problem& problem : report.problems) file["problems"].push_back(toJson(problem));
+    document["files"].push_back(std::move(file));
   }
-  if (files.empty() && options.strict) return exit_status::kNo;
-  return totals.status(options.strict);
+  document["summary"] = {{"files", totals.files},
+                         {"entries", totals.entries},
+                         {"errors", totals.errors},
+                         {"warnings", totals.warnings}};
+  out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+void writeCheckText(const std::vector<FileReport>& reports, const Totals& totals,
+                    std::ostream& out) {
+  for (const FileReport& report : reports) {
+    for (const Problem& problem : report.problems) writeProblemLine(out, report.path, problem);
+  }
+  out << "checked " << totals.files << (totals.files == 1 ? " file, " : " files, ")
+      << totals.entries << (totals.entries == 1 ? " entry: " : " entries: ") << totals.errors
+      << (totals.errors == 1 ? " error, " : " errors, ") << totals.warnings
+      << (totals.warnings == 1 ? " warning" : " warnings") << '\n';
+}
+
+// The reports of the files, each file read once.
+std::vector<FileReport> checkFiles(const CheckOptions& options, const FindingFilter& filter,
+                                   std::ostream& err, std::size_t& found) {
+  std::vector<FoundFile> files = filesToCheck(options);
+  found = files.size();
+  if (!filter.settings().ignoredPaths.empty()) {
+    std::erase_if(files, [&](const FoundFile& file) {
+      return filter.settings().ignoresPath(relativePath(file.path, options.directory));
+    });
+  }
+  return reportsOf(files, options, err);
+}
+
+}  // namespace
+
+int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+  std::optional<FindingFilter> filter;
+  try {
+    filter.emplace(resolveRules(options.rules, options.directory), options.rules,
+                   options.directory);
+  } catch (const std::exception& error) {
+    err << "orv-localize check: " << error.what() << '\n';
+    return exit_status::kError;
+  }
+  std::size_t found = 0;
+  std::vector<FileReport> reports = checkFiles(options, *filter, err, found);
+  if (found == 0) {
+    err << "orv-localize: no " << localizationExtension() << " file below "
+        << displayPath(options.directory) << '\n';
+  }
+  Totals totals;
+  std::vector<Finding> findings;
+  for (FileReport& report : reports) {
+    std::erase_if(report.problems,
+                  [&](Problem& problem) { return !filter->keep(problem, report.path, ""); });
+    totals.add(report);
+  }
+  const MachineFormat machine = options.format == CheckFormat::Sarif    ? MachineFormat::Sarif
+                                : options.format == CheckFormat::Github ? MachineFormat::Github
+                                                                        : MachineFormat::None;
+  for (const FileReport& report : reports) {
+    if (!FindingFilter::needsFindings(machine, options.rules)) break;
+    for (const Problem& problem : report.problems)
+      findings.push_back(filter->finding(problem, report.path, ""));
+  }
+  return finishRun("check", machine, options.output, options.rules, *filter, findings, out, err,
+                   [&](std::ostream& buffer) {
+                     if (options.format == CheckFormat::Json) {
+                       writeCheckJson(options, reports, totals, buffer);
+                     } else {
+                       writeCheckText(reports, totals, buffer);
+                     }
+                   })
+             ? (found == 0 && options.strict ? exit_status::kNo : totals.status(options.strict))
+             : exit_status::kError;
 }
 
 int runDump(const fs::path& directory, const std::string& file, DumpFormat format,

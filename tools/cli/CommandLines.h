@@ -19,8 +19,12 @@ namespace orv::tools {
 CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options);
 /// Adds -j/--jobs N, the threads a command reads files on, to `command`.
 void addJobsOption(CLI::App* command, std::size_t& jobs);
+/// The options that choose findings: --config, --only, --ignore,
+/// --severity, --baseline, --write-baseline.
+void addRuleOptions(CLI::App* command, RuleOptions& rules);
 CLI::App* addExportCommand(CLI::App& app, ExportOptions& options);
 CLI::App* addImportCommand(CLI::App& app, ImportOptions& options);
+CLI::App* addAcceptCommand(CLI::App& app, AcceptOptions& options);
 
 }  // namespace orv::tools
 
