@@ -8,6 +8,15 @@
 
 namespace orv::tools {
 
+void addJobsOption(CLI::App* command, std::size_t& jobs) {
+  command
+      ->add_option("-j,--jobs", jobs,
+                   "Read files on N threads (default: the hardware's threads, at most 8);\n"
+                   "the output is the same for any N")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+}
+
 CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
   CLI::App* command = app.add_subcommand(
       "compare", "Hold every language folder of the root against the reference language");
@@ -30,6 +39,7 @@ CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
                    "Fail when a language is less complete than PERCENT")
       ->check(CLI::Range(0.0, 100.0));
   addRuleOptions(command, options.rules);
+  addJobsOption(command, options.jobs);
   return command;
 }
 

@@ -15,6 +15,7 @@
 #include "common/ExitStatus.h"
 #include "common/Failure.h"
 #include "common/LocalizationFiles.h"
+#include "common/MemoryReuse.h"
 #include "common/StandardStreams.h"
 #include "common/ToolError.h"
 
@@ -187,6 +188,7 @@ Command addCheck(CLI::App& app, DirectoryChoice& directory) {
   tools::addOutputOption(command, options->output, "Write to FILE (whole or not at all)");
   command->add_flag("--strict", options->strict,
                     "Count warnings as problems, and finding no file at all");
+  tools::addJobsOption(command, options->jobs);
   tools::addRuleOptions(command, options->rules);
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
             bool namesOnly = options->files.empty();
@@ -327,6 +329,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::keepFreedMemoryForReuse();
   tools::DescriptorBuffer outBuffer(1);
   tools::DescriptorBuffer errBuffer(2);
   std::ostream out(&outBuffer);

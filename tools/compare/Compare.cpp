@@ -700,7 +700,7 @@ int Comparison::status(bool strict) const noexcept {
 
 Comparison compareLanguages(const fs::path& root, const std::string& reference,
                             std::vector<std::string> languages, bool identical,
-                            const FamilyChoice& families) {
+                            const FamilyChoice& families, std::size_t jobs) {
   if (!isDirectory(root)) throw CompareError("not a directory: " + root.string());
   const LanguageFolder referenceFolder =
       findLanguageFolder(root, reference, "the reference language");
@@ -733,28 +733,48 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
     comparison.referenceProblems.push_back(std::move(problem));
   }
   const PluralRules referenceRules(comparison.reference);
-  std::vector<ReferenceFile> referenceFiles;
-  referenceFiles.reserve(referenceNames.size());
-  for (const std::string& name : referenceNames) {
-    AnalysedFile file = analyseFile(name, localizationPath(comparison.referenceDirectory, name));
-    for (const Problem& problem : file.report.problems) {
-      if (!makesFileEmpty(problem)) continue;
+  // Read once, on a few threads, then shared read-only by every language.
+  std::vector<ReferenceFile> referenceFiles(referenceNames.size());
+  std::vector<std::vector<Problem>> emptyingProblems(referenceNames.size());
+  std::vector<PlaceholderFamilies> fileFamilies(referenceNames.size(), kAllPlaceholderFamilies);
+  if (families) {
+    for (std::size_t i = 0; i < referenceNames.size(); ++i) {
+      fileFamilies[i] = families(referenceNames[i]);
+    }
+  }
+  forEachIndex(
+      referenceNames.size(),
+      [&](std::size_t i) {
+        const std::string& name = referenceNames[i];
+        AnalysedFile file =
+            analyseFile(name, localizationPath(comparison.referenceDirectory, name));
+        for (const Problem& problem : file.report.problems) {
+          if (makesFileEmpty(problem)) emptyingProblems[i].push_back(problem);
+        }
+        referenceFiles[i] = prepareReference(std::move(file), referenceRules, fileFamilies[i]);
+      },
+      jobs);
+  for (std::size_t i = 0; i < referenceFiles.size(); ++i) {
+    const AnalysedFile& file = referenceFiles[i].file;
+    for (Problem& problem : emptyingProblems[i]) {
       ++comparison.errors;
-      comparison.referenceProblems.push_back({problem, file.report.path});
+      comparison.referenceProblems.push_back({std::move(problem), file.report.path});
     }
     comparison.referenceEntries += file.entries.size();
     reportCutReferences(file, comparison);
-    referenceFiles.push_back(prepareReference(std::move(file), referenceRules,
-                                              families ? families(name) : kAllPlaceholderFamilies));
   }
   comparison.referenceFiles = referenceFiles.size();
 
   // Languages are independent of each other: they are compared on a few
   // threads, each result in its own place, so the output keeps the order.
   comparison.languages.resize(languages.size());
-  forEachIndex(languages.size(), [&](std::size_t i) {
-    comparison.languages[i] = compareLanguage(comparison, languages[i], referenceFiles, identical);
-  });
+  forEachIndex(
+      languages.size(),
+      [&](std::size_t i) {
+        comparison.languages[i] =
+            compareLanguage(comparison, languages[i], referenceFiles, identical);
+      },
+      jobs);
   for (const LanguageComparison& result : comparison.languages) {
     comparison.errors += result.counts.errors;
     comparison.warnings += result.counts.warnings;

@@ -99,10 +99,12 @@ using FamilyChoice = std::function<PlaceholderFamilies(const std::string& name)>
 
 /// Compares `languages` (empty: every other folder of `root` that holds
 /// *.localize files) with `reference`. With `identical`, texts equal to the
-/// reference's are reported too. Throws CompareError for bad use.
+/// reference's are reported too. Files are read and languages compared on
+/// threadCount(jobs) threads; the result is the same for any count. Throws
+/// CompareError for bad use.
 Comparison compareLanguages(const std::filesystem::path& root, const std::string& reference,
                             std::vector<std::string> languages, bool identical = false,
-                            const FamilyChoice& families = {});
+                            const FamilyChoice& families = {}, std::size_t jobs = 0);
 
 }  // namespace orv::tools
 

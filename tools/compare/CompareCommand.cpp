@@ -3,6 +3,7 @@
 #include "common/ExitStatus.h"
 #include "common/Failure.h"
 #include "common/FindingOutput.h"
+#include "common/Parallel.h"
 #include "compare/Compare.h"
 #include "compare/CompareReport.h"
 
@@ -114,7 +115,7 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
       options.reference.empty() ? filter->settings().reference.value_or("") : options.reference;
   if (reference.empty()) throw CompareError("no reference language: give --reference");
   Comparison comparison = compareLanguages(root, reference, options.languages, options.identical,
-                                           familyChoice(filter->settings(), root, reference));
+                                           familyChoice(filter->settings(), root, reference), options.jobs);
   applyRules(comparison, *filter);
   const MachineFormat machine = options.format == CompareFormat::Sarif    ? MachineFormat::Sarif
                                 : options.format == CompareFormat::Github ? MachineFormat::Github
@@ -125,15 +126,19 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
   const bool written = finishRun("compare", machine, options.output, options.rules, *filter,
                                  findings, out, err, [&](std::ostream& buffer) {
                                    if (options.format == CompareFormat::Json) {
-                                     buffer << compareJson(comparison);
+                                     buffer << compareJson(comparison, options.jobs);
                                    } else if (options.format == CompareFormat::Html) {
-                                     buffer << compareHtml(comparison);
+                                     buffer << compareHtml(comparison, options.jobs);
                                    } else {
-                                     writeCompareText(comparison, buffer);
+                                     writeCompareText(comparison, buffer, options.jobs);
                                    }
                                  });
   if (!written) return kError;
   const bool under = underThreshold(comparison, filter->settings().failUnder, err);
+  // The results of many languages take a while to free: on the threads too.
+  forEachIndex(
+      comparison.languages.size(), [&](std::size_t i) { comparison.languages[i] = {}; },
+      options.jobs);
   return under ? exit_status::kNo : comparison.status(options.strict);
 }
 

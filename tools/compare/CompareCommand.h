@@ -4,6 +4,7 @@
 
 #include "common/Rules.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -23,6 +24,7 @@ struct CompareOptions {
   bool strict = false;           // warnings count as problems
   bool identical = false;        // report texts equal to the reference's
   RuleOptions rules;             // which findings, how severe, the baseline, --fail-under
+  std::size_t jobs = 0;          // threads; 0: threadCount's default
 };
 
 /// Runs the comparison below `root` and writes it to `out` or options.output;

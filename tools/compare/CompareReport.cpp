@@ -11,7 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orv::tools {
 namespace {
@@ -248,22 +252,38 @@ std::string scriptSafeJson(const std::string& text) {
   return out;
 }
 
+// The problem lines of `language`: its own, then its files' in order.
+std::string problemLines(const LanguageComparison& language) {
+  std::ostringstream out;
+  for (const ComparedProblem& problem : language.problems) {
+    writeProblemLine(out, problem.path, problem.problem);
+  }
+  for (const FileComparison& file : language.files) {
+    for (const ComparedProblem& problem : file.problems) {
+      writeProblemLine(out, problem.path, problem.problem);
+    }
+  }
+  return std::move(out).str();
+}
+
 }  // namespace
 
-void writeCompareText(const Comparison& comparison, std::ostream& out) {
+void writeCompareText(const Comparison& comparison, std::ostream& out, std::size_t jobs) {
   for (const ComparedProblem& problem : comparison.referenceProblems) {
     writeProblemLine(out, problem.path, problem.problem);
   }
+  // Each language's lines are written on a few threads, then out in order.
+  std::vector<std::string> lines(comparison.languages.size());
+  forEachIndex(
+      lines.size(), [&](std::size_t i) { lines[i] = problemLines(comparison.languages[i]); }, jobs);
   std::size_t languageWidth = 10;
   std::size_t fileWidth = 11;
-  for (const LanguageComparison& language : comparison.languages) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LanguageComparison& language = comparison.languages[i];
     languageWidth = std::max(languageWidth, columns(displayName(language.language)));
-    for (const ComparedProblem& problem : language.problems)
-      writeProblemLine(out, problem.path, problem.problem);
+    out.write(lines[i].data(), static_cast<std::streamsize>(lines[i].size()));
     for (const FileComparison& file : language.files) {
       fileWidth = std::max(fileWidth, columns(displayName(fileLabel(file))));
-      for (const ComparedProblem& problem : file.problems)
-        writeProblemLine(out, problem.path, problem.problem);
     }
   }
   out << "reference " << displayName(comparison.reference) << ": " << comparison.referenceFiles
@@ -289,12 +309,13 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
   out << '\n';
 }
 
-std::string compareJson(const Comparison& comparison) {
+std::string compareJson(const Comparison& comparison, std::size_t jobs) {
   // Each language is made and laid out on its own thread.
   std::vector<std::string> languages(comparison.languages.size());
-  forEachIndex(languages.size(), [&](std::size_t i) {
-    appendLayout(languages[i], languageJson(comparison.languages[i]), 2);
-  });
+  forEachIndex(
+      languages.size(),
+      [&](std::size_t i) { appendLayout(languages[i], languageJson(comparison.languages[i]), 2); },
+      jobs);
   const ordered_json document = {{"root", utf8Path(comparison.root)},
                                  {"reference",
                                   {{"language", comparison.reference},
@@ -328,10 +349,10 @@ std::string compareJson(const Comparison& comparison) {
   return out;
 }
 
-std::string compareHtml(const Comparison& comparison) {
+std::string compareHtml(const Comparison& comparison, std::size_t jobs) {
   const std::string title = escapeHtml("Translation status: " + utf8Path(comparison.root) +
                                        " against " + comparison.reference);
-  const std::string data = scriptSafeJson(compareJson(comparison));
+  const std::string data = scriptSafeJson(compareJson(comparison, jobs));
   const std::string_view parts[][2] = {{"{{title}}", title},
                                        {"{{style}}", page::statusCss()},
                                        {"{{data}}", data},
