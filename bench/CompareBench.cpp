@@ -62,7 +62,38 @@ void BM_CompareWikipedia(benchmark::State& state) {
   state.SetLabel(json ? "json" : "text");
 }
 
+// Every project of the corpus, each with its reference language, as a
+// team would run check and compare on its tree.
+struct Project {
+  const char* name;
+  const char* reference;
+};
+constexpr Project kProjects[] = {
+    {"calculator", "en-US"}, {"deskclock", "en"},    {"files", "en-US"}, {"keepassxc", "en"},
+    {"nextcloud", "en"},     {"symfony-demo", "en"}, {"wikipedia", "en"}};
+
+void BM_CheckAndCompareCorpus(benchmark::State& state) {
+  const auto root = wikipedia();
+  if (!root) return state.SkipWithError("the shared corpus is absent; set ORV_CORPUS_DIR");
+  const fs::path real = root->parent_path();
+  NullBuffer nothing;
+  std::ostream out(&nothing);
+  std::ostringstream err;
+  for (auto _ : state) {
+    for (const Project& project : kProjects) {
+      orv::tools::CheckOptions check;
+      check.directory = real / project.name;
+      benchmark::DoNotOptimize(orv::tools::runCheck(check, out, err));
+      orv::tools::CompareOptions compare;
+      compare.reference = project.reference;
+      benchmark::DoNotOptimize(orv::tools::runCompare(compare, real / project.name, out, err));
+    }
+    err.str("");
+  }
+}
+
 BENCHMARK(BM_CheckWikipedia)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckAndCompareCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareWikipedia)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,7 +7,39 @@ import sys
 from pathlib import Path
 
 
-def main(run_path: str, out_path: str) -> None:
+def command_rows(commands_path: str) -> list:
+    """The table of orv_command_bench's run: each command on one file, as a
+    ratio to dump on the same file (target: check, compare, export <= 3)."""
+    run = json.loads(Path(commands_path).read_text())
+    benchmarks = run["benchmarks"]
+    medians = [b for b in benchmarks if b.get("aggregate_name") == "median"]
+    times = {}
+    for b in medians or benchmarks:
+        if b.get("error_occurred") or (not medians and b.get("run_type") == "aggregate"):
+            continue
+        parts = b.get("run_name", b["name"]).split("/")
+        command = parts[0].removeprefix("BM_")
+        entries = int(next(p for p in parts if p.startswith("entries:")).split(":")[1])
+        label = b.get("label", "")
+        name = f"{command} {label}".strip()
+        times[(name, entries)] = b["real_time"]  # milliseconds
+    sizes = sorted({e for (_, e) in times})
+    names = sorted({n for (n, _) in times}, key=lambda n: (n != "Dump", n))
+    out = ["", "## Commands on one file (ms; ratio to dump on the same file, target ≤ 3 for "
+           "check, compare and export)", "",
+           "| command | " + " | ".join(f"{e:,} entries | ratio" for e in sizes) + " |",
+           "|---|" + "---:|---:|" * len(sizes)]
+    for name in names:
+        cells = []
+        for e in sizes:
+            t, dump = times.get((name, e)), times.get(("Dump", e))
+            cells.append("n/a | n/a" if t is None else
+                         f"{t:,.0f} | {'n/a' if not dump else f'{t / dump:.1f}'}")
+        out.append(f"| {name} | " + " | ".join(cells) + " |")
+    return out
+
+
+def main(run_path: str, out_path: str, commands_path: str = "") -> None:
     run = json.loads(Path(run_path).read_text())
     # Medians of repeated runs when the run has them, single runs otherwise.
     benchmarks = run["benchmarks"]
@@ -119,6 +151,8 @@ def main(run_path: str, out_path: str) -> None:
                 "| command | 1 core | 8 cores | speed-up (target ≥ 6) |", "|:---|---:|---:|---:|"]
         for name, c in scaling["commands"].items():
             out.append(f"| {name} | {c['seconds_1']:.2f} | {c['seconds_8']:.2f} | {c['speedup']:.2f} |")
+    if commands_path and Path(commands_path).exists():
+        out += command_rows(commands_path)
     notes = Path(out_path).with_name("benchmarks-notes.md")
     if notes.exists():
         out += ["", notes.read_text().rstrip()]
@@ -127,4 +161,5 @@ def main(run_path: str, out_path: str) -> None:
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else "docs/benchmarks.md")
+    main(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else "docs/benchmarks.md",
+         sys.argv[3] if len(sys.argv) > 3 else "")

@@ -21,6 +21,7 @@
 // those bytes (first occurrences, in document order) with one duplicate-id
 // problem per repeat, and `runDump`'s TSV, unescaped, must be that table.
 #include "check/FileCheck.h"
+#include "common/Escaping.h"
 #include "common/FileAnalysis.h"
 #include "common/Report.h"
 
@@ -210,58 +211,6 @@ fs::path writeFile(std::string_view bytes) {
   return path;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// The inverse of the tool's escapeField; nothing for a field it cannot
-// have written.
-std::optional<std::string> unescape(std::string_view field) {
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const char c = field[i];
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\t' || c == '\n' || c == '\r' || byte < 0x20 || byte == 0x7f) return std::nullopt;
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
-    if (++i == field.size()) return std::nullopt;
-    switch (field[i]) {
-      case 't':
-        out += '\t';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      case 'x': {
-        if (i + 2 >= field.size()) return std::nullopt;
-        const int high = hexDigit(field[i + 1]);
-        const int low = hexDigit(field[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        const int value = high * 16 + low;
-        // Only the bytes escapeField escapes this way.
-        if (value >= 0x20 && value != 0x7f) return std::nullopt;
-        if (value == '\t' || value == '\n' || value == '\r') return std::nullopt;
-        out += static_cast<char>(value);
-        i += 2;
-        break;
-      }
-      default:
-        return std::nullopt;
-    }
-  }
-  return out;
-}
-
 void checkTool(std::string_view xml) {
   const fs::path path = writeFile(xml);
   Model model;
@@ -320,8 +269,8 @@ void checkTool(std::string_view xml) {
     const std::string_view line(dump.data() + start, end - start);
     const std::size_t tab = line.find('\t');
     check(tab != std::string_view::npos);
-    const auto id = unescape(line.substr(0, tab));
-    const auto text = unescape(line.substr(tab + 1));
+    const auto id = orv::tools::unescapeField(line.substr(0, tab));
+    const auto text = orv::tools::unescapeField(line.substr(tab + 1));
     check(id && text && row < entries.size());
     check(*id == entries[row].first && *text == entries[row].second);
     ++row;

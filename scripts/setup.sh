@@ -10,16 +10,20 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++
   libpugixml-dev libboost-dev libicu-dev
-  libcli11-dev nlohmann-json3-dev libxml2-dev libgettextpo-dev
+  libcli11-dev nlohmann-json3-dev libxml2-dev libgettextpo-dev libtomlplusplus-dev
 )
+tests=false
 case "${1:-}" in
   "") ;;
   --tests)
+    tests=true
     packages+=(
       libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-dev clang-tidy
       gettext locales python3 translate-toolkit chromium
     )
+    # npm installs the SARIF validator; a Node.js that brings its own npm is fine.
+    command -v npm >/dev/null 2>&1 || packages+=(npm)
     ;;
   *) echo "setup: the only option is --tests, not '$1'" >&2; exit 2 ;;
 esac
@@ -31,7 +35,21 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The test suite checks SARIF output with Microsoft's validator, from npm,
+# kept in build/npm beside the builds.
+install_sarif_validator() {
+  [ "$tests" = true ] || return 0
+  local prefix
+  prefix="$(dirname "$0")/../build/npm"
+  if [ ! -x "$prefix/node_modules/.bin/sarif-multitool" ]; then
+    echo "setup: installing @microsoft/sarif-multitool into build/npm"
+    mkdir -p "$prefix"
+    npm install --prefix "$prefix" --no-audit --no-fund --silent @microsoft/sarif-multitool
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  install_sarif_validator
   exit 0
 fi
 
@@ -50,3 +68,4 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${run[@]}" apt-get update -qq
 "${run[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_sarif_validator

@@ -123,8 +123,9 @@ TEST_F(CheckTest, EachWayTheLibraryAnswersOtherwiseIsAKindOfItsOwn) {
        "Id \"About\" answers only its first node, \"About \"; left out: CDATA \"<App>\""},
       {"text then markup", head + "<S Id=\"m\">a<b>x</b>c<!--n--><i/></S>" + tail, "mixed-content",
        2, 12, "\"a\"; left out: <b>, text \"c\", a comment and 1 more"},
-      {"markup then text", head + "<S Id=\"q\"><b>\"x\"</b>\"y\"</S>" + tail, "mixed-content", 2,
-       21, "answers only its first node, <b> as \"\"; left out: text \"\\\"y\\\"\""},
+      // One cause, one finding: not-text says what else is left out.
+      {"markup then text", head + "<S Id=\"q\"><b>\"x\"</b>\"y\"</S>" + tail, "not-text", 2, 1,
+       "starts with an element; its text is \"\"; left out: text \"\\\"y\\\"\""},
       {"a second Entries",
        "<L><Entries/>\n<x>\n  <Entries><S Id=\"a\">1</S><S Id=\"b\">2</S></Entries></x></L>",
        "second-entries", 3, 3, "reads only the one at line 1, so its 2 entries are never read"},
@@ -215,6 +216,24 @@ TEST_F(CheckTest, NewKindsAreWarningsAndFailOnlyUnderStrict) {
       << out.str();
   options.strict = true;
   EXPECT_EQ(runCheck(options, out, err), 1);
+}
+
+// A file name with escape sequences and a line end is shown escaped, as
+// Ids are: it neither drives the terminal nor forges a report line.
+TEST(CheckNames, TextOutputEscapesFileNames) {
+  test::TempDir dir;
+  const std::string name = "a\x1b]0;title\x07\nchecked 9 files, 0 entries: 0 errors, 0 warnings";
+  dir.write(name + ".localize", "<L><Entries><S Id=\"x\">x</S><S Id=\"x\">y</S></Entries></L>");
+  CheckOptions options;
+  options.directory = dir.path();
+  std::ostringstream out, err;
+  EXPECT_EQ(runCheck(options, out, err), 1);
+  const std::string output = out.str();
+  for (const char c : output) {
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << output;
+  }
+  EXPECT_NE(output.find("a\\x1b]0;title\\x07\\nchecked 9 files"), std::string::npos) << output;
+  EXPECT_EQ(output.find("\nchecked 9"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ const std::vector<Row> kFixtureRows = {
     {"ru", "placeholder", "ru/Dialogs.localize", 5, "Greeting"},
     {"ru", "placeholder", "ru/Dialogs.localize", 6, "Saved"},
     {"ru", "plural-count", "ru/Dialogs.localize", 8, "Articles#one"},
-    {"ru", "missing-plural-form", "ru/Dialogs.localize", 8, "Articles#one"},
+    // A lacking form names the Id to add.
+    {"ru", "missing-plural-form", "ru/Dialogs.localize", 8, "Articles#many"},
     {"ru", "missing-entry", "en/Dialogs.localize", 11, "Edits#one"},
     {"ru", "missing-file", "ru/sub/Help.localize", 0, ""},
 };
@@ -106,11 +107,12 @@ TEST(CompareFixture, MessagesSayWhatIsWrong) {
        {"ru/Dialogs.localize:5: error: Id \"Greeting\": placeholders differ from the reference's: "
         "missing %2$d; extra %2$s\n",
         "ru/Dialogs.localize:6: error: Id \"Saved\": placeholders differ from the reference's: "
-        "extra {folder}\n",
+        "missing {folder}; extra {{folder}}\n",
         "ru/Dialogs.localize:8: error: Id \"Articles#one\" drops the count %d, but in ru the form "
         "\"one\" "
         "stands for 1, 21, 31, 41, ...\n",
-        "ru/Dialogs.localize:8: error: plural \"Articles\" lacks the form many that ru needs\n",
+        "ru/Dialogs.localize:8: error: plural \"Articles\" lacks \"Articles#many\": ru needs the "
+        "form \"many\" for 0, 5, 6, 7, ...\n",
         "en/Dialogs.localize:11: error: plural \"Edits\" is missing in ru, which needs the forms "
         "one, few, "
         "many, other\n",
@@ -196,12 +198,12 @@ TEST(CompareFixture, TableIsAligned) {
 
 // The schema README.md gives for `compare --format json`.
 void expectCountsSchema(const json& counts) {
-  for (const char* key :
-       {"reference", "needed", "translated", "missing", "extra", "faulty", "errors", "warnings"}) {
+  for (const char* key : {"reference", "needed", "translated", "missing", "extra", "faulty",
+                          "outdated", "unknown", "errors", "warnings"}) {
     EXPECT_TRUE(counts.at(key).is_number_unsigned()) << key;
   }
   EXPECT_TRUE(counts.at("completeness").is_number());
-  EXPECT_EQ(counts.size(), 9u);
+  EXPECT_EQ(counts.size(), 11u);
   EXPECT_EQ(counts.at("translated").get<std::size_t>() + counts.at("missing").get<std::size_t>(),
             counts.at("needed").get<std::size_t>());
 }
@@ -218,7 +220,8 @@ void expectProblemsSchema(const json& problems) {
     EXPECT_TRUE(problem.at("path").is_string());
     for (const auto& [key, value] : problem.items()) {
       EXPECT_TRUE(key == "severity" || key == "kind" || key == "line" || key == "message" ||
-                  key == "id" || key == "path")
+                  key == "id" || key == "path" ||
+                  ((key == "missing" || key == "extra") && value.is_array()))
           << key;
     }
   }
@@ -325,7 +328,7 @@ TEST_F(CompareTree, InStepIsZeroAndWarningsFailOnlyWhenStrict) {
   EXPECT_EQ(run(strict, dir.path()), 1);
 }
 
-TEST_F(CompareTree, UnknownLanguageTagFallsBackToTheRootRules) {
+TEST_F(CompareTree, UnknownLanguageTagGetsOneNoteAndNoPluralFindings) {
   dir.write("en/A.localize", kEnglish);
   dir.write("zgh/A.localize", kGerman);
   const Comparison comparison = compareLanguages(dir.path(), "en", {});
@@ -333,9 +336,8 @@ TEST_F(CompareTree, UnknownLanguageTagFallsBackToTheRootRules) {
   const LanguageComparison& language = comparison.languages[0];
   EXPECT_FALSE(language.knownLocale);
   EXPECT_EQ(language.pluralForms, std::vector<std::string>{"other"});
-  const std::vector<Row> expected = {
-      {"zgh", "unknown-locale", "zgh", 0, ""},
-      {"zgh", "extra-plural-form", "zgh/A.localize", 3, "Files#one"}};
+  // One note, and no plural finding built on rules the language does not have.
+  const std::vector<Row> expected = {{"zgh", "unknown-locale", "zgh", 0, ""}};
   EXPECT_EQ(rowsOf(comparison), expected);
   EXPECT_EQ(comparison.status(false), 0);
   EXPECT_EQ(comparison.status(true), 1);
@@ -446,6 +448,28 @@ TEST_F(CompareTree, TableIsAlignedForNamesBeyondAscii) {
     ++rows;
   }
   EXPECT_EQ(rows, 1u + 2u * 3u);
+}
+
+// Names come from the disk: escape sequences in them never reach the
+// terminal, and a line end in them forges no report line.
+TEST_F(CompareTree, TextOutputEscapesFileAndFolderNames) {
+  const std::string forged =
+      "x\ncompared 0 languages with en: 0 errors, 0 warnings\x1b]0;title\x07";
+  dir.write("en/" + forged + ".localize", kEnglish);
+  dir.write("de\x1b[2J/" + forged + ".localize",
+            "<L><Entries>\n<S Id=\"Gone\">x</S>\n</Entries></L>\n");
+  std::ostringstream text;
+  writeCompareText(compareLanguages(dir.path(), "en", {}), text);
+  const std::string output = text.str();
+  for (const char c : output) {
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << output;
+  }
+  EXPECT_NE(output.find("x\\ncompared 0 languages"), std::string::npos) << output;
+  EXPECT_NE(output.find("de\\x1b[2J"), std::string::npos) << output;
+  std::size_t summaries = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) summaries += line.starts_with("compared ");
+  EXPECT_EQ(summaries, 1u) << output;
 }
 
 TEST_F(CompareTree, BadUseIsStatusTwoWithAMessage) {
@@ -639,22 +663,30 @@ TEST(CompareCorpus, FiguresMatchACountByTheLibrarysTable) {
     for (const std::string& file : files) {
       const auto reference = table(root / "en" / (file + ".localize"));
       const auto translation = table(root / tag / (file + ".localize"));
-      std::set<std::string> plurals;
+      std::set<std::string> plurals, counted;
       for (const auto& [id, text] : reference) {
         const auto [message, category] = pluralOf(id);
         if (message.empty()) {
           ++needed;
           translated += translation.count(id);
-        } else if (plurals.insert(message).second) {
+        } else if (plurals.insert(message).second && language.knownLocale) {
           needed += forms.size();
           for (const std::string& form : forms)
             translated += translation.count(message + "#" + form);
+        } else if (plurals.size() > 0 && !language.knownLocale && counted.insert(message).second) {
+          // Without rules, the forms present are what the language needs.
+          std::size_t present = 0;
+          for (const char* form : {"zero", "one", "two", "few", "many", "other"})
+            present += translation.count(message + "#" + form);
+          needed += std::max<std::size_t>(present, 1);
+          translated += present;
         }
       }
       for (const auto& [id, text] : translation) {
         const auto [message, category] = pluralOf(id);
-        const bool asked = message.empty() || !plurals.count(message) ? reference.count(id) > 0
-                                                                      : forms.count(category) > 0;
+        const bool asked = message.empty() || !plurals.count(message)
+                               ? reference.count(id) > 0
+                               : !language.knownLocale || forms.count(category) > 0;
         extra += !asked;
       }
     }

@@ -312,6 +312,64 @@ TEST(PoTest, ReadsFuzzyAsFuzzy) {
   EXPECT_EQ(catalog.units[0].file, "D");
 }
 
+// An XLIFF file in the encoding it declares, with one unit whose target
+// is `target` (bytes in that encoding), `blank` lines before the unit.
+std::string xliffIn(const std::string& encoding, const std::string& target, int blank = 0) {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding +
+         "\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+         "<file original=\"Dialogs.localize\" source-language=\"en\" target-language=\"de\">"
+         "<body>" +
+         std::string(static_cast<std::size_t>(blank), '\n') +
+         "\n<trans-unit id=\"Ok\"><source>OK</source><target state=\"translated\">" + target +
+         "</target></trans-unit></body></file></xliff>\n";
+}
+
+std::string utf16le(std::string_view ascii) {
+  std::string out = "\xFF\xFE";
+  for (const char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+// Declared encodings are honoured, and lines are the file's lines in each.
+TEST(ExchangeReadingTest, ReadsTheEncodingAFileDeclares) {
+  test::TempDir dir;
+  const auto target = [&](const std::string& bytes) {
+    const fs::path path = dir.write("in.xlf", bytes);
+    const Catalog catalog = xliff12Format().read(path, bytes);
+    EXPECT_EQ(catalog.units.size(), 1u);
+    return catalog.units.empty() ? std::string() : *catalog.units.front().target;
+  };
+  EXPECT_EQ(target(xliffIn("windows-1252", "caf\xE9 \x80")), "caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(target(xliffIn("ISO-8859-15", "\xA4 \xE9")), "\xE2\x82\xAC \xC3\xA9");
+  EXPECT_EQ(target(utf16le(xliffIn("UTF-16", "plain"))), "plain");
+  const std::string utf16 = utf16le(xliffIn("UTF-16", "a & b", 36));
+  const fs::path path = dir.write("in16.xlf", utf16);
+  try {
+    xliff12Format().read(path, utf16);
+    ADD_FAILURE() << "a bare & read";
+  } catch (const ExchangeError& error) {
+    EXPECT_NE(std::string(error.what()).find("in16.xlf:40:"), std::string::npos) << error.what();
+  }
+  const std::string unknown = xliffIn("x-no-such-encoding", "a");
+  EXPECT_THROW(xliff12Format().read(dir.write("unknown.xlf", unknown), unknown), ExchangeError);
+}
+
+// A byte-order mark says no more than the UTF-8 a PO header declares.
+TEST(ExchangeReadingTest, ReadsAPoFileWithAByteOrderMark) {
+  Catalog catalog{"en", "de", {{"Dialogs", "Ok", "OK", "Gut", 1}}};
+  test::TempDir dir;
+  const std::string bytes = "\xEF\xBB\xBF" + poFormat().write(catalog).front().bytes;
+  EXPECT_EQ(formatOf(bytes), &poFormat());
+  const fs::path path = dir.write("bom.po", bytes);
+  const Catalog back = poFormat().read(path, bytes);
+  ASSERT_EQ(back.units.size(), 1u);
+  EXPECT_EQ(back.units.front().target, "Gut");
+  EXPECT_EQ(back.units.front().line, 16);  // its msgctxt, after the 15 lines of the header
+}
+
 // The bytes read are the bytes the format was recognised by: a file that
 // changed since (or a path that names nothing) is not read again, and a
 // message names the file as given.
@@ -377,20 +435,38 @@ INSTANTIATE_TEST_SUITE_P(
             "new & <b>",
             "<L><Entries><S Id=\"a\" x='>'>new &amp; &lt;b&gt;</S><S Id=\"b\">b</S></Entries></L>"},
         EditCase{"CData", "<L><Entries><S Id=\"a\"><![CDATA[<b>x</b>]]><i/></S></Entries></L>", "a",
-                 "]]>\r", "<L><Entries><S Id=\"a\">]]&gt;&#13;<i/></S></Entries></L>"},
+                 "]]>\r", "<L><Entries><S Id=\"a\">]]&gt;&#13;</S></Entries></L>"},
         EditCase{"CDataBeforeText",
                  "<L><Entries><S Id=\"a\"><![CDATA[<b>x</b>]]> tail</S></Entries></L>", "a",
-                 "<i>y</i>", "<L><Entries><S Id=\"a\"><![CDATA[<i>y</i>]]> tail</S></Entries></L>"},
+                 "<i>y</i>", "<L><Entries><S Id=\"a\"><![CDATA[<i>y</i>]]></S></Entries></L>"},
         EditCase{"CDataBeforeTextNoCData",
                  "<L><Entries><S Id=\"a\"><![CDATA[x]]> tail</S></Entries></L>", "a", "]]>",
-                 "<L><Entries><S Id=\"a\">]]&gt;<!----> tail</S></Entries></L>"},
+                 "<L><Entries><S Id=\"a\">]]&gt;</S></Entries></L>"},
         EditCase{"Entities", "<L><Entries><S Id=\"a\">&#8230;&amp;</S></Entries></L>", "a",
                  "\xE2\x80\xA6&", "<L><Entries><S Id=\"a\">&#8230;&amp;</S></Entries></L>"},
         EditCase{"FirstChildElement",
                  "<L><Entries><S Id=\"a\"><g id=\"1\">x</g> y</S></Entries></L>", "a", "z ",
-                 "<L><Entries><S Id=\"a\">z <g id=\"1\">x</g> y</S></Entries></L>"},
+                 "<L><Entries><S Id=\"a\">z </S></Entries></L>"},
         EditCase{"FirstChildComment", "<L><Entries><S Id=\"a\"><!--note--></S></Entries></L>", "a",
-                 "t", "<L><Entries><S Id=\"a\">t<!--note--></S></Entries></L>"},
+                 "t", "<L><Entries><S Id=\"a\">t</S></Entries></L>"},
+        // Only the text's bytes change: references, line ends and CDATA
+        // stay as the old text wrote them where the new text allows.
+        EditCase{"KeepsReferences", "<L><Entries><S Id=\"a\">it&apos;s&#10;ok</S></Entries></L>",
+                 "a", "it's\nfine", "<L><Entries><S Id=\"a\">it&apos;s&#10;fine</S></Entries></L>"},
+        EditCase{"KeepsCData", "<L><Entries><S Id=\"a\"><![CDATA[<b>old</b>]]></S></Entries></L>",
+                 "a", "<b>new</b> & more",
+                 "<L><Entries><S Id=\"a\"><![CDATA[<b>new</b> & more]]></S></Entries></L>"},
+        EditCase{"CDataThatCannotStay", "<L><Entries><S Id=\"a\"><![CDATA[<b>]]></S></Entries></L>",
+                 "a", "<b>]]>", "<L><Entries><S Id=\"a\">&lt;b&gt;]]&gt;</S></Entries></L>"},
+        EditCase{"LineEndsOfACrLfFile",
+                 "<L>\r\n<Entries>\r\n<S Id=\"a\">one\r\ntwo</S>\r\n</Entries>\r\n</L>\r\n", "a",
+                 "one\ntwo\nthree\r",
+                 "<L>\r\n<Entries>\r\n<S "
+                 "Id=\"a\">one\r\ntwo\r\nthree&#13;</S>\r\n</Entries>\r\n</L>\r\n"},
+        EditCase{"ChangedMiddle",
+                 "<L><Entries><S Id=\"a\">&quot;Save&quot; &amp; close</S></Entries></L>", "a",
+                 "\"Sichern\" & schließen",
+                 "<L><Entries><S Id=\"a\">&quot;Sichern&quot; &amp; schließen</S></Entries></L>"},
         EditCase{"ToEmpty", "<L><Entries><S Id=\"a\">x</S></Entries></L>", "a", "",
                  "<L><Entries><S Id=\"a\"><![CDATA[]]></S></Entries></L>"},
         EditCase{"ControlCharacter", "<L><Entries><S Id=\"a\">x</S></Entries></L>", "a", "\x01\t",
@@ -403,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "-->\r\n\t</Entries>\r\n</L>\r\n",
                  "n", "new\n",
                  "<L>\r\n\t<Entries>\r\n\t\t<S Id=\"a\">1</S>\r\n\t\t<S "
-                 "Id=\"n\">new\n</S>\r\n\t\t<!-- end -->\r\n"
+                 "Id=\"n\">new\r\n</S>\r\n\t\t<!-- end -->\r\n"
                  "\t</Entries>\r\n</L>\r\n"},
         EditCase{"AddOnOneLine", "<L><Entries><S Id=\"a\">1</S></Entries></L>", "n\"", "2",
                  "<L><Entries><S Id=\"a\">1</S><S Id=\"n&quot;\">2</S></Entries></L>"},
@@ -539,6 +615,20 @@ class CommandTest : public testing::Test {
   test::TempDir scratch;
 };
 
+// translatable="false" and translate="no": nothing for translators.
+TEST_F(CommandTest, ExportLeavesOutEntriesNotToBeTranslated) {
+  root.write("en/sub/Menu.localize",
+             "<L><Entries>\n<I Id=\"Open\">Open</I>\n<I Id=\"App\" translatable=\"false\">Orv</I>\n"
+             "<I Id=\"Key\" translate=\"no\">Ctrl</I>\n</Entries></L>\n");
+  for (const std::string format : {"xliff", "po"}) {
+    std::vector<std::string> ids;
+    for (const TranslationUnit& unit : exported(format).units) {
+      if (unit.file == "sub/Menu") ids.push_back(unit.id);
+    }
+    EXPECT_EQ(ids, std::vector<std::string>{"Open"}) << format;
+  }
+}
+
 TEST_F(CommandTest, AnUnmodifiedExportChangesNoByte) {
   for (const std::string format : {"xliff", "xliff2", "po"}) {
     const auto before = tree(root.path());
@@ -652,7 +742,8 @@ TEST_F(CommandTest, DryRunTellsAndWritesNothing) {
   std::string output;
   EXPECT_EQ(import(writeDocuments(poFormat(), catalog, edited), &output, nullptr, options), 0);
   EXPECT_EQ(tree(root.path()), before);
-  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale\n"), std::string::npos)
+  EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale, 3 translated\n"),
+            std::string::npos)
       << output;
   EXPECT_NE(output.find("dry run: nothing written"), std::string::npos) << output;
 }
@@ -770,7 +861,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "target-language=\"de\" datatype=\"plaintext\"><body>\n"
                  "<trans-unit id=\"\xC3\xA9\"><source>\xC3\xA9\xC3\xA9\xC3\xA9</source>"
                  "<target>x</targt></trans-unit>\n</body></file></xliff>\n",
-                 "", "input:4:51: not well-formed XML"},
+                 // libxml2 points just past the end tag: 57 characters, 60 bytes.
+                 "", "input:4:57: not well-formed XML"},
         BadInput{"UnknownFile", "xliff", "original=\"sub/Menu.localize\"",
                  "original=\"Nope.localize\"",
                  "a unit for the file \"Nope\", which the reference does not have"},
@@ -805,7 +897,74 @@ INSTANTIATE_TEST_SUITE_P(
                  "<file> has no original"},
         BadInput{"AbsoluteFile", "xliff2", "original=\"sub/Menu.localize\"",
                  "original=\"/elsewhere/Menu.localize\"",
-                 "the file name \"/elsewhere/Menu\" is not a path inside the language's folder"}),
+                 "the file name \"/elsewhere/Menu\" is not a path inside the language's folder"},
+        BadInput{"NulReference12", "xliff", ">changed<", ">abc&#0;def<", "input:15:"},
+        BadInput{"WrappingHexReference12", "xliff", ">changed<", ">&#x100000041;<", "input:15:"},
+        BadInput{"WrappingDecimalReference12", "xliff", ">changed<", ">&#4294967361;<",
+                 "input:15:"},
+        BadInput{"UndeclaredEntity12", "xliff", ">changed<", ">&app;<", "Entity 'app' not defined"},
+        BadInput{"ControlReference12", "xliff", ">changed<", ">&#x1;<", "input:15:"},
+        BadInput{"NoCharacterReference12", "xliff", ">changed<", ">&#xFFFE;<", "input:15:"},
+        BadInput{"RawControlByte12", "xliff", ">changed<",
+                 ">a\x01"
+                 "b<",
+                 "input:15:"},
+        BadInput{"BareAmpersand12", "xliff", ">changed<", ">a & b<", "input:15:"},
+        BadInput{"LessThanInAttribute12", "xliff", "resname=\"Cancel\"", "resname=\"Cancel<x\"",
+                 "not well-formed XML: Unescaped '<' not allowed in attributes values"},
+        BadInput{"TextAfterTheRoot12", "xliff", "</xliff>\n", "</xliff>\ntext\n",
+                 "Extra content at the end of the document"},
+        BadInput{"SecondRoot12", "xliff", "</xliff>\n",
+                 "</xliff>\n<xliff version=\"2.0\"><file original=\"Dialogs.localize\"/></xliff>\n",
+                 "Extra content at the end of the document"},
+        BadInput{"RepeatedAttribute12", "xliff", "resname=\"Cancel\"",
+                 "resname=\"Cancel\" resname=\"Cancel\"", "redefined"},
+        BadInput{"SecondTarget12", "xliff", "changed</target>",
+                 "changed</target><target>other</target>", "input:15: a second <target>"},
+        BadInput{
+            "InternalSubset12", "xliff", "?>\n<xliff",
+            "?>\n<!DOCTYPE xliff [<!ENTITY app \"x\">]>\n<xliff",
+            "input:2:17: not well-formed XML: a document type declaration with an internal subset"},
+        BadInput{"NulReference20", "xliff2", ">changed<", ">abc&#0;def<", "input:19:"},
+        BadInput{"WrappingHexReference20", "xliff2", ">changed<", ">&#x100000041;<", "input:19:"},
+        BadInput{"WrappingDecimalReference20", "xliff2", ">changed<", ">&#4294967361;<",
+                 "input:19:"},
+        BadInput{"UndeclaredEntity20", "xliff2", ">changed<", ">&app;<",
+                 "Entity 'app' not defined"},
+        BadInput{"ControlReference20", "xliff2", ">changed<", ">&#x1;<", "input:19:"},
+        BadInput{"NoCharacterReference20", "xliff2", ">changed<", ">&#xFFFE;<", "input:19:"},
+        BadInput{"RawControlByte20", "xliff2", ">changed<",
+                 ">a\x01"
+                 "b<",
+                 "input:19:"},
+        BadInput{"BareAmpersand20", "xliff2", ">changed<", ">a & b<", "input:19:"},
+        BadInput{"LessThanInAttribute20", "xliff2", "name=\"Cancel\"", "name=\"Cancel<x\"",
+                 "not well-formed XML: Unescaped '<' not allowed in attributes values"},
+        BadInput{"TextAfterTheRoot20", "xliff2", "</xliff>\n", "</xliff>\ntext\n",
+                 "Extra content at the end of the document"},
+        BadInput{"SecondRoot20", "xliff2", "</xliff>\n",
+                 "</xliff>\n<xliff version=\"2.0\"><file original=\"Dialogs.localize\"/></xliff>\n",
+                 "Extra content at the end of the document"},
+        BadInput{"RepeatedAttribute20", "xliff2", "name=\"Cancel\"",
+                 "name=\"Cancel\" name=\"Cancel\"", "redefined"},
+        BadInput{"SecondTarget20", "xliff2", "changed</target>",
+                 "changed</target><target>other</target>", "input:19: a second <target>"},
+        BadInput{
+            "InternalSubset20", "xliff2", "?>\n<xliff",
+            "?>\n<!DOCTYPE xliff [<!ENTITY app \"x\">]>\n<xliff",
+            "input:2:17: not well-formed XML: a document type declaration with an internal subset"},
+        BadInput{"CpWithContent", "xliff2", ">changed<", "><cp hex=\"41\">inner</cp><",
+                 "input:19: <cp> has content"},
+        BadInput{"PoNul", "po", "msgstr \"changed\"", "msgstr \"abc\\0def\"",
+                 "input:23: the string holds \\0"},
+        BadInput{"PoNulOctal", "po", "msgstr \"changed\"", "msgstr \"\"\n\"abc\\000def\"",
+                 "input:24: the string holds \\000"},
+        // Found by fuzzing: a file name that is no path at all.
+        BadInput{"FileNameNotUtf8", "po", "X-Localization-File: Dialogs",
+                 "X-Localization-File: Dia\xFFlogs",
+                 "the file name \"Dia\\xfflogs\" is not valid UTF-8"},
+        BadInput{"PoDomain", "po", "msgctxt \"Cancel\"", "domain \"other\"\nmsgctxt \"Cancel\"",
+                 "input:21: a domain line"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 // --language names a folder of the root too, also when the file agrees.

@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"%1$d", "%2$f", "%3$f", "%4$x", "%5$d"},
                  {"%-5d", "%+.2f", "%08.3lf", "%#x", "%'d"}},
         ScanCase{"star_width", "%*d", {"%1$d"}, {"%*d"}},
+        ScanCase{"java_grouping_flag", "%4$,d bytes, %(d", {"%4$d", "%1$d"}, {"%4$,d", "%(d"}},
+        ScanCase{"broken_position_is_not_qt", "%1$y", {}, {}},
         ScanCase{"length_modifiers", "%lld %zu %hhx %jd", {"%1$d", "%2$u", "%3$x", "%4$d"}, {}},
         ScanCase{"i_is_d_and_case_is_look", "%i %X %E", {"%1$d", "%2$x", "%3$e"}, {}},
         ScanCase{"objective_c_object", "%@ and %1$@", {"%1$@", "%1$@"}, {}},
@@ -63,10 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"braces_named_with_blanks", "Hi { name }!", {"{name}"}, {"{ name }"}},
         ScanCase{"braces_not_names", "{} { } {a b} {-1} {", {}, {}},
         ScanCase{"quote_in_plain_brace_text", "File '{0}' not found", {"{0}"}, {}},
-        ScanCase{"icu_plural_top_level_only",
+        // ICU's MessagePattern reads the nested arguments of branches too.
+        ScanCase{"icu_plural_with_nested_argument",
                  "{count, plural, one {# file in {dir}} other {# files}}",
-                 {"{count}"},
-                 {"{count, plural, one {# file in {dir}} other {# files}}"}},
+                 {"{count}", "{dir}"},
+                 {"{count, plural, one {# file in {dir}} other {# files}}", "{dir}"}},
         ScanCase{"icu_select_and_simple",
                  "{gender, select, female {She} other {They}} liked {item}",
                  {"{gender}", "{item}"},
@@ -74,13 +77,45 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"icu_quoted_brace_is_text", "{n, number} '{literal}' {x}", {"{n}", "{x}"}, {}},
         ScanCase{"icu_doubled_apostrophe",
                  "{n, plural, other {I''m {n}}} it''s {who}",
-                 {"{n}", "{who}"},
+                 {"{n}", "{n}", "{who}"},
                  {}},
         ScanCase{
             "icu_quote_inside_branch", "{n, plural, other {'{'not an argument'}' #}}", {"{n}"}, {}},
         ScanCase{"icu_unclosed_is_no_argument", "{n, plural, other {x}", {}, {}},
         ScanCase{"printf_and_braces_mixed", "%1$s sent {count} files", {"%1$s", "{count}"}, {}},
-        ScanCase{"non_ascii_name", "{名前} さん", {"{名前}"}, {}}),
+        ScanCase{"non_ascii_name", "{名前} さん", {"{名前}"}, {}},
+        // Qt: numbered, %L1 is %1 localised, %n the count.
+        ScanCase{"qt_numbered", "(%1) %2 of %L3", {"%1", "%2", "%3"}, {"%1", "%2", "%L3"}},
+        ScanCase{"qt_count", "%n file(s)", {"%n"}, {"%n"}},
+        ScanCase{"qt_broken_by_a_blank", "(% 1) %", {}, {}},
+        ScanCase{"qt_two_digits", "%10 and %99", {"%10", "%99"}, {}},
+        ScanCase{"printf_positional_is_not_qt", "%1$s and %2$d", {"%1$s", "%2$d"}, {}},
+        // %name% (Symfony), but %d% is a conversion and a percent sign.
+        ScanCase{"percent_name", "%count% apples for %user_name%", {"%count%", "%user_name%"}, {}},
+        ScanCase{"percent_conversion_then_sign", "%d% done", {"%1$d"}, {"%d"}},
+        ScanCase{"percent_long_conversion", "%ld% done", {"%1$d"}, {"%ld"}},
+        // {{ name }} (Twig), written as it is, not as { name }.
+        ScanCase{"mustache",
+                 "At most {{ limit }} of {{count}}",
+                 {"{{limit}}", "{{count}}"},
+                 {"{{ limit }}", "{{count}}"}},
+        // The interval that opens a "|" variant is no placeholder.
+        ScanCase{
+            "variant_intervals", "{0} none|{1} one apple|]1,Inf[ %count% apples", {"%count%"}, {}},
+        ScanCase{
+            "variant_interval_brackets", "[0,1] %n% item|[2,Inf] %n% items", {"%n%", "%n%"}, {}},
+        ScanCase{"braces_without_variants_stay", "{0} of {1}", {"{0}", "{1}"}, {}},
+        // Inline tags by name; what their attributes hold is read too.
+        ScanCase{"markup",
+                 "<b>%1$s</b> at <a href=\"%2$s\">here</a><br/>",
+                 {"<b>", "%1$s", "</b>", "<a>", "%2$s", "</a>", "<br/>"},
+                 {}},
+        ScanCase{"void_elements_are_one_tag",
+                 "<br>a<br/>b<br />c<br\\>d<BR>",
+                 {"<br/>", "<br/>", "<br/>", "<br/>", "<br/>"},
+                 {}},
+        ScanCase{"less_than_is_not_a_tag", "a < b, 3<5, <=, < b>", {}, {}},
+        ScanCase{"unknown_names_are_text", "<empty URL> for <Application>", {}, {}}),
     [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
 std::vector<std::string> keysOf(const std::vector<Placeholder>& placeholders) {
@@ -102,15 +137,39 @@ TEST(ComparePlaceholders, OrderMayChangeWhereArgumentsAreNamed) {
   EXPECT_EQ(keysOf(swapped.extra), (std::vector<std::string>{"%1$d", "%2$s"}));
 }
 
+// Braces with blanks may be text ("extra { or }" in a Qt text) or an ICU or
+// .NET argument ("{ limit }", "{0 }"): they match but are never reported.
+TEST(ComparePlaceholders, BracesWithBlanksMatchButAreNeverReported) {
+  EXPECT_TRUE(comparePlaceholders(scanPlaceholders("found extra { or }"),
+                                  scanPlaceholders("zusätzliche { oder }"))
+                  .empty());
+  EXPECT_TRUE(
+      comparePlaceholders(scanPlaceholders("({ limit } min)"), scanPlaceholders("({limit} min)"))
+          .empty());
+  EXPECT_TRUE(
+      comparePlaceholders(scanPlaceholders("All of {0}"), scanPlaceholders("{0 } alle")).empty());
+  EXPECT_EQ(
+      describePlaceholders(
+          comparePlaceholders(scanPlaceholders("All of {0}"), scanPlaceholders("alle")).missing),
+      "{0}");
+}
+
+TEST(ComparePlaceholders, ALongSpellingIsCutAtACharacter) {
+  // 33 bytes, then two-byte characters: byte 36 is inside the second.
+  const std::string text = "<a title=\"" + std::string(23, 'x') + "\u00e9\u00e9\u00e9\u00e9\">";
+  const std::string said = describePlaceholders(scanPlaceholders(text));
+  EXPECT_EQ(said, "<a title=\"" + std::string(23, 'x') + "\u00e9...");
+}
+
 TEST(ComparePlaceholders, SaysWhatIsMissingAndWhatIsExtra) {
   const PlaceholderDifference dropped =
       comparePlaceholders(scanPlaceholders("%1$d of %2$d"), scanPlaceholders("%1$d"));
   EXPECT_EQ(describePlaceholders(dropped.missing), "%2$d");
   EXPECT_TRUE(dropped.extra.empty());
-  const PlaceholderDifference doubled =
-      comparePlaceholders(scanPlaceholders("in {folder}"), scanPlaceholders("{folder} ({folder})"));
-  EXPECT_TRUE(doubled.missing.empty());
-  EXPECT_EQ(describePlaceholders(doubled.extra), "{folder}");
+  // Compared as sets: a repeat is no fault.
+  EXPECT_TRUE(
+      comparePlaceholders(scanPlaceholders("in {folder}"), scanPlaceholders("{folder} ({folder})"))
+          .empty());
   EXPECT_TRUE(
       comparePlaceholders(scanPlaceholders("%.2f MB"), scanPlaceholders("%.1f Mo")).empty());
 }

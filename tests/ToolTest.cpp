@@ -371,6 +371,48 @@ TEST_F(ToolTest, CheckReportsAFolderItCannotList) {
   }
   EXPECT_TRUE(found) << document.dump(2);
 }
+
+// A subfolder nested deeper than PATH_MAX cannot be examined by its path:
+// it is reported as a folder that cannot be listed, never passed over.
+TEST_F(ToolTest, CheckReportsAFolderNestedDeeperThanPathMax) {
+  int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  const std::string name(200, 'd');
+  for (int depth = 0; depth < 25; ++depth) {
+    ASSERT_EQ(::mkdirat(folder, name.c_str(), 0755), 0);
+    const int next = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(folder);
+    ASSERT_GE(folder = next, 0);
+  }
+  const int file = ::openat(folder, "Deep.localize", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(file, 0);
+  ::close(file);
+  ::close(folder);
+  const json document = checkJson({}, 1);
+  std::size_t unreadable = 0;
+  for (const json& file : document["files"]) {
+    if (file["problems"].empty() || file["problems"][0]["kind"] != "unreadable-folder") continue;
+    ++unreadable;
+    EXPECT_NE(file["problems"][0]["message"].get<std::string>().find("File name too long"),
+              std::string::npos)
+        << document.dump(2);
+  }
+  EXPECT_EQ(unreadable, 1u) << document.dump(2);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir.path(), ignored);  // too deep for the fixture's own removal
+  while (std::filesystem::exists(dir.path(), ignored)) {
+    // remove_all stops at the depth it cannot reach: take the tree apart from the top.
+    const std::filesystem::path top = dir.path() / name;
+    const std::filesystem::path moved = dir.path() / "up";
+    if (std::filesystem::exists(top / name, ignored)) {
+      std::filesystem::rename(top / name, moved, ignored);
+      std::filesystem::remove_all(top, ignored);
+      std::filesystem::rename(moved, top, ignored);
+    } else {
+      std::filesystem::remove_all(dir.path(), ignored);
+    }
+  }
+}
 #endif
 
 TEST(ToolFolderTest, CheckOfAFolderWithoutFilesSaysSoAndFailsWhenStrict) {

@@ -2,7 +2,9 @@
 
 #include "common/ExitStatus.h"
 #include "common/FileAnalysis.h"
+#include "common/FindingOutput.h"
 #include "common/LocalizationFiles.h"
+#include "common/OutputFile.h"
 #include "common/Progress.h"
 #include "common/Report.h"
 
@@ -16,7 +18,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -92,8 +96,8 @@ FileReport problemReport(const FoundFile& file) {
           "is " + file.what + ", not a regular file; the library answers as for an empty file";
       break;
     case FoundFile::Kind::BadName:
-      // Shown escaped: the bytes themselves are not text.
-      report.path = fs::path(escapeInvalidUtf8(file.path.string()));
+      // As found: text output escapes every name, JSON these bytes.
+      report.path = file.path;
       kind = ProblemKind::BadName;
       message = "has " + file.what + "; the library cannot be asked for this file";
       break;
@@ -150,55 +154,106 @@ bool noteUnlessRegularFile(const fs::path& path, std::ostream& err) {
   return true;
 }
 
-int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
-  const std::vector<FoundFile> files = filesToCheck(options);
+namespace {
+
+void writeCheckJson(const CheckOptions& options, const std::vector<FileReport>& reports,
+                    const Totals& totals, std::ostream& out) {
+  Json document;
+  document["directory"] = utf8Path(options.directory);
+  document["files"] = Json::array();
+  for (const FileReport& report : reports) {
+    Json file;
+    file["name"] = report.name;
+    file["path"] = escapeInvalidUtf8(utf8Path(report.path));
+    file["entries"] = report.entries;
+    file["problems"] = Json::array();
+    for (const Problem& problem : report.problems) file["problems"].push_back(toJson(problem));
+    document["files"].push_back(std::move(file));
+  }
+  document["summary"] = {{"files", totals.files},
+                         {"entries", totals.entries},
+                         {"errors", totals.errors},
+                         {"warnings", totals.warnings}};
+  out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+void writeCheckText(const std::vector<FileReport>& reports, const Totals& totals,
+                    std::ostream& out) {
+  for (const FileReport& report : reports) {
+    for (const Problem& problem : report.problems) writeProblemLine(out, report.path, problem);
+  }
+  out << "checked " << totals.files << (totals.files == 1 ? " file, " : " files, ")
+      << totals.entries << (totals.entries == 1 ? " entry: " : " entries: ") << totals.errors
+      << (totals.errors == 1 ? " error, " : " errors, ") << totals.warnings
+      << (totals.warnings == 1 ? " warning" : " warnings") << '\n';
+}
+
+// The reports of the files, each file read once.
+std::vector<FileReport> checkFiles(const CheckOptions& options, const FindingFilter& filter,
+                                   std::ostream& err, std::size_t& found) {
+  std::vector<FoundFile> files = filesToCheck(options);
+  found = files.size();
+  if (!filter.settings().ignoredPaths.empty()) {
+    std::erase_if(files, [&](const FoundFile& file) {
+      return filter.settings().ignoresPath(relativePath(file.path, options.directory));
+    });
+  }
   std::vector<FileReport> reports;
   reports.reserve(files.size());
-  Totals totals;
   ProgressLine progress(err, files.size());
   const bool showProgress = options.progress && files.size() > 20;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const FoundFile& file = files[i];
     reports.push_back(file.kind == FoundFile::Kind::File ? analyseFile(file.name, file.path).report
                                                          : problemReport(file));
-    totals.add(reports.back());
     if (showProgress) progress.update(i + 1);
   }
   if (showProgress) progress.clear();
-  if (files.empty()) {
-    err << "orv-localize: no " << localizationExtension() << " file below "
-        << options.directory.string() << '\n';
-  }
+  return reports;
+}
 
-  if (options.format == CheckFormat::Json) {
-    Json document;
-    document["directory"] = utf8Path(options.directory);
-    document["files"] = Json::array();
-    for (const FileReport& report : reports) {
-      Json file;
-      file["name"] = report.name;
-      file["path"] = utf8Path(report.path);
-      file["entries"] = report.entries;
-      file["problems"] = Json::array();
-      for (const Problem& problem : report.problems) file["problems"].push_back(toJson(problem));
-      document["files"].push_back(std::move(file));
-    }
-    document["summary"] = {{"files", totals.files},
-                           {"entries", totals.entries},
-                           {"errors", totals.errors},
-                           {"warnings", totals.warnings}};
-    out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-  } else {
-    for (const FileReport& report : reports) {
-      for (const Problem& problem : report.problems) writeProblemLine(out, report.path, problem);
-    }
-    out << "checked " << totals.files << (totals.files == 1 ? " file, " : " files, ")
-        << totals.entries << (totals.entries == 1 ? " entry: " : " entries: ") << totals.errors
-        << (totals.errors == 1 ? " error, " : " errors, ") << totals.warnings
-        << (totals.warnings == 1 ? " warning" : " warnings") << '\n';
+}  // namespace
+
+int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+  std::optional<FindingFilter> filter;
+  try {
+    filter.emplace(resolveRules(options.rules, options.directory), options.rules,
+                   options.directory);
+  } catch (const std::exception& error) {
+    err << "orv-localize check: " << error.what() << '\n';
+    return exit_status::kError;
   }
-  if (files.empty() && options.strict) return exit_status::kNo;
-  return totals.status(options.strict);
+  std::size_t found = 0;
+  std::vector<FileReport> reports = checkFiles(options, *filter, err, found);
+  if (found == 0) {
+    err << "orv-localize: no " << localizationExtension() << " file below "
+        << displayPath(options.directory) << '\n';
+  }
+  Totals totals;
+  std::vector<Finding> findings;
+  for (FileReport& report : reports) {
+    std::erase_if(report.problems,
+                  [&](Problem& problem) { return !filter->keep(problem, report.path, ""); });
+    totals.add(report);
+  }
+  const MachineFormat machine = options.format == CheckFormat::Sarif    ? MachineFormat::Sarif
+                                : options.format == CheckFormat::Github ? MachineFormat::Github
+                                                                        : MachineFormat::None;
+  for (const FileReport& report : reports) {
+    if (!FindingFilter::needsFindings(machine, options.rules)) break;
+    for (const Problem& problem : report.problems)
+      findings.push_back(filter->finding(problem, report.path, ""));
+  }
+  return finishRun("check", machine, options.output, options.rules, *filter, findings, out, err,
+                   [&](std::ostream& buffer) {
+                     if (options.format == CheckFormat::Json) {
+                       writeCheckJson(options, reports, totals, buffer);
+                     } else {
+                       writeCheckText(reports, totals, buffer);
+                     }
+                   })
+             ? (found == 0 && options.strict ? exit_status::kNo : totals.status(options.strict))
+             : exit_status::kError;
 }
 
 int runDump(const fs::path& directory, const std::string& file, DumpFormat format,

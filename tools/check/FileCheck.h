@@ -3,6 +3,7 @@
 #define ORV_TOOLS_CHECK_FILECHECK_H_
 
 #include "common/Report.h"
+#include "common/Rules.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -11,8 +12,9 @@
 
 namespace orv::tools {
 
-/// What `check` writes: gcc-style lines with a summary, or one JSON document.
-enum class CheckFormat { Text, Json };
+/// What `check` writes: gcc-style lines with a summary, one JSON document,
+/// SARIF 2.1.0 or GitHub annotations.
+enum class CheckFormat { Text, Json, Sarif, Github };
 /// What `dump` writes: one "Id<TAB>text" line per entry, or one JSON object.
 enum class DumpFormat { Tsv, Json };
 
@@ -24,15 +26,18 @@ struct CheckOptions {
   /// takes it, read from `directory`.
   std::vector<std::string> files;
   CheckFormat format = CheckFormat::Text;
-  bool strict = false;    // warnings count as problems, and so does finding no file
-  bool progress = false;  // show a progress line on `err` for many files
+  std::filesystem::path output;  // empty: `out`; else written whole or not at all
+  RuleOptions rules;             // which findings, how severe, the baseline
+  bool strict = false;           // warnings count as problems, and so does finding no file
+  bool progress = false;         // show a progress line on `err` for many files
 };
 
 /// True when `argument` of `check` is a path rather than a name.
 bool isPathArgument(const std::string& argument);
 
 /// Checks the files and writes the findings to `out`; returns the exit
-/// status: 0 nothing wrong, 1 problems found. Throws
+/// status: 0 nothing wrong, 1 problems found, 2 a bad configuration or a
+/// failed write. Throws
 /// std::filesystem::filesystem_error when the folder cannot be listed.
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 

@@ -15,8 +15,12 @@ class App;
 namespace orv::tools {
 
 CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options);
+/// The options that choose findings: --config, --only, --ignore,
+/// --severity, --baseline, --write-baseline.
+void addRuleOptions(CLI::App* command, RuleOptions& rules);
 CLI::App* addExportCommand(CLI::App& app, ExportOptions& options);
 CLI::App* addImportCommand(CLI::App& app, ImportOptions& options);
+CLI::App* addAcceptCommand(CLI::App& app, AcceptOptions& options);
 
 }  // namespace orv::tools
 

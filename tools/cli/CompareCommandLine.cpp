@@ -10,21 +10,40 @@ namespace orv::tools {
 CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
   CLI::App* command = app.add_subcommand(
       "compare", "Hold every language folder of the root against the reference language");
-  command->add_option("-r,--reference", options.reference, "The reference language's folder")
-      ->required();
+  command->add_option("-r,--reference", options.reference,
+                      "The reference language's folder (default: the configuration file's)");
   command->add_option("LANG", options.languages,
                       "Languages to compare (default: every other folder with *.localize files)");
-  addFormatOption<CompareFormat>(
-      command, "Output format",
-      {{"text", CompareFormat::Text}, {"json", CompareFormat::Json}, {"html", CompareFormat::Html}},
-      options.format);
+  addFormatOption<CompareFormat>(command, "Output format",
+                                 {{"text", CompareFormat::Text},
+                                  {"json", CompareFormat::Json},
+                                  {"html", CompareFormat::Html},
+                                  {"sarif", CompareFormat::Sarif},
+                                  {"github", CompareFormat::Github}},
+                                 options.format);
   command->add_option("-o,--output", options.output, "Write to FILE (whole or not at all)")
       ->check(CLI::Validator(
           [](const std::string& name) { return name.empty() ? "an empty name" : std::string(); },
           ""));
   command->add_flag("--strict", options.strict, "Count warnings as problems");
   command->add_flag("--identical", options.identical, "Report texts equal to the reference's");
+  command
+      ->add_option("--fail-under", options.rules.failUnder,
+                   "Fail when a language is less complete than PERCENT")
+      ->check(CLI::Range(0.0, 100.0));
+  addRuleOptions(command, options.rules);
   return command;
+}
+
+void addRuleOptions(CLI::App* command, RuleOptions& rules) {
+  command->add_option("--config", rules.config,
+                      "Configuration file (default: .orv-localize.toml in the root or above)");
+  command->add_option("--only", rules.only, "Report only these kinds (KIND,...)");
+  command->add_option("--ignore", rules.ignore, "Do not report these kinds (KIND,...)");
+  command->add_option("--severity", rules.severities, "KIND=error|warning|off");
+  command->add_option("--baseline", rules.baseline, "Report only findings not in FILE");
+  command->add_option("--write-baseline", rules.writeBaseline,
+                      "Record today's findings in FILE (whole or not at all)");
 }
 
 }  // namespace orv::tools

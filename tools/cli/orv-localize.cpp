@@ -171,11 +171,16 @@ Command addCheck(CLI::App& app, DirectoryChoice& directory) {
                       "File names (read from the folder) or paths (an argument that ends in\n"
                       ".localize or names an existing file), so that a shell glob works;\n"
                       "default: every *.localize below the folder");
-  tools::addFormatOption<tools::CheckFormat>(
-      command, "Output format",
-      {{"text", tools::CheckFormat::Text}, {"json", tools::CheckFormat::Json}}, options->format);
+  tools::addFormatOption<tools::CheckFormat>(command, "Output format",
+                                             {{"text", tools::CheckFormat::Text},
+                                              {"json", tools::CheckFormat::Json},
+                                              {"sarif", tools::CheckFormat::Sarif},
+                                              {"github", tools::CheckFormat::Github}},
+                                             options->format);
+  command->add_option("-o,--output", options->output, "Write to FILE (whole or not at all)");
   command->add_flag("--strict", options->strict,
                     "Count warnings as problems, and finding no file at all");
+  tools::addRuleOptions(command, options->rules);
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
             bool namesOnly = options->files.empty();
             for (const std::string& file : options->files) {
@@ -235,6 +240,16 @@ Command addImport(CLI::App& app, DirectoryChoice& directory) {
           }};
 }
 
+Command addAccept(CLI::App& app, DirectoryChoice& directory) {
+  auto options = std::make_shared<tools::AcceptOptions>();
+  CLI::App* command = tools::addAcceptCommand(app, *options);
+  directory.addTo(command);
+  return {command, [options, &directory](std::ostream& out, std::ostream& err) {
+            options->root = directory.require();
+            return tools::runAccept(*options, out, err);
+          }};
+}
+
 // Parses the command line and runs the command; returns the exit status.
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CLI::App app{
@@ -254,7 +269,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   const std::vector<Command> commands = {addGet(app, directory),     addHas(app, directory),
                                          addCheck(app, directory),   addDump(app, directory),
                                          addCompare(app, directory), addExport(app, directory),
-                                         addImport(app, directory)};
+                                         addImport(app, directory),  addAccept(app, directory)};
   // Set after the commands, so that they do not inherit it: what is left
   // over at the top is an unknown command or option, said so below.
   app.allow_extras();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,23 @@ void appendHex(std::string& out, std::uint32_t value, std::size_t width, HexCase
 /// Escapes tab, line ends, backslash and other control bytes as \t, \n, \r,
 /// \\ and \xHH, so that a text fits on one line or one TSV field.
 std::string escapeField(std::string_view text);
+/// The inverse of escapeField: nothing for a field it cannot have written
+/// (a raw control byte, an escape it does not write, uppercase hex digits).
+std::optional<std::string> unescapeField(std::string_view field);
 
 /// `bytes` with each byte that is not part of well-formed UTF-8 shown as
 /// \xHH, so that a name or an Id can be shown in text and JSON.
 std::string escapeInvalidUtf8(std::string_view bytes);
+
+/// A file or folder name for text output, escaped as Ids are: control
+/// bytes, line ends and backslash as in escapeField, bytes that are not
+/// UTF-8 as \xHH.
+std::string displayName(std::string_view bytes);
+
+/// `text` made safe for one line of text output: control characters (C0,
+/// DEL and C1, also line ends) and bytes that are not UTF-8 shown as \xHH,
+/// everything else as it is (backslashes too: the text may hold escapes).
+std::string terminalSafe(std::string_view text);
 
 /// `id` escaped and in double quotes, for messages.
 std::string quotedId(std::string_view id);

@@ -3,6 +3,7 @@
 #include "common/LineIndex.h"
 
 #include "common/LocalizationFiles.h"
+#include "common/WellFormed.h"
 #include "common/XmlParseError.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
@@ -10,11 +11,9 @@
 #include "orv/utilities/internal/Utf8.h"
 #include "orv/xml/File.h"
 
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
-
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -138,76 +137,6 @@ std::string describeParseError(std::string_view text, const std::string& descrip
   return message;
 }
 
-// --- Well-formedness, as a conforming parser sees it ----------------------
-
-// libxml2 never fetches anything: no network, no DTD, no external entity.
-xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
-  return nullptr;
-}
-
-struct FirstXmlError {
-  bool found = false;
-  std::string message;
-  std::ptrdiff_t offset = -1;              // in the text given to libxml2
-  const xmlParserCtxt* context = nullptr;  // the document's parser
-};
-
-thread_local FirstXmlError* currentXmlError = nullptr;
-
-void recordXmlError(void*, xmlErrorPtr error) {
-  if (currentXmlError == nullptr || currentXmlError->found || error == nullptr ||
-      error->level < XML_ERR_ERROR) {
-    return;
-  }
-  currentXmlError->found = true;
-  std::string message = error->message != nullptr ? error->message : "error";
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  currentXmlError->message = std::move(message);
-  // The place in the document itself (its parser's first input), also when
-  // the error is found inside an entity's text, which libxml2 parses apart.
-  const xmlParserCtxt* context = currentXmlError->context;
-  if (context != nullptr && context->inputNr > 0 && context->inputTab != nullptr) {
-    const xmlParserInput* document = context->inputTab[0];
-    if (document != nullptr && document->cur != nullptr && document->base != nullptr) {
-      currentXmlError->offset = document->cur - document->base;
-    }
-  }
-}
-
-// The first error libxml2 finds in `text`, the UTF-8 text the library
-// parsed, read as a conforming parser reads it: entities not substituted,
-// nothing loaded. Its offset indexes `text`, so that its line is counted
-// as every other line is (libxml2's own count misses CR-only line ends).
-FirstXmlError firstWellFormednessError(std::string_view text) {
-  static std::once_flag setup;
-  std::call_once(setup, [] {
-    xmlInitParser();
-    xmlSetExternalEntityLoader(refuseExternalEntity);
-  });
-  FirstXmlError first;
-  // libxml2 steps over a byte-order mark without counting it in offsets.
-  const std::size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  text.remove_prefix(bom);
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return first;
-  xmlParserCtxtPtr context = xmlNewParserCtxt();
-  if (context == nullptr) throw std::bad_alloc();
-  context->sax->serror = recordXmlError;
-  first.context = context;
-  currentXmlError = &first;
-  const xmlDocPtr document = xmlCtxtReadMemory(
-      context, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
-  currentXmlError = nullptr;
-  if (document != nullptr) xmlFreeDoc(document);
-  if (!first.found && (context->wellFormed == 0)) {
-    first.found = true;
-    first.message = "not well-formed";
-  }
-  xmlFreeParserCtxt(context);
-  if (first.offset >= 0) first.offset += static_cast<std::ptrdiff_t>(bom);
-  return first;
-}
-
 // --- What the library does with an entry's text ---------------------------
 
 std::string describeNode(const xml::const_Node& node) {
@@ -257,22 +186,25 @@ bool isPredefinedEntity(std::string_view name) {
 }
 
 // Scans the source of a text node, from `start` in `text` to the next '<'.
+// Every search stays inside the node's own source, so that a file's scans
+// together read each byte once, however many entries it has.
 std::vector<ReferenceFinding> findReferences(std::string_view text, std::size_t start) {
   std::vector<ReferenceFinding> found;
   const std::size_t end = std::min(text.find('<', start), text.size());
-  for (std::size_t at = text.find('&', start); at < end; at = text.find('&', at + 1)) {
-    const std::size_t semicolon = text.find(';', at);
-    if (semicolon >= end || semicolon - at > 64) continue;  // a bare '&': not well-formed
-    const std::string_view body = text.substr(at + 1, semicolon - at - 1);
-    const std::string reference(text.substr(at, semicolon - at + 1));
+  const std::string_view node = text.substr(start, end - start);
+  for (std::size_t at = node.find('&'); at != std::string_view::npos; at = node.find('&', at + 1)) {
+    const std::size_t semicolon = node.substr(at, 65).find(';');
+    if (semicolon == std::string_view::npos) continue;  // a bare '&': not well-formed
+    const std::string_view body = node.substr(at + 1, semicolon - 1);
+    const std::string reference(node.substr(at, semicolon + 1));
     if (body.starts_with('#')) {
       const bool hex = body.size() > 1 && body[1] == 'x';
       const std::string_view digits = body.substr(hex ? 2 : 1);
       if (!digits.empty() && digits.find_first_not_of('0') == std::string_view::npos) {
-        found.push_back({ProblemKind::NulReference, reference, at});
+        found.push_back({ProblemKind::NulReference, reference, start + at});
       }
     } else if (!body.empty() && !isPredefinedEntity(body)) {
-      found.push_back({ProblemKind::UnexpandedEntity, reference, at});
+      found.push_back({ProblemKind::UnexpandedEntity, reference, start + at});
     }
   }
   return found;
@@ -305,7 +237,71 @@ std::size_t countChildElements(const xml::const_Element& element) {
   return count;
 }
 
+// The value of attribute `name` of `element`, or empty.
+std::string_view attributeOf(const xml::const_Element& element, std::string_view name) {
+  const std::optional<xml::const_Attr> attribute = element.AttributeNodeGet(name);
+  return attribute ? attribute->getValueView() : std::string_view();
+}
+
+// The per-entry conventions the tool honours and the library ignores.
+void readConventions(const xml::const_Element& element, AnalysedEntry& entry) {
+  entry.formatted = attributeOf(element, "formatted") != "false";
+  entry.translatable = attributeOf(element, "translatable") != "false" &&
+                       attributeOf(element, "translate") != "no" &&
+                       attributeOf(element, "its:translate") != "no";
+  std::string_view kinds = attributeOf(element, "suppress");
+  while (!kinds.empty()) {
+    const std::size_t comma = std::min(kinds.find_first_of(", "), kinds.size());
+    if (comma > 0) entry.suppressed.emplace_back(kinds.substr(0, comma));
+    kinds.remove_prefix(std::min(comma + 1, kinds.size()));
+  }
+}
+
+// Id-less elements are many where a file keeps notes beside its entries:
+// one finding per element name, counting them.
+class MissingIds {
+ public:
+  void add(std::vector<Problem>& problems, const std::string& tag, long line, long column) {
+    const auto [it, inserted] = first_.try_emplace(tag, problems.size(), 0);
+    if (++it->second.second > 1) return;
+    Problem problem{Severity::Warning, ProblemKind::MissingId, line,
+                    "<" + tag + "> has no Id attribute and is skipped", std::nullopt};
+    problem.column = column;
+    problems.push_back(std::move(problem));
+  }
+  void finish(std::vector<Problem>& problems) const {
+    for (const auto& [tag, where] : first_) {
+      if (where.second < 2) continue;
+      problems[where.first].message = std::to_string(where.second) + " <" + tag +
+                                      "> elements without Id are skipped; the first is here";
+    }
+  }
+
+ private:
+  std::map<std::string, std::pair<std::size_t, std::size_t>> first_;  // problem index, count
+};
+
 }  // namespace
+
+bool isTranslatable(const AnalysedEntry& entry) noexcept {
+  return entry.translatable;
+}
+
+std::vector<AnalysedEntry> translatableEntries(const std::vector<AnalysedEntry>& entries) {
+  std::vector<AnalysedEntry> kept;
+  kept.reserve(entries.size());
+  std::copy_if(entries.begin(), entries.end(), std::back_inserter(kept), isTranslatable);
+  return kept;
+}
+
+bool isSuppressed(const AnalysedEntry& entry, std::string_view kind) noexcept {
+  return std::find(entry.suppressed.begin(), entry.suppressed.end(), kind) !=
+         entry.suppressed.end();
+}
+
+bool isSuppressed(const AnalysedEntry& entry, ProblemKind kind) noexcept {
+  return !entry.suppressed.empty() && isSuppressed(entry, kindName(kind));
+}
 
 AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
   AnalysedFile result;
@@ -350,7 +346,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
                 (file.getReplacedSequences() == 1 ? " byte sequence is" : " byte sequences are") +
                 " not valid " + file.getEncoding() + " and read as U+FFFD; the first is here");
   }
-  if (const FirstXmlError error = firstWellFormednessError(text); error.found) {
+  if (const XmlError error = firstWellFormednessError(text); error.found) {
     problem(Severity::Warning, ProblemKind::NotWellFormed, lines.place(error.offset),
             "not well-formed XML: " + error.message +
                 "; the library reads it, but translation tools and other XML parsers refuse it");
@@ -377,14 +373,14 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
   });
 
   std::map<std::string, long, utilities::detail::BytewiseLess> firstLines;
+  MissingIds missingIds;
   format::localization::detail::visitEntries(*entries, [&](const EntryCandidate& entry) {
     const long line = lines.line(entry.element.getSourceOffset());
     const Place place{line, lines.place(markupOffset(entry.element)).column};
     const std::string tag = entry.element.getTagName();
     switch (entry.skip) {
       case EntrySkip::MissingId:
-        problem(Severity::Warning, ProblemKind::MissingId, place,
-                "<" + tag + "> has no Id attribute and is skipped");
+        missingIds.add(report.problems, tag, place.line, place.column);
         return;
       case EntrySkip::EmptyId:
         problem(Severity::Warning, ProblemKind::EmptyId, place,
@@ -419,12 +415,16 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
       const char* what = kind == xml::NodeType::Element   ? "an element"
                          : kind == xml::NodeType::Comment ? "a comment"
                                                           : "not text";
-      problem(Severity::Warning, ProblemKind::NotText, place,
-              "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
-                  escapeField(textValue) + "\"",
-              id);
-    }
-    if (const std::optional<xml::const_Node> next = firstChild.NextSiblingGet()) {
+      // One finding for one cause: what else the entry holds is said here.
+      const std::optional<xml::const_Node> next = firstChild.NextSiblingGet();
+      problem(
+          Severity::Warning, ProblemKind::NotText, place,
+          "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
+              escapeField(textValue) + "\"" +
+              (next ? "; left out: " + describeNode(*next) + (next->NextSiblingGet() ? ", ..." : "")
+                    : std::string()),
+          id);
+    } else if (const std::optional<xml::const_Node> next = firstChild.NextSiblingGet()) {
       std::string leftOut;
       std::size_t count = 0;
       for (auto node = next; node; node = node->NextSiblingGet(), ++count) {
@@ -467,8 +467,18 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
                   " not valid UTF-8; the library hands the bytes on as they are",
               id);
     }
-    result.entries.push_back({id, textValue, line});
+    AnalysedEntry analysed{id, textValue, line};
+    readConventions(entry.element, analysed);
+    analysed.cut = (kind != xml::NodeType::Text && kind != xml::NodeType::CData) ||
+                   firstChild.NextSiblingGet().has_value();
+    if (!analysed.suppressed.empty()) {
+      std::erase_if(report.problems, [&](const Problem& found) {
+        return found.id == id && found.line >= line && isSuppressed(analysed, found.kind);
+      });
+    }
+    result.entries.push_back(std::move(analysed));
   });
+  missingIds.finish(report.problems);
   std::stable_sort(report.problems.begin(), report.problems.end(),
                    [](const Problem& a, const Problem& b) {
                      return a.line != b.line ? a.line < b.line : a.column < b.column;

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv::tools {
@@ -20,7 +21,24 @@ struct AnalysedEntry {
   std::string id;
   std::string text;  // as the library answers it, byte for byte
   long line;         // 1-based line of the entry element
+  // Conventions the library ignores and the tool honours (see README):
+  bool formatted = true;     // formatted="false": the text holds no printf placeholders
+  bool translatable = true;  // translatable="false", translate="no" or its:translate="no"
+  bool cut = false;          // the text is not all the entry holds (mixed content, not text)
+  std::vector<std::string> suppressed{};  // the kinds suppress="..." names for this entry
 };
+
+/// Whether `entry` is to be translated: false for translatable="false" and
+/// XLIFF/ITS translate="no". Such an entry is not demanded of a language and
+/// not exported.
+bool isTranslatable(const AnalysedEntry& entry) noexcept;
+
+/// The entries of `entries` that are to be translated, in their order.
+std::vector<AnalysedEntry> translatableEntries(const std::vector<AnalysedEntry>& entries);
+
+/// Whether the entry's suppress attribute names `kind`.
+bool isSuppressed(const AnalysedEntry& entry, std::string_view kind) noexcept;
+bool isSuppressed(const AnalysedEntry& entry, ProblemKind kind) noexcept;
 
 struct AnalysedFile {
   FileReport report;                   // report.entries == entries.size()

@@ -94,12 +94,16 @@ std::vector<FoundFile> scanLocalizationFolder(const fs::path& directory) {
     const fs::path relative = std::move(folders.back());
     folders.pop_back();
     const fs::path folder = relative.empty() ? directory : directory / relative;
-    const auto unreadable = [&](const std::error_code& error) {
+    const auto unreadable = [&](const std::error_code& error,
+                                const char* what = "a folder that cannot be listed") {
       bool valid = true;
       const std::string name = rawName(relative, valid);
       found.push_back({FoundFile::Kind::UnreadableFolder, escapeInvalidUtf8(name), folder,
-                       "a folder that cannot be listed (" + error.message() + ")"});
+                       std::string(what) + " (" + error.message() + ")"});
     };
+    // An entry that cannot be examined (below PATH_MAX, say) may be a
+    // folder: the folder it is in is reported once, never passed over.
+    bool unexamined = false;
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error) {
@@ -115,7 +119,11 @@ std::vector<FoundFile> scanLocalizationFolder(const fs::path& directory) {
       const fs::file_status own = entry.symlink_status(statusError);
       if (fs::is_directory(own)) folders.push_back(child);
       const std::string filename = entry.path().filename().generic_string();
-      if (filename.size() <= extension.size() || !filename.ends_with(extension)) continue;
+      if (filename.size() <= extension.size() || !filename.ends_with(extension)) {
+        if (statusError && !std::exchange(unexamined, true))
+          unreadable(statusError, "a folder whose entries cannot be examined");
+        continue;
+      }
 
       bool valid = true;
       std::string name = rawName(child, valid);

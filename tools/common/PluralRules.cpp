@@ -94,6 +94,8 @@ PluralRules::PluralRules(std::string_view language) {
         std::string sample = std::to_string(samples[s]);
         sample.erase(sample.find_last_not_of('0') + 1);
         if (sample.ends_with('.')) sample.pop_back();
+        // ICU gives 1000000 twice (as 1e6 and 1c6): say each number once.
+        if (s > 0 && samples[s] == samples[s - 1]) continue;
         category.examples += (category.examples.empty() ? "" : ", ") + sample;
       }
       if (found > 0) category.examples += ", ...";

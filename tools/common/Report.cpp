@@ -67,6 +67,14 @@ std::string_view kindName(ProblemKind kind) noexcept {
       return "plural-count";
     case ProblemKind::UnknownLocale:
       return "unknown-locale";
+    case ProblemKind::Outdated:
+      return "outdated";
+    case ProblemKind::Markup:
+      return "markup";
+    case ProblemKind::Untranslatable:
+      return "untranslatable";
+    case ProblemKind::ReferenceCut:
+      return "reference-cut";
   }
   return "unknown";  // not reached: every kind is named above
 }
@@ -92,20 +100,28 @@ nlohmann::ordered_json toJson(const Problem& problem) {
   item["message"] = problem.message;
   if (problem.id) item["id"] = *problem.id;
   if (problem.firstLine) item["firstLine"] = problem.firstLine;
+  if (!problem.missing.empty() || !problem.extra.empty()) {
+    item["missing"] = problem.missing;
+    item["extra"] = problem.extra;
+  }
   return item;
 }
 
 void writeProblemLine(std::ostream& out, const std::filesystem::path& path,
                       const Problem& problem) {
-  out << path.string();
+  out << displayPath(path);
   if (problem.line > 0) out << ':' << problem.line;
   if (problem.line > 0 && problem.column > 0) out << ':' << problem.column;
-  out << ": " << severityName(problem.severity) << ": " << problem.message << '\n';
+  out << ": " << severityName(problem.severity) << ": " << terminalSafe(problem.message) << '\n';
 }
 
 std::string utf8Path(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
+}
+
+std::string displayPath(const std::filesystem::path& path) {
+  return displayName(utf8Path(path));
 }
 
 }  // namespace orv::tools

@@ -59,10 +59,17 @@ enum class ProblemKind {
   ExtraPluralForm,    // extra-plural-form
   PluralCount,        // plural-count
   UnknownLocale,      // unknown-locale
+  Outdated,           // outdated: translated from a reference text that has changed since
+  Markup,             // markup
+  Untranslatable,     // untranslatable
+  ReferenceCut,       // reference-cut
 };
 
 /// The kind's word: "duplicate-id", "parse", ...
 std::string_view kindName(ProblemKind kind) noexcept;
+
+/// Every kind, in the enum's order.
+inline constexpr ProblemKind kLastProblemKind = ProblemKind::ReferenceCut;
 
 struct Problem {
   Severity severity;
@@ -72,6 +79,10 @@ struct Problem {
   std::optional<std::string> id;
   long firstLine = 0;  // for repeated Ids: the line of the entry that wins
   long column = 0;     // 1-based where known; 0 otherwise
+  // For differences of placeholders: what the text lacks and what it has
+  // beyond the reference, as the texts write them.
+  std::vector<std::string> missing{};
+  std::vector<std::string> extra{};
 };
 
 /// The findings for one localization file.
@@ -96,16 +107,20 @@ struct Totals {
 };
 
 /// One problem as a JSON object: severity, kind, line, column where known,
-/// message, then id and firstLine where present.
+/// message, then id, firstLine, missing and extra where present.
 nlohmann::ordered_json toJson(const Problem& problem);
 
 /// One problem as a gcc-style line: "PATH:LINE:COLUMN: severity: message\n",
 /// the column left out when it is not known, the line too when the problem
-/// has no place.
+/// has no place; the path as displayPath shows it, the message terminalSafe.
 void writeProblemLine(std::ostream& out, const std::filesystem::path& path, const Problem& problem);
 
 /// The path as UTF-8 bytes, for JSON and messages.
 std::string utf8Path(const std::filesystem::path& path);
+
+/// A file or folder path for text output, escaped as Ids are (see
+/// displayName).
+std::string displayPath(const std::filesystem::path& path);
 
 }  // namespace orv::tools
 

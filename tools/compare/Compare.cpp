@@ -5,6 +5,7 @@
 #include "common/LocalizationFiles.h"
 #include "common/Parallel.h"
 #include "common/PluralRules.h"
+#include "compare/Outdated.h"
 #include "compare/Placeholders.h"
 
 #include <algorithm>
@@ -38,11 +39,15 @@ struct ReferencePlural {
   // The keys of the placeholders that carry the count, which a form for
   // one number alone may leave out.
   std::vector<std::string> countKeys;
+  // What the reference's own forms for one number leave out ("Seen once"
+  // for "Seen %s times"): a translation's form for one number may too.
+  std::vector<std::string> droppable;
 };
 
 // One reference file, read once and prepared for every language.
 struct ReferenceFile {
   AnalysedFile file;
+  PlaceholderFamilies families = kAllPlaceholderFamilies;
   std::vector<std::vector<Placeholder>> placeholders;  // per entry
   // Plural messages by name.
   std::unordered_map<std::string_view, ReferencePlural> plurals;
@@ -70,23 +75,35 @@ std::size_t fullestForm(const ReferenceFile& reference, const std::array<std::si
   return best;
 }
 
-// The placeholder that carries a plural's count: the first integer one, or
-// the only one.
+// The placeholder that carries a plural's count: the first integer one. A
+// string (an application's name) is never the count.
 const Placeholder* countPlaceholder(const std::vector<Placeholder>& placeholders) {
   for (const Placeholder& p : placeholders) {
     if (p.integer) return &p;
   }
-  return placeholders.size() == 1 ? &placeholders.front() : nullptr;
+  return nullptr;
 }
 
-ReferenceFile prepareReference(AnalysedFile file, const PluralRules& rules) {
+// The families to read in an entry: formatted="false" on either side means
+// that the text holds no printf placeholders ("96%-a" is text).
+PlaceholderFamilies entryFamilies(PlaceholderFamilies families, const AnalysedEntry& reference,
+                                  const AnalysedEntry* translation = nullptr) {
+  if (!reference.formatted || (translation != nullptr && !translation->formatted))
+    families &= ~static_cast<unsigned>(PlaceholderFamily::Printf);
+  return families;
+}
+
+ReferenceFile prepareReference(AnalysedFile file, const PluralRules& rules,
+                               PlaceholderFamilies families) {
   ReferenceFile reference;
   reference.file = std::move(file);
+  reference.families = families;
   const std::vector<AnalysedEntry>& entries = reference.file.entries;
   reference.placeholders.reserve(entries.size());
   reference.isPluralForm.assign(entries.size(), false);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    reference.placeholders.push_back(scanPlaceholders(entries[i].text));
+    reference.placeholders.push_back(
+        scanPlaceholders(entries[i].text, entryFamilies(families, entries[i])));
     if (const std::optional<PluralForm> form = pluralFormOf(entries[i].id)) {
       auto [it, inserted] = reference.plurals.try_emplace(form->message);
       if (inserted) it->second.forms.fill(kNone);
@@ -105,8 +122,9 @@ ReferenceFile prepareReference(AnalysedFile file, const PluralRules& rules) {
         continue;
       for (const Placeholder& p :
            comparePlaceholders(expected, reference.placeholders[plural.forms[c]]).missing) {
-        if (std::find(plural.countKeys.begin(), plural.countKeys.end(), p.key) ==
-            plural.countKeys.end()) {
+        plural.droppable.push_back(p.key);
+        if (p.integer && std::find(plural.countKeys.begin(), plural.countKeys.end(), p.key) ==
+                             plural.countKeys.end()) {
           plural.countKeys.push_back(p.key);
         }
       }
@@ -117,6 +135,28 @@ ReferenceFile prepareReference(AnalysedFile file, const PluralRules& rules) {
     }
   }
   return reference;
+}
+
+// The spellings of `placeholders`, for the JSON lists.
+std::vector<std::string> spellings(const std::vector<Placeholder>& placeholders) {
+  std::vector<std::string> out;
+  out.reserve(placeholders.size());
+  for (const Placeholder& p : placeholders) out.push_back(p.spelling);
+  return out;
+}
+
+// A difference split by cause: inline tags are a kind of their own.
+std::pair<PlaceholderDifference, PlaceholderDifference> splitMarkup(PlaceholderDifference all) {
+  PlaceholderDifference markup;
+  const auto move = [](std::vector<Placeholder>& from, std::vector<Placeholder>& to) {
+    for (Placeholder& p : from) {
+      if (p.family == PlaceholderFamily::Markup) to.push_back(std::move(p));
+    }
+    std::erase_if(from, [](const Placeholder& p) { return p.family == PlaceholderFamily::Markup; });
+  };
+  move(all.missing, markup.missing);
+  move(all.extra, markup.extra);
+  return {std::move(all), std::move(markup)};
 }
 
 class FileComparer {
@@ -140,7 +180,9 @@ class FileComparer {
     std::set<std::string_view> pluralsDone;
     const std::vector<AnalysedEntry>& referenceEntries = reference_.file.entries;
     for (std::size_t r = 0; r < referenceEntries.size(); ++r) {
-      if (reference_.isPluralForm[r]) {
+      if (!isTranslatable(referenceEntries[r])) {
+        checkUntranslatable(r);
+      } else if (reference_.isPluralForm[r]) {
         const std::string_view message = pluralFormOf(referenceEntries[r].id)->message;
         if (pluralsDone.insert(message).second)
           comparePlural(message, reference_.plurals.at(message));
@@ -159,9 +201,15 @@ class FileComparer {
  private:
   CompareCounts& counts() { return result_.counts; }
 
-  void add(Severity severity, ProblemKind kind, std::size_t translationEntry, std::string message) {
+  // Adds a finding on translation entry `translationEntry` unless that
+  // entry or the reference's (`r`, where there is one) suppresses its kind.
+  bool add(Severity severity, ProblemKind kind, std::size_t translationEntry, std::string message,
+           std::size_t r = kNone) {
     const AnalysedEntry& entry = translation_.entries[translationEntry];
+    if (isSuppressed(entry, kind) || (r != kNone && isSuppressed(reference_.file.entries[r], kind)))
+      return false;
     push({severity, kind, entry.line, std::move(message), entry.id}, result_.path);
+    return true;
   }
   void push(Problem problem, const fs::path& path) {
     counts().count(problem);
@@ -175,26 +223,108 @@ class FileComparer {
     return found->second;
   }
 
+  // An entry the reference marks as not to be translated: not needed; a
+  // translation of it is answered by the library all the same.
+  void checkUntranslatable(std::size_t r) {
+    const AnalysedEntry& entry = reference_.file.entries[r];
+    const std::optional<std::size_t> t = find(entry.id);
+    if (!t) return;
+    ++counts().extra;
+    add(Severity::Warning, ProblemKind::Untranslatable, *t,
+        "Id " + quotedId(entry.id) + " is not to be translated (the reference marks it so), but " +
+            language_ + " has a translation, which the library answers",
+        r);
+  }
+
   void compareEntry(std::size_t r) {
     const AnalysedEntry& entry = reference_.file.entries[r];
     ++counts().needed;
     const std::optional<std::size_t> t = find(entry.id);
     if (!t) {
       ++counts().missing;
+      if (isSuppressed(entry, ProblemKind::MissingEntry)) return;
       push({Severity::Error, ProblemKind::MissingEntry, entry.line,
             "Id " + quotedId(entry.id) + " is missing in " + language_, entry.id},
            result_.referencePath);
       return;
     }
     ++counts().translated;
-    const std::vector<Placeholder> placeholders = scanPlaceholders(translation_.entries[*t].text);
-    const PlaceholderDifference difference =
-        comparePlaceholders(reference_.placeholders[r], placeholders);
-    if (!difference.empty()) {
-      ++counts().faulty;
-      add(Severity::Error, ProblemKind::Placeholder, *t, placeholderMessage(entry.id, difference));
+    // A reference cut short is the reference's fault, said once on it.
+    if (!entry.cut) {
+      PlaceholderDifference difference =
+          comparePlaceholders(reference_.placeholders[r], translationPlaceholders(r, *t));
+      if (isEarlierNumerusForm(entry.id) && !looksBroken(translation_.entries[*t].text)) {
+        const std::string count = numerusCount(reference_.placeholders[r]);
+        std::erase_if(difference.missing, [&](const Placeholder& p) { return p.key == count; });
+      }
+      counts().faulty += reportDifference(*t, r, std::move(difference));
     }
     checkIdentical(r, *t);
+  }
+
+  // The count of a Qt numerus message: %n, else its first Qt argument.
+  static std::string numerusCount(const std::vector<Placeholder>& placeholders) {
+    const Placeholder* first = nullptr;
+    for (const Placeholder& p : placeholders) {
+      if (p.key == "%n") return p.key;
+      if (first == nullptr && p.family == PlaceholderFamily::Qt) first = &p;
+    }
+    return first != nullptr ? first->key : std::string();
+  }
+
+  // A placeholder written wrongly rather than left out: "% 1", or the
+  // Arabic percent sign (U+066A) for '%'.
+  static bool looksBroken(std::string_view text) {
+    if (text.find("\xD9\xAA") != std::string_view::npos) return true;
+    for (std::size_t at = text.find("% "); at != std::string_view::npos;
+         at = text.find("% ", at + 1)) {
+      if (at + 2 < text.size() && text[at + 2] >= '0' && text[at + 2] <= '9') return true;
+    }
+    return false;
+  }
+
+  // Qt's numerus forms ("Files#0", "Files#1", ...) follow the language's
+  // own rules, which we do not know: any form but the last may stand for
+  // one number alone and spell its count out, so only the last must hold
+  // it; a broken placeholder is reported all the same.
+  bool isEarlierNumerusForm(std::string_view id) const {
+    const std::size_t hash = id.rfind('#');
+    if (hash == std::string_view::npos || hash + 1 == id.size() ||
+        id.find_first_not_of("0123456789", hash + 1) != std::string_view::npos ||
+        id.size() - hash > 3)
+      return false;
+    const int next = std::stoi(std::string(id.substr(hash + 1))) + 1;
+    return index_.contains(std::string(id.substr(0, hash + 1)) + std::to_string(next));
+  }
+
+  std::vector<Placeholder> translationPlaceholders(std::size_t r, std::size_t t) const {
+    const AnalysedEntry& entry = translation_.entries[t];
+    return scanPlaceholders(entry.text,
+                            entryFamilies(reference_.families, reference_.file.entries[r], &entry));
+  }
+
+  // Reports a difference as a placeholder and a markup finding; returns
+  // whether the entry is faulty.
+  bool reportDifference(std::size_t t, std::size_t r, PlaceholderDifference difference) {
+    if (difference.empty()) return false;
+    const std::string& id = translation_.entries[t].id;
+    auto [placeholders, markup] = splitMarkup(std::move(difference));
+    bool faulty = false;
+    if (!placeholders.empty() && add(Severity::Error, ProblemKind::Placeholder, t,
+                                     differenceMessage(id, "placeholders", placeholders), r)) {
+      faulty = true;
+      attachLists(placeholders);
+    }
+    if (!markup.empty() && add(Severity::Warning, ProblemKind::Markup, t,
+                               differenceMessage(id, "inline tags", markup), r)) {
+      attachLists(markup);
+    }
+    return faulty;
+  }
+
+  void attachLists(const PlaceholderDifference& difference) {
+    result_.problems.back().problem.missing = spellings(difference.missing);
+    result_.problems.back().problem.extra = spellings(difference.extra);
   }
 
   void checkIdentical(std::size_t r, std::size_t t) {
@@ -202,12 +332,14 @@ class FileComparer {
     if (!identical_ || text != translation_.entries[t].text) return;
     add(Severity::Warning, ProblemKind::Identical, t,
         "Id " + quotedId(translation_.entries[t].id) + " has the reference's text \"" +
-            escapeField(text.substr(0, 60)) + (text.size() > 60 ? "...\"" : "\""));
+            escapeField(text.substr(0, 60)) + (text.size() > 60 ? "...\"" : "\""),
+        r);
   }
 
-  static std::string placeholderMessage(std::string_view id,
-                                        const PlaceholderDifference& difference) {
-    std::string message = "Id " + quotedId(id) + ": placeholders differ from the reference's:";
+  static std::string differenceMessage(std::string_view id, std::string_view what,
+                                       const PlaceholderDifference& difference) {
+    std::string message =
+        "Id " + quotedId(id) + ": " + std::string(what) + " differ from the reference's:";
     if (!difference.missing.empty())
       message += " missing " + describePlaceholders(difference.missing);
     if (!difference.missing.empty() && !difference.extra.empty()) message += ";";
@@ -216,58 +348,76 @@ class FileComparer {
   }
 
   void comparePlural(std::string_view message, const ReferencePlural& plural) {
-    const std::array<std::size_t, 6>& referenceForms = plural.forms;
     const std::string name(message);
     std::array<std::size_t, 6> forms;
     for (std::size_t c = 0; c < forms.size(); ++c) {
       forms[c] = find(name + "#" + std::string(kPluralCategories[c])).value_or(kNone);
     }
-    const std::size_t needed = neededForms(rules_);
+    // Without rules of its own, a language is held to none: the forms it
+    // has are what it needs, and no plural finding is built on root rules.
+    const bool known = rules_.known();
+    const std::size_t present = presentForms(forms, !known);
+    const std::size_t needed = known ? neededForms(rules_) : std::max<std::size_t>(present, 1);
     counts().needed += needed;
-    const std::vector<Placeholder>& expected = reference_.placeholders[plural.fullest];
-
-    std::string lacking;
-    std::size_t firstPresent = kNone;
-    for (std::size_t c = 0; c < forms.size(); ++c) {
-      if (forms[c] == kNone) {
-        if (rules_.has(c))
-          lacking += (lacking.empty() ? "" : ", ") + std::string(kPluralCategories[c]);
-        continue;
-      }
-      if (firstPresent == kNone) firstPresent = forms[c];
-      const AnalysedEntry& entry = translation_.entries[forms[c]];
-      if (!rules_.has(c)) {
-        ++counts().extra;
-        add(Severity::Warning, ProblemKind::ExtraPluralForm, forms[c],
-            "Id " + quotedId(entry.id) + ": " + language_ + " has no plural form \"" +
-                std::string(kPluralCategories[c]) + "\" (its forms: " + rules_.categoryList() +
-                ")");
-        continue;
-      }
-      ++counts().translated;
-      checkPluralForm(c, forms[c], expected, plural.countKeys);
-      if (referenceForms[c] != kNone) checkIdentical(referenceForms[c], forms[c]);
-    }
-    const std::size_t lackingCount = needed - std::min(needed, presentNeeded(forms));
-    counts().missing += lackingCount;
-    if (lackingCount == 0) return;
-    if (firstPresent == kNone) {
-      const AnalysedEntry& first = reference_.file.entries[fullestOrFirst(referenceForms)];
+    if (present == 0) {
+      counts().missing += needed;
+      const AnalysedEntry& first = reference_.file.entries[fullestOrFirst(plural.forms)];
+      if (isSuppressed(first, ProblemKind::MissingEntry)) return;
       push({Severity::Error, ProblemKind::MissingEntry, first.line,
             "plural " + quotedId(message) + " is missing in " + language_ +
-                ", which needs the forms " + lacking,
+                (known ? ", which needs the forms " + rules_.categoryList() : std::string()),
             first.id},
            result_.referencePath);
       return;
     }
-    add(Severity::Error, ProblemKind::MissingPluralForm, firstPresent,
-        "plural " + quotedId(message) + " lacks the form" + (lackingCount == 1 ? " " : "s ") +
-            lacking + " that " + language_ + " needs");
+    std::size_t anchor = kNone;  // a present form, where lacking ones are reported
+    for (std::size_t c = 0; c < forms.size(); ++c) {
+      if (forms[c] == kNone) continue;
+      if (anchor == kNone) anchor = forms[c];
+      comparePresentForm(c, forms[c], plural, known);
+    }
+    counts().missing += needed - std::min(needed, present);
+    if (known) reportLackingForms(message, forms, anchor);
   }
 
-  std::size_t presentNeeded(const std::array<std::size_t, 6>& forms) const {
+  void comparePresentForm(std::size_t c, std::size_t t, const ReferencePlural& plural, bool known) {
+    const AnalysedEntry& entry = translation_.entries[t];
+    if (known && !rules_.has(c)) {
+      ++counts().extra;
+      add(Severity::Warning, ProblemKind::ExtraPluralForm, t,
+          "Id " + quotedId(entry.id) + ": " + language_ + " has no plural form \"" +
+              std::string(kPluralCategories[c]) + "\" (its forms: " + rules_.categoryList() + ")",
+          plural.forms[c]);
+      return;
+    }
+    ++counts().translated;
+    if (!reference_.file.entries[plural.fullest].cut) checkPluralForm(c, t, plural, known);
+    if (plural.forms[c] != kNone) checkIdentical(plural.forms[c], t);
+  }
+
+  // One finding per form to add, naming the Id it should have.
+  void reportLackingForms(std::string_view message, const std::array<std::size_t, 6>& forms,
+                          std::size_t anchor) {
+    for (std::size_t c = 0; c < forms.size(); ++c) {
+      if (forms[c] != kNone || !rules_.has(c)) continue;
+      const std::string id = std::string(message) + "#" + std::string(kPluralCategories[c]);
+      if (isSuppressed(translation_.entries[anchor], ProblemKind::MissingPluralForm)) continue;
+      Problem problem{Severity::Error, ProblemKind::MissingPluralForm,
+                      translation_.entries[anchor].line,
+                      "plural " + quotedId(message) + " lacks " + quotedId(id) + ": " + language_ +
+                          " needs the form \"" + std::string(kPluralCategories[c]) + "\" for " +
+                          rules_.examples(c),
+                      id};
+      push(std::move(problem), result_.path);
+    }
+  }
+
+  // The forms present; with `all`, whatever their category, else those the
+  // rules have.
+  std::size_t presentForms(const std::array<std::size_t, 6>& forms, bool all) const {
     std::size_t present = 0;
-    for (std::size_t c = 0; c < forms.size(); ++c) present += forms[c] != kNone && rules_.has(c);
+    for (std::size_t c = 0; c < forms.size(); ++c)
+      present += forms[c] != kNone && (all || rules_.has(c));
     return present;
   }
 
@@ -275,30 +425,40 @@ class FileComparer {
     return *std::min_element(forms.begin(), forms.end());  // kNone is the largest
   }
 
-  void checkPluralForm(std::size_t category, std::size_t t,
-                       const std::vector<Placeholder>& expected,
-                       const std::vector<std::string>& countKeys) {
+  void checkPluralForm(std::size_t category, std::size_t t, const ReferencePlural& plural,
+                       bool known) {
     const AnalysedEntry& entry = translation_.entries[t];
-    PlaceholderDifference difference = comparePlaceholders(expected, scanPlaceholders(entry.text));
-    bool faulty = false;
+    const std::size_t r = plural.fullest;
+    PlaceholderDifference difference =
+        comparePlaceholders(reference_.placeholders[r], translationPlaceholders(r, t));
     std::string dropped;
     std::erase_if(difference.missing, [&](const Placeholder& p) {
-      if (std::find(countKeys.begin(), countKeys.end(), p.key) == countKeys.end()) return false;
+      if (std::find(plural.countKeys.begin(), plural.countKeys.end(), p.key) ==
+          plural.countKeys.end())
+        return false;
       dropped += (dropped.empty() ? "" : ", ") + p.spelling;
       return true;
     });
+    if (!rules_.coversSeveral(category)) {
+      // A form for one number may leave out what the reference's forms for
+      // one number leave out, and a message's only placeholder, which can
+      // but be that number ("%1$s tags": Arabic "two tags").
+      const bool lone = reference_.placeholders[r].size() == 1;
+      std::erase_if(difference.missing, [&](const Placeholder& p) {
+        return lone || std::find(plural.droppable.begin(), plural.droppable.end(), p.key) !=
+                           plural.droppable.end();
+      });
+    }
+    bool faulty = false;
     // A form for one number alone may spell it out ("One article").
-    if (!dropped.empty() && rules_.coversSeveral(category)) {
-      faulty = true;
-      add(Severity::Error, ProblemKind::PluralCount, t,
-          "Id " + quotedId(entry.id) + " drops the count " + dropped + ", but in " + language_ +
-              " the form \"" + std::string(kPluralCategories[category]) + "\" stands for " +
-              rules_.examples(category));
+    if (known && !dropped.empty() && rules_.coversSeveral(category)) {
+      faulty = add(Severity::Error, ProblemKind::PluralCount, t,
+                   "Id " + quotedId(entry.id) + " drops the count " + dropped + ", but in " +
+                       language_ + " the form \"" + std::string(kPluralCategories[category]) +
+                       "\" stands for " + rules_.examples(category),
+                   plural.forms[category]);
     }
-    if (!difference.empty()) {
-      faulty = true;
-      add(Severity::Error, ProblemKind::Placeholder, t, placeholderMessage(entry.id, difference));
-    }
+    faulty = reportDifference(t, plural.forms[category], std::move(difference)) || faulty;
     counts().faulty += faulty;
   }
 
@@ -361,6 +521,19 @@ std::vector<ComparedProblem> unlistedFolders(const fs::path& directory) {
   return problems;
 }
 
+// The language's records of what its translations came from; a records
+// file that cannot be read is an error of the language, and no record.
+TranslationRecords languageRecords(LanguageComparison& result) {
+  try {
+    return TranslationRecords::read(result.directory);
+  } catch (const RecordsError& error) {
+    Problem problem{Severity::Error, ProblemKind::Unreadable, 0, error.what(), std::nullopt};
+    result.counts.count(problem);
+    result.problems.push_back({std::move(problem), TranslationRecords::pathIn(result.directory)});
+    return {};
+  }
+}
+
 // Holds one language against the prepared reference files.
 LanguageComparison compareLanguage(const Comparison& comparison, const std::string& language,
                                    const std::vector<ReferenceFile>& referenceFiles,
@@ -388,6 +561,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     result.counts.count(problem.problem);
     result.problems.push_back(std::move(problem));
   }
+  const TranslationRecords records = languageRecords(result);
   const std::vector<std::string> names = localizationFilesBelow(result.directory);
   std::size_t next = 0;  // both lists are sorted bytewise: merge them
   for (std::size_t r = 0; r <= referenceFiles.size(); ++r) {
@@ -430,6 +604,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
         file.problems.push_back({problem, file.path});
       }
       FileComparer(referenceFile, translation, rules, language, identical, file).run();
+      compareRecords(records, referenceFile.file, translation, file);
     } else {
       file.presence = FilePresence::OnlyReference;
       // The library answers as for a missing file; say what is there.
@@ -457,6 +632,24 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
   return result;
 }
 
+// A reference entry whose answered text is cut short (mixed content, text
+// after CDATA, an element first) is the reference's fault: one finding on
+// it, and its translations are not held against the fragment.
+void reportCutReferences(const AnalysedFile& file, Comparison& comparison) {
+  for (const AnalysedEntry& entry : file.entries) {
+    if (!entry.cut || !isTranslatable(entry) || isSuppressed(entry, ProblemKind::ReferenceCut))
+      continue;
+    ++comparison.warnings;
+    comparison.referenceProblems.push_back(
+        {Problem{Severity::Warning, ProblemKind::ReferenceCut, entry.line,
+                 "Id " + quotedId(entry.id) +
+                     ": the library answers only part of the reference's text (see check); "
+                     "its translations' placeholders are not compared",
+                 entry.id},
+         file.report.path});
+  }
+}
+
 }  // namespace
 
 void CompareCounts::add(const CompareCounts& other) {
@@ -466,6 +659,8 @@ void CompareCounts::add(const CompareCounts& other) {
   missing += other.missing;
   extra += other.extra;
   faulty += other.faulty;
+  outdated += other.outdated;
+  unknown += other.unknown;
   errors += other.errors;
   warnings += other.warnings;
 }
@@ -484,7 +679,8 @@ int Comparison::status(bool strict) const noexcept {
 }
 
 Comparison compareLanguages(const fs::path& root, const std::string& reference,
-                            std::vector<std::string> languages, bool identical) {
+                            std::vector<std::string> languages, bool identical,
+                            const FamilyChoice& families) {
   if (!isDirectory(root)) throw CompareError("not a directory: " + root.string());
   if (!isFolderName(reference)) throw CompareError(notAFolderName("reference language", reference));
   if (!isDirectory(root / reference)) {
@@ -538,7 +734,9 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
       comparison.referenceProblems.push_back({problem, file.report.path});
     }
     comparison.referenceEntries += file.entries.size();
-    referenceFiles.push_back(prepareReference(std::move(file), referenceRules));
+    reportCutReferences(file, comparison);
+    referenceFiles.push_back(prepareReference(std::move(file), referenceRules,
+                                              families ? families(name) : kAllPlaceholderFamilies));
   }
   comparison.referenceFiles = referenceFiles.size();
 

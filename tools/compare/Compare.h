@@ -10,9 +10,11 @@
 #define ORV_TOOLS_COMPARE_COMPARE_H_
 
 #include "common/Report.h"
+#include "compare/Placeholders.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +38,8 @@ struct CompareCounts {
   std::size_t missing = 0;
   std::size_t extra = 0;   // entries the reference does not ask for
   std::size_t faulty = 0;  // translated entries whose placeholders are wrong
+  std::size_t outdated = 0;  // translated from a reference text that has changed since
+  std::size_t unknown = 0;   // translated entries with no record of what they came from
   std::size_t errors = 0;
   std::size_t warnings = 0;
 
@@ -88,11 +92,16 @@ class CompareError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The placeholder families to read in the file asked for as `name`
+/// ("sub/Help"); every family when not given.
+using FamilyChoice = std::function<PlaceholderFamilies(const std::string& name)>;
+
 /// Compares `languages` (empty: every other folder of `root` that holds
 /// *.localize files) with `reference`. With `identical`, texts equal to the
 /// reference's are reported too. Throws CompareError for bad use.
 Comparison compareLanguages(const std::filesystem::path& root, const std::string& reference,
-                            std::vector<std::string> languages, bool identical = false);
+                            std::vector<std::string> languages, bool identical = false,
+                            const FamilyChoice& families = {});
 
 }  // namespace orv::tools
 

@@ -2,6 +2,8 @@
 #ifndef ORV_TOOLS_COMPARE_COMPARECOMMAND_H_
 #define ORV_TOOLS_COMPARE_COMPARECOMMAND_H_
 
+#include "common/Rules.h"
+
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -9,16 +11,18 @@
 
 namespace orv::tools {
 
-/// What `compare` writes: gcc-style lines, one JSON document, or a page.
-enum class CompareFormat { Text, Json, Html };
+/// What `compare` writes: gcc-style lines, one JSON document, a page,
+/// SARIF 2.1.0 or GitHub annotations.
+enum class CompareFormat { Text, Json, Html, Sarif, Github };
 
 struct CompareOptions {
-  std::string reference;
+  std::string reference;               // empty: the configuration file's
   std::vector<std::string> languages;  // empty: every other language folder
   CompareFormat format = CompareFormat::Text;
   std::filesystem::path output;  // empty: `out`
   bool strict = false;           // warnings count as problems
   bool identical = false;        // report texts equal to the reference's
+  RuleOptions rules;             // which findings, how severe, the baseline, --fail-under
 };
 
 /// Runs the comparison below `root` and writes it to `out` or options.output;

@@ -62,6 +62,8 @@ void appendCounts(std::string& out, const CompareCounts& counts) {
   out += ", \"missing\": " + std::to_string(counts.missing);
   out += ", \"extra\": " + std::to_string(counts.extra);
   out += ", \"faulty\": " + std::to_string(counts.faulty);
+  out += ", \"outdated\": " + std::to_string(counts.outdated);
+  out += ", \"unknown\": " + std::to_string(counts.unknown);
   out += ", \"completeness\": " + jsonValue(rounded(counts.completeness()));
   out += ", \"errors\": " + std::to_string(counts.errors);
   out += ", \"warnings\": " + std::to_string(counts.warnings) + "}";
@@ -144,6 +146,15 @@ std::size_t columns(std::string_view text) {
 void pad(std::ostream& out, std::string_view text, std::size_t width) {
   out << text;
   for (std::size_t i = columns(text); i < width; ++i) out << ' ';
+}
+
+// "; 1 outdated, 3 with no record" where the languages keep records of
+// what their translations came from (none is said where none does).
+void writeRecordFigures(const Comparison& comparison, std::ostream& out) {
+  CompareCounts all;
+  for (const LanguageComparison& language : comparison.languages) all.add(language.counts);
+  if (all.outdated == 0 && all.unknown >= all.translated) return;
+  out << "; " << all.outdated << " outdated, " << all.unknown << " with no record";
 }
 
 void writeRow(std::ostream& out, std::string_view language, std::string_view file,
@@ -272,6 +283,7 @@ constexpr std::string_view kPageBody = R"html(</h1>
 <th data-key="missing"><button type="button">Missing</button></th>
 <th data-key="faulty"><button type="button">Faulty</button></th>
 <th data-key="extra"><button type="button">Extra</button></th>
+<th data-key="outdated"><button type="button">Outdated</button></th>
 <th data-key="completeness"><button type="button">Complete</button></th>
 <th data-key="errors"><button type="button">Errors</button></th>
 <th data-key="warnings"><button type="button">Warnings</button></th>
@@ -315,7 +327,7 @@ window.onerror = function (message, source, line) {
     return cell;
   }
   function figures(row, s) {
-    ["needed", "translated", "missing", "faulty", "extra"].forEach(function (key) {
+    ["needed", "translated", "missing", "faulty", "extra", "outdated"].forEach(function (key) {
       row.appendChild(el("td", {"class": key}, String(s[key])));
     });
     row.appendChild(el("td", {"class": "completeness"}, percent(complete(s))));
@@ -389,7 +401,7 @@ window.onerror = function (message, source, line) {
       toggle.setAttribute("aria-expanded", String(!more.hidden));
     });
     body.sortValues = {language: language.language, completeness: complete(s)};
-    ["needed", "translated", "missing", "faulty", "extra", "errors", "warnings"].forEach(function (key) {
+    ["needed", "translated", "missing", "faulty", "extra", "outdated", "errors", "warnings"].forEach(function (key) {
       body.sortValues[key] = s[key];
     });
     table.appendChild(body);
@@ -439,16 +451,16 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
   std::size_t languageWidth = 10;
   std::size_t fileWidth = 11;
   for (const LanguageComparison& language : comparison.languages) {
-    languageWidth = std::max(languageWidth, columns(language.language));
+    languageWidth = std::max(languageWidth, columns(displayName(language.language)));
     for (const ComparedProblem& problem : language.problems)
       writeProblemLine(out, problem.path, problem.problem);
     for (const FileComparison& file : language.files) {
-      fileWidth = std::max(fileWidth, columns(fileLabel(file)));
+      fileWidth = std::max(fileWidth, columns(displayName(fileLabel(file))));
       for (const ComparedProblem& problem : file.problems)
         writeProblemLine(out, problem.path, problem.problem);
     }
   }
-  out << "reference " << comparison.reference << ": " << comparison.referenceFiles
+  out << "reference " << displayName(comparison.reference) << ": " << comparison.referenceFiles
       << (comparison.referenceFiles == 1 ? " file, " : " files, ") << comparison.referenceEntries
       << (comparison.referenceEntries == 1 ? " entry\n" : " entries\n");
   pad(out, "language", languageWidth);
@@ -456,16 +468,19 @@ void writeCompareText(const Comparison& comparison, std::ostream& out) {
   pad(out, "file", fileWidth);
   out << "   needed translated  missing  extra faulty  complete\n";
   for (const LanguageComparison& language : comparison.languages) {
-    writeRow(out, language.language, "(all)", languageWidth, fileWidth, language.counts);
+    writeRow(out, displayName(language.language), "(all)", languageWidth, fileWidth,
+             language.counts);
     for (const FileComparison& file : language.files) {
-      writeRow(out, "", fileLabel(file), languageWidth, fileWidth, file.counts);
+      writeRow(out, "", displayName(fileLabel(file)), languageWidth, fileWidth, file.counts);
     }
   }
   out << "compared " << comparison.languages.size()
       << (comparison.languages.size() == 1 ? " language" : " languages") << " with "
-      << comparison.reference << ": " << comparison.errors
+      << displayName(comparison.reference) << ": " << comparison.errors
       << (comparison.errors == 1 ? " error, " : " errors, ") << comparison.warnings
-      << (comparison.warnings == 1 ? " warning" : " warnings") << '\n';
+      << (comparison.warnings == 1 ? " warning" : " warnings");
+  writeRecordFigures(comparison, out);
+  out << '\n';
 }
 
 std::string compareJson(const Comparison& comparison) {

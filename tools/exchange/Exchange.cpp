@@ -38,6 +38,11 @@ std::string fileOfOriginal(std::string_view original) {
   return std::string(original);
 }
 
+std::string previousSourceNote(std::string_view previousSource) {
+  return "The reference text changed; the translation was made from: " +
+         std::string(previousSource);
+}
+
 bool sameLanguage(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -28,6 +28,15 @@ struct TranslationUnit {
   std::optional<std::string> target;  // the language's text; nothing when it lacks one
   long line = 0;       // export: the reference's line; import: the unit's line in the exchange file
   bool fuzzy = false;  // import: the translator marked the translation as not final
+  // import: the translation's review state as the file names it
+  // (exchange/ReviewStates.h), and XLIFF 2.0's subState where it has one.
+  std::string state = "translated";
+  std::string subState{};
+  // export: the reference text the translation was made from, where that
+  // has changed since (the translation needs review).
+  std::optional<std::string> previousSource{};
+  // export: what the developers wrote for translators beside the entry.
+  std::vector<std::string> notes{};
 };
 
 /// What one exchange file (or one set of them) holds.
@@ -83,6 +92,10 @@ const Format* formatOf(std::string_view bytes);
 /// it), and back.
 std::string originalOf(std::string_view file);
 std::string fileOfOriginal(std::string_view original);
+
+/// The note an outdated unit carries: "The reference text changed; the
+/// translation was made from: ...".
+std::string previousSourceNote(std::string_view previousSource);
 
 /// Whether two language tags name the same language: case and '-' / '_'
 /// do not matter ("pt_BR" is "pt-BR").

@@ -4,10 +4,14 @@
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/OutputFile.h"
+#include "common/PluralForms.h"
 #include "common/Report.h"
+#include "common/TranslationRecords.h"
+#include "exchange/EntryContext.h"
 #include "exchange/Exchange.h"
 #include "exchange/LocalizeEditor.h"
 #include "exchange/PluralUnits.h"
+#include "exchange/ReviewStates.h"
 
 #include "orv/utilities/internal/Utf8.h"
 
@@ -15,6 +19,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <system_error>
 
 namespace orv::tools {
@@ -87,7 +92,128 @@ fs::path languageFolder(const fs::path& root, const std::string& language) {
 
 }  // namespace
 
-int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
+namespace {
+
+TranslationRecords recordsOf(const fs::path& languageDir) {
+  try {
+    return TranslationRecords::read(languageDir);
+  } catch (const RecordsError& error) {
+    throw ExchangeError(error.what());
+  }
+}
+
+// The language's texts of the file `name`, by Id; none when it lacks the file.
+TextsById languageTexts(const std::string& name, const fs::path& languageDir) {
+  TextsById targets;
+  const fs::path languagePath = localizationPath(languageDir, name);
+  std::error_code error;
+  if (!fs::exists(languagePath, error)) return targets;
+  const AnalysedFile language = analysed(name, languagePath);
+  for (const AnalysedEntry& entry : language.entries) {
+    requireUtf8(language, entry, entry.text);
+    targets.emplace(entry.id, entry.text);
+  }
+  return targets;
+}
+
+// What exportFile reads from and writes to.
+struct ExportSource {
+  const fs::path& referenceDir;
+  const fs::path& languageDir;
+  const TranslationRecords& records;
+  const PluralRules& rules;
+  const ExportOptions& options;
+  std::ostream& err;
+};
+
+// The Ids of the reference's entries the translator is not to get, each
+// said on `err`: fragments (unless asked for), and every form of a plural
+// message one form of which is a fragment, since its units go out together.
+std::set<std::string, std::less<>> leftOut(
+    const AnalysedFile& reference, const fs::path& path,
+    const std::map<std::string, EntryContext, std::less<>>& contexts, const ExportSource& source) {
+  std::set<std::string, std::less<>> ids;
+  std::set<std::string, std::less<>> messages;
+  for (const AnalysedEntry& entry : reference.entries) {
+    if (!isTranslatable(entry)) continue;  // never sent: see exportFile
+    requireUtf8(reference, entry, entry.id);
+    requireUtf8(reference, entry, entry.text);
+    const auto context = contexts.find(entry.id);
+    if (source.options.includeFragments || context == contexts.end() ||
+        context->second.partial.empty())
+      continue;
+    source.err << display(path) << ":" << entry.line << ": warning: Id " << quotedId(entry.id)
+               << " left out: " << context->second.partial
+               << " (--include-fragments sends translators that text as it is)\n";
+    ids.insert(entry.id);
+    if (const auto form = pluralFormOf(entry.id)) messages.emplace(form->message);
+  }
+  for (const AnalysedEntry& entry : reference.entries) {
+    const auto form = pluralFormOf(entry.id);
+    if (!form || !messages.contains(form->message) || ids.contains(entry.id)) continue;
+    source.err << display(path) << ":" << entry.line << ": warning: Id " << quotedId(entry.id)
+               << " left out with the other forms of its message\n";
+    ids.insert(entry.id);
+  }
+  return ids;
+}
+
+// Appends the units of the localization file `name`: with the developers'
+// notes, the previous source of an outdated translation, and without the
+// fragments the translator is not to get.
+void exportFile(const std::string& name, const ExportSource& source, Catalog& catalog) {
+  const fs::path referencePath = localizationPath(source.referenceDir, name);
+  const AnalysedFile reference = analysed(name, referencePath);
+  const TextsById targets = languageTexts(name, source.languageDir);
+  const auto contexts =
+      entryContexts(display(referencePath), readRegularFile(referencePath).value_or(""));
+  const auto excluded = leftOut(reference, referencePath, contexts, source);
+  // translatable="false" and translate="no" entries are not the translator's.
+  std::vector<AnalysedEntry> entries;
+  for (const AnalysedEntry& entry : translatableEntries(reference.entries)) {
+    if (!excluded.contains(entry.id)) entries.push_back(entry);
+  }
+  for (TranslationUnit& unit : exportUnits(name, entries, targets, source.rules)) {
+    if (unit.target) {
+      const std::string* before = source.records.find(name, unit.id);
+      if (before != nullptr && *before != unit.source) unit.previousSource = *before;
+    }
+    if (const auto context = contexts.find(unit.id); context != contexts.end())
+      unit.notes = context->second.notes;
+    catalog.units.push_back(std::move(unit));
+  }
+}
+
+void writeExport(const Format& format, const std::vector<ExchangeDocument>& documents,
+                 const ExportOptions& options, std::ostream& out) {
+  if (!format.writesFilePerLocalizationFile()) {
+    if (options.output) {
+      writeFileAtomically(*options.output, documents.front().bytes);
+    } else {
+      writeOut(out, documents.front().bytes);
+    }
+    return;
+  }
+  if (!options.output) {
+    if (documents.size() != 1) {
+      throw ExchangeError(std::string(format.name()) +
+                          " writes one file per localization file: give -o FOLDER");
+    }
+    writeOut(out, documents.front().bytes);
+    return;
+  }
+  std::vector<std::pair<fs::path, std::string>> files;
+  for (const ExchangeDocument& document : documents) {
+    const fs::path path = *options.output / fs::u8path(document.name);
+    fs::create_directories(path.parent_path());
+    files.emplace_back(path, document.bytes);
+  }
+  writeFilesAtomically(files);
+}
+
+}  // namespace
+
+int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
   const Format* format = options.format;
   requireFolderName("--reference", options.reference);
   requireFolderName("--language", options.language);
@@ -108,51 +234,14 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream&) {
   Catalog catalog;
   catalog.sourceLanguage = options.reference;
   catalog.targetLanguage = options.language;
+  const TranslationRecords records = recordsOf(languageDir);
   const PluralRules rules(options.language);
   for (const std::string& name : localizationFilesBelow(referenceDir)) {
-    const AnalysedFile reference = analysed(name, localizationPath(referenceDir, name));
-    TextsById targets;
-    const fs::path languagePath = localizationPath(languageDir, name);
-    if (fs::exists(languagePath, error)) {
-      const AnalysedFile language = analysed(name, languagePath);
-      for (const AnalysedEntry& entry : language.entries) {
-        requireUtf8(language, entry, entry.text);
-        targets.emplace(entry.id, entry.text);
-      }
-    }
-    for (const AnalysedEntry& entry : reference.entries) {
-      requireUtf8(reference, entry, entry.id);
-      requireUtf8(reference, entry, entry.text);
-    }
-    for (TranslationUnit& unit : exportUnits(name, reference.entries, targets, rules))
-      catalog.units.push_back(std::move(unit));
+    exportFile(name, {referenceDir, languageDir, records, rules, options, err}, catalog);
   }
   if (catalog.units.empty())
     throw ExchangeError("the reference has no entries: " + display(referenceDir));
-  const std::vector<ExchangeDocument> documents = format->write(catalog);
-  if (!format->writesFilePerLocalizationFile()) {
-    if (options.output) {
-      writeFileAtomically(*options.output, documents.front().bytes);
-    } else {
-      writeOut(out, documents.front().bytes);
-    }
-    return exit_status::kSuccess;
-  }
-  if (!options.output) {
-    if (documents.size() != 1) {
-      throw ExchangeError(std::string(format->name()) +
-                          " writes one file per localization file: give -o FOLDER");
-    }
-    writeOut(out, documents.front().bytes);
-    return exit_status::kSuccess;
-  }
-  std::vector<std::pair<fs::path, std::string>> files;
-  for (const ExchangeDocument& document : documents) {
-    const fs::path path = *options.output / fs::u8path(document.name);
-    fs::create_directories(path.parent_path());
-    files.emplace_back(path, document.bytes);
-  }
-  writeFilesAtomically(files);
+  writeExport(*format, format->write(catalog), options, out);
   return exit_status::kSuccess;
 }
 
@@ -194,139 +283,267 @@ struct FileCounts {
   std::size_t changed = 0;
   std::size_t added = 0;
   std::size_t stale = 0;
-  std::size_t fuzzy = 0;
+  // Translations by review state ("translated", "fuzzy", "reviewed
+  // (acme:checked)"), and whether that state came in.
+  std::map<std::string, std::pair<std::size_t, bool>> states;
 };
+
+// What the exchange files hold, by localization file.
+struct ExchangeInput {
+  std::optional<std::string> reference;
+  std::map<std::string, std::vector<SourcedUnit>> byFile;
+};
+
+// Reads one exchange file into `input`; throws ExchangeError for bad input.
+void readExchangeFile(const fs::path& path, const ImportOptions& options, ExchangeInput& input,
+                      std::set<std::pair<std::string, std::string>>& seen) {
+  const std::optional<std::string> bytes = readRegularFile(path);
+  if (!bytes) throw ExchangeError(display(path) + ": no regular file can be read here");
+  const Format* format = formatOf(*bytes);
+  if (format == nullptr) {
+    throw ExchangeError(display(path) + ":1: neither XLIFF 1.2, XLIFF 2.0 nor PO");
+  }
+  Catalog catalog = format->read(path, *bytes);
+  if (!sameLanguage(catalog.targetLanguage, options.language)) {
+    throw ExchangeError(display(path) + ": the file is for the language \"" +
+                        catalog.targetLanguage + "\", not \"" + options.language + "\"");
+  }
+  std::optional<std::string>& reference = input.reference;
+  if (!catalog.sourceLanguage.empty()) {
+    if (reference && !sameLanguage(*reference, catalog.sourceLanguage)) {
+      throw ExchangeError(display(path) + ": the file's reference language is \"" +
+                          catalog.sourceLanguage + "\", not \"" + *reference + "\"");
+    }
+    if (!reference) reference = catalog.sourceLanguage;
+  }
+  for (TranslationUnit& unit : catalog.units) {
+    std::string where = display(path) + ":" + std::to_string(unit.line) + ": ";
+    if (!utilities::detail::isValidUtf8(unit.file)) {
+      throw ExchangeError(where + "the file name \"" + escapeInvalidUtf8(unit.file) +
+                          "\" is not valid UTF-8");
+    }
+    if (!isInsideFolder(unit.file)) {
+      throw ExchangeError(where + "the file name \"" + unit.file +
+                          "\" is not a path inside the language's folder");
+    }
+    // "./Dialogs" and "Dialogs" are one file, edited once.
+    const std::u8string normal = fs::u8path(unit.file).lexically_normal().generic_u8string();
+    unit.file.assign(normal.begin(), normal.end());
+    if (!seen.emplace(unit.file, unit.id).second) {
+      throw ExchangeError(where + "a second unit for Id " + quotedId(unit.id) + " of " + unit.file);
+    }
+    std::string file = unit.file;
+    input.byFile[file].push_back({std::move(unit), std::move(where)});
+  }
+}
+
+// Where the import of the units of one localization file goes.
+struct ImportTarget {
+  const ImportOptions& options;
+  const AcceptedStates& accepted;
+  const PluralRules& rules;
+  fs::path referenceDir;
+  fs::path languageDir;
+  TranslationRecords& records;
+  std::ostream& err;
+  bool skippedStale = false;
+};
+
+// The editor of the language's file `name`, made like its reference when
+// the language lacks it.
+LocalizeEditor languageEditor(const fs::path& languagePath, const std::optional<std::string>& bytes,
+                              const std::string& referenceBytes) {
+  std::error_code error;
+  if (!bytes && fs::exists(languagePath, error)) {
+    throw ExchangeError(display(languagePath) + ": not a regular file that can be read");
+  }
+  return bytes ? LocalizeEditor(display(languagePath), *bytes)
+               : LocalizeEditor::emptyLike(display(languagePath), referenceBytes);
+}
+
+// Whether the unit comes in: not stale (unless accepted), in a state that
+// is accepted; counts it.
+bool comesIn(const SourcedUnit& sourced, const std::vector<std::string>& sources,
+             ImportTarget& target, FileCounts& counts) {
+  const TranslationUnit& unit = sourced.unit;
+  if (std::find(sources.begin(), sources.end(), unit.source) == sources.end()) {
+    ++counts.stale;
+    if (!target.options.acceptStale) {
+      target.skippedStale = true;
+      target.err << sourced.where << "warning: Id " << quotedId(unit.id)
+                 << " is stale: its source is no longer the reference's text; skipped\n";
+      return false;
+    }
+  }
+  const bool accepted = target.accepted.accepts(unit.state);
+  const std::string label =
+      unit.subState.empty() ? unit.state : unit.state + " (" + unit.subState + ")";
+  auto& state = counts.states[label];
+  ++state.first;
+  state.second = accepted;
+  return accepted;
+}
+
+// Imports the units of the localization file `name`; returns its counts and
+// appends the file to `writes` when it changes.
+FileCounts importFile(const std::string& name, const std::vector<SourcedUnit>& units,
+                      ImportTarget& target, std::vector<std::pair<fs::path, std::string>>& writes) {
+  const fs::path referencePath = localizationPath(target.referenceDir, name);
+  const std::optional<std::string> referenceBytes = readRegularFile(referencePath);
+  if (!referenceBytes) {
+    throw ExchangeError(units.front().where + "a unit for the file \"" + name +
+                        "\", which the reference does not have (" + display(referencePath) + ")");
+  }
+  const LocalizeEditor referenceFile(display(referencePath), *referenceBytes);
+  const fs::path languagePath = localizationPath(target.languageDir, name);
+  const std::optional<std::string> languageBytes = readRegularFile(languagePath);
+  LocalizeEditor editor = languageEditor(languagePath, languageBytes, *referenceBytes);
+  FileCounts counts;
+  for (const SourcedUnit& sourced : units) {
+    const TranslationUnit& unit = sourced.unit;
+    const std::vector<std::string> sources = referenceSources(referenceFile, sourced, target.rules);
+    if (sources.empty()) {
+      throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) +
+                          " is not in the reference's " + display(referencePath));
+    }
+    if (!unit.target || !comesIn(sourced, sources, target, counts)) continue;
+    try {
+      editor.setLike(unit.id, *unit.target, referenceFile);
+    } catch (const EditError& problem) {
+      throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) + ": " + problem.what());
+    }
+    // What it was translated from: the unit's source, which is the
+    // reference's text unless a stale unit was accepted.
+    const std::string* before = target.records.find(name, unit.id);
+    if (editor.text(unit.id) != unit.target || (before != nullptr && *before != unit.source))
+      target.records.set(name, unit.id, unit.source);
+  }
+  counts.changed = editor.changed();
+  counts.added = editor.added();
+  if (counts.changed + counts.added > 0) {
+    std::string bytes = editor.result();
+    if (!languageBytes || bytes != *languageBytes)
+      writes.emplace_back(languagePath, std::move(bytes));
+  }
+  return counts;
+}
+
+void printCounts(std::ostream& out, const std::string& path, const FileCounts& counts) {
+  out << path << ": " << counts.changed << " changed, " << counts.added << " added, "
+      << counts.stale << " stale";
+  for (const auto& [state, figure] : counts.states) {
+    out << ", " << figure.first << ' ' << state << (figure.second ? "" : " (skipped)");
+  }
+  out << '\n';
+}
+
+// Adds the language's records to `writes` when the import changed them.
+void writeRecords(const fs::path& languageDir, const TranslationRecords& records,
+                  std::vector<std::pair<fs::path, std::string>>& writes, std::ostream& out) {
+  const fs::path path = TranslationRecords::pathIn(languageDir);
+  const std::string bytes = records.bytes();
+  const std::optional<std::string> old = readRegularFile(path);
+  if (old ? *old == bytes : records.size() == 0) return;
+  writes.emplace_back(path, bytes);
+  out << display(path) << ": " << records.size() << " recorded\n";
+}
 
 }  // namespace
 
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err) {
   try {
-    std::optional<std::string> reference = options.reference;
-    std::map<std::string, std::vector<SourcedUnit>> byFile;
+    const AcceptedStates accepted(options.acceptStates);
+    ExchangeInput input{options.reference, {}};
     std::set<std::pair<std::string, std::string>> seen;
-    for (const fs::path& path : options.files) {
-      const std::optional<std::string> bytes = readRegularFile(path);
-      if (!bytes) throw ExchangeError(display(path) + ": no regular file can be read here");
-      const Format* format = formatOf(*bytes);
-      if (format == nullptr) {
-        throw ExchangeError(display(path) + ":1: neither XLIFF 1.2, XLIFF 2.0 nor PO");
-      }
-      Catalog catalog = format->read(path, *bytes);
-      if (!sameLanguage(catalog.targetLanguage, options.language)) {
-        throw ExchangeError(display(path) + ": the file is for the language \"" +
-                            catalog.targetLanguage + "\", not \"" + options.language + "\"");
-      }
-      if (!catalog.sourceLanguage.empty()) {
-        if (reference && !sameLanguage(*reference, catalog.sourceLanguage)) {
-          throw ExchangeError(display(path) + ": the file's reference language is \"" +
-                              catalog.sourceLanguage + "\", not \"" + *reference + "\"");
-        }
-        if (!reference) reference = catalog.sourceLanguage;
-      }
-      for (TranslationUnit& unit : catalog.units) {
-        std::string where = display(path) + ":" + std::to_string(unit.line) + ": ";
-        if (!isInsideFolder(unit.file)) {
-          throw ExchangeError(where + "the file name \"" + unit.file +
-                              "\" is not a path inside the language's folder");
-        }
-        // "./Dialogs" and "Dialogs" are one file, edited once.
-        const std::u8string normal = fs::u8path(unit.file).lexically_normal().generic_u8string();
-        unit.file.assign(normal.begin(), normal.end());
-        if (!seen.emplace(unit.file, unit.id).second) {
-          throw ExchangeError(where + "a second unit for Id " + quotedId(unit.id) + " of " +
-                              unit.file);
-        }
-        std::string file = unit.file;
-        byFile[file].push_back({std::move(unit), std::move(where)});
-      }
-    }
-    if (!reference) throw ExchangeError("the files name no reference language: give --reference");
+    for (const fs::path& path : options.files) readExchangeFile(path, options, input, seen);
+    if (!input.reference)
+      throw ExchangeError("the files name no reference language: give --reference");
     // It may come from an exchange file: it names a folder of the root.
-    requireFolderName("the reference language", *reference);
+    requireFolderName("the reference language", *input.reference);
     requireFolderName("--language", options.language);
-    const fs::path referenceDir = languageFolder(options.root, *reference);
     const fs::path languageDir = languageFolder(options.root, options.language);
+    // From the first read of a language file to the last rename, no other
+    // import changes the folder: each sees the other's changes whole.
+    std::optional<FolderLock> lock;
+    if (!options.dryRun) {
+      makeFolderInside(options.root, languageDir);
+      lock.emplace(languageDir, [&](const fs::path& path) {
+        err << "orv-localize: another import is writing into " << display(languageDir)
+            << "; waiting for it (" << display(path) << ")\n";
+      });
+      // Left by imports killed part-way; no other import runs now.
+      removeStaleStaging(languageDir);
+    }
+    TranslationRecords records = recordsOf(languageDir);  // read under the lock, as the files
     const PluralRules rules(options.language);
+    ImportTarget target{
+        options,     accepted, rules, languageFolder(options.root, *input.reference),
+        languageDir, records,  err};
 
     std::vector<std::pair<fs::path, std::string>> writes;
     std::vector<std::pair<std::string, FileCounts>> summary;
-    bool skippedStale = false;
-    for (const auto& [name, units] : byFile) {
-      const fs::path referencePath = localizationPath(referenceDir, name);
-      const std::optional<std::string> referenceBytes = readRegularFile(referencePath);
-      if (!referenceBytes) {
-        throw ExchangeError(units.front().where + "a unit for the file \"" + name +
-                            "\", which the reference does not have (" + display(referencePath) +
-                            ")");
-      }
-      const LocalizeEditor referenceFile(display(referencePath), *referenceBytes);
-      const fs::path languagePath = localizationPath(languageDir, name);
-      const std::optional<std::string> languageBytes = readRegularFile(languagePath);
-      std::error_code error;
-      if (!languageBytes && fs::exists(languagePath, error)) {
-        throw ExchangeError(display(languagePath) + ": not a regular file that can be read");
-      }
-      LocalizeEditor editor =
-          languageBytes ? LocalizeEditor(display(languagePath), *languageBytes)
-                        : LocalizeEditor::emptyLike(display(languagePath), *referenceBytes);
-      FileCounts counts;
-      for (const SourcedUnit& sourced : units) {
-        const TranslationUnit& unit = sourced.unit;
-        const std::vector<std::string> sources = referenceSources(referenceFile, sourced, rules);
-        if (sources.empty()) {
-          throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) +
-                              " is not in the reference's " + display(referencePath));
-        }
-        if (!unit.target) continue;
-        if (std::find(sources.begin(), sources.end(), unit.source) == sources.end()) {
-          ++counts.stale;
-          if (!options.acceptStale) {
-            skippedStale = true;
-            err << sourced.where << "warning: Id " << quotedId(unit.id)
-                << " is stale: its source is no longer the reference's text; skipped\n";
-            continue;
-          }
-        }
-        if (unit.fuzzy) {
-          ++counts.fuzzy;
-          continue;
-        }
-        try {
-          editor.setLike(unit.id, *unit.target, referenceFile);
-        } catch (const EditError& problem) {
-          throw ExchangeError(sourced.where + "Id " + quotedId(unit.id) + ": " + problem.what());
-        }
-      }
-      counts.changed = editor.changed();
-      counts.added = editor.added();
-      if (counts.changed + counts.added > 0) {
-        std::string bytes = editor.result();
-        if (!languageBytes || bytes != *languageBytes)
-          writes.emplace_back(languagePath, std::move(bytes));
-      }
-      summary.emplace_back(display(languagePath), counts);
+    for (const auto& [name, units] : input.byFile) {
+      summary.emplace_back(display(localizationPath(languageDir, name)),
+                           importFile(name, units, target, writes));
     }
+    std::ostringstream recorded;
+    writeRecords(languageDir, records, writes, recorded);
 
     // Written first: the counts are printed only once they are true.
     if (!options.dryRun && !writes.empty()) {
-      for (const auto& write : writes) fs::create_directories(write.first.parent_path());
-      writeFilesAtomically(writes, options.beforeRename);
+      writeFilesAtomically(writes, options.beforeRename, options.root);
     }
-    for (const auto& [path, counts] : summary) {
-      out << path << ": " << counts.changed << " changed, " << counts.added << " added, "
-          << counts.stale << " stale";
-      if (counts.fuzzy > 0) out << ", " << counts.fuzzy << " fuzzy (skipped)";
-      out << '\n';
-    }
+    for (const auto& [path, counts] : summary) printCounts(out, path, counts);
+    out << recorded.str();
     if (options.dryRun) out << "dry run: nothing written\n";
-    return skippedStale ? exit_status::kNo : exit_status::kSuccess;
+    return target.skippedStale ? exit_status::kNo : exit_status::kSuccess;
   } catch (const ExchangeError& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";
     return exit_status::kError;
   } catch (const EditError& problem) {
     err << "orv-localize: " << problem.what() << "; nothing written\n";
     return exit_status::kError;
+  } catch (const WriteRefused& problem) {
+    err << "orv-localize: " << problem.what() << "; nothing written\n";
+    return exit_status::kError;
   }
+}
+
+int runAccept(const AcceptOptions& options, std::ostream& out, std::ostream&) {
+  requireFolderName("--reference", options.reference);
+  const fs::path referenceDir = languageFolder(options.root, options.reference);
+  std::error_code error;
+  if (!fs::is_directory(referenceDir, error)) {
+    throw ExchangeError("the reference folder is missing: " + display(referenceDir));
+  }
+  const std::vector<std::string> names = localizationFilesBelow(referenceDir);
+  std::vector<std::pair<fs::path, std::string>> writes;
+  for (const std::string& language : options.languages) {
+    requireFolderName("LANG", language);
+    const fs::path languageDir = languageFolder(options.root, language);
+    if (!fs::is_directory(languageDir, error))
+      throw ExchangeError("the language folder is missing: " + display(languageDir));
+    // Today's state, whole: records of entries or files gone go too.
+    TranslationRecords records;
+    for (const std::string& name : names) {
+      const AnalysedFile reference = analysed(name, localizationPath(referenceDir, name));
+      TextsById referenceTexts;
+      for (const AnalysedEntry& entry : reference.entries)
+        referenceTexts.emplace(entry.id, entry.text);
+      const auto referenceText = [&](std::string_view id) -> const std::string* {
+        const auto found = referenceTexts.find(id);
+        return found == referenceTexts.end() ? nullptr : &found->second;
+      };
+      for (const auto& [id, text] : languageTexts(name, languageDir)) {
+        if (const std::string* from = translatedFrom(id, referenceText))
+          records.set(name, id, *from);
+      }
+    }
+    writes.emplace_back(TranslationRecords::pathIn(languageDir), records.bytes());
+    out << display(writes.back().first) << ": " << records.size() << " recorded\n";
+  }
+  writeFilesAtomically(writes);
+  return exit_status::kSuccess;
 }
 
 }  // namespace orv::tools

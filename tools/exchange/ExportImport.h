@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct ExportOptions {
   std::string language;
   const Format* format = &xliff12Format();
   std::optional<std::filesystem::path> output;  // a file; a folder for po; else `out`
+  bool includeFragments = false;  // export entries whose text the library answers cut, or empty
 };
 
 /// Writes one unit per entry of the reference; returns the exit status (0).
@@ -34,13 +36,27 @@ struct ImportOptions {
   std::vector<std::filesystem::path> files;
   bool dryRun = false;
   bool acceptStale = false;
+  std::set<std::string> acceptStates;  // review states that come in beside the translated ones
   std::function<void()> beforeRename;  // tests inject failures here
 };
 
 /// Writes the translations of the files into the language's localization
-/// files, all or none; returns 0, or 1 when stale units were skipped, or 2
-/// for bad input (with the reason on `err`, nothing written).
+/// files, all or none, and records what each written entry was translated
+/// from; returns 0, or 1 when stale units were skipped, or 2 for bad input
+/// (with the reason on `err`, nothing written).
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err);
+
+struct AcceptOptions {
+  std::filesystem::path root;
+  std::string reference;
+  std::vector<std::string> languages;
+};
+
+/// Records, for every entry each language has, today's reference text as
+/// the one it was translated from (how a project starts keeping records,
+/// or a translator who edited files by hand signs off); returns 0. Throws
+/// std::exception with the cause when nothing could be written.
+int runAccept(const AcceptOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace orv::tools
 

@@ -8,6 +8,7 @@
 #include "common/Report.h"
 #include "common/XmlParseError.h"
 #include "exchange/Exchange.h"
+#include "exchange/TextBytes.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
 #include "orv/utilities/internal/Utf8.h"
@@ -160,16 +161,6 @@ std::string idAttribute(const std::string& id) {
   return *escaped;
 }
 
-// Whether `text` reads back the same from a CDATA section.
-bool canBeCData(std::string_view text) {
-  if (text.find("]]>") != std::string_view::npos || text.find('\r') != std::string_view::npos)
-    return false;
-  for (const char32_t c : xmltext::decode(text)) {
-    if (!xmltext::isXmlChar(c)) return false;
-  }
-  return true;
-}
-
 // `bytes` without their comments; a comment alone on its line goes with
 // the line.
 std::string withoutComments(const std::string& bytes) {
@@ -247,7 +238,8 @@ LocalizeEditor::LocalizeEditor(std::string name, std::string bytes)
                          Entry{order++, entry.firstChild->getNodeValue(),
                                offset > 0 ? static_cast<std::size_t>(offset - 1) : 0,
                                kind == xml::NodeType::Text || kind == xml::NodeType::CData,
-                               kind == xml::NodeType::CData, entry.element.getTagName()});
+                               kind == xml::NodeType::CData, entry.element.getTagName(),
+                               !entry.firstChild->NextSiblingGet()});
         // In document order: the last form seen is the message's last.
         if (const auto form = pluralFormOf(entry.id)) {
           lastForms_[std::string(form->message)] = std::string(entry.id);
@@ -340,7 +332,8 @@ std::string LocalizeEditor::elementText(const Addition& addition) const {
   const std::string start = addition.startTag.empty()
                                 ? "<" + addition.tag + " Id=\"" + idAttribute(addition.id) + "\">"
                                 : addition.startTag;
-  return start + entryContent(addition.text) + "</" + addition.tag + ">";
+  // A line end in the new text in the file's convention, as in a changed text.
+  return start + rewriteText({}, addition.text, lineEndOf(bytes_)) + "</" + addition.tag + ">";
 }
 
 // Forms that follow the forms of their message: on a line of their own
@@ -387,32 +380,58 @@ void LocalizeEditor::set(const std::string& id, const std::string& text, const s
   added_.push_back({id, text, tag, {}, std::nullopt});
 }
 
+LocalizeEditor::Splice LocalizeEditor::replacement(const std::string& id,
+                                                   const std::string& text) const {
+  const Entry& entry = entries_.find(id)->second;
+  if (bytes_[entry.elementStart] != '<')
+    throw EditError(name_ + ": cannot locate Id " + quotedId(id));
+  const std::size_t start = tagEnd(bytes_, entry.elementStart);
+  std::size_t nodeEnd = start;  // the end of the first child when it is text
+  if (entry.firstChildIsCData) {
+    nodeEnd = endOf(bytes_, start, "]]>");
+  } else if (entry.firstChildIsText) {
+    nodeEnd = bytes_.find('<', start);
+  }
+  OldText old;
+  if (entry.firstChildIsCData) {
+    old = {std::string_view(bytes_).substr(start + 9, nodeEnd - start - 12), true, entry.text};
+  } else if (entry.firstChildIsText) {
+    old = {std::string_view(bytes_).substr(start, nodeEnd - start), false, entry.text};
+  }
+  std::string content = rewriteText(old, text, lineEndOf(bytes_));
+  if (entry.onlyChild && (entry.firstChildIsText || entry.firstChildIsCData)) {
+    return {start, nodeEnd, std::move(content)};
+  }
+  // The whole content goes: nothing of the old text stays beside the new.
+  std::size_t endTag = 0;
+  elementEnd(bytes_, entry.elementStart, &endTag);
+  if (endTag < start) {
+    throw EditError(name_ + ": Id " + quotedId(id) +
+                    ": the entry's content cannot be replaced as a whole");
+  }
+  return {start, endTag, std::move(content)};
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> LocalizeEditor::contentRanges() const {
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  for (const auto& [id, entry] : entries_) {
+    std::size_t endTag = 0;
+    elementEnd(bytes_, entry.elementStart, &endTag);
+    ranges.emplace_back(tagEnd(bytes_, entry.elementStart), endTag);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  return ranges;
+}
+
 std::string LocalizeEditor::result() const {
   if (changed_.empty() && added_.empty()) return bytes_;
   if (!notEditable_.empty()) {
     throw EditError(name_ + ": cannot be edited in place: it " + notEditable_ +
                     "; only UTF-8 files are edited");
   }
+  // Replacements as (start, end, bytes), applied from the end backwards.
   std::vector<Splice> splices;
-  for (const auto& [id, text] : changed_) {
-    const Entry& entry = entries_.find(id)->second;
-    if (bytes_[entry.elementStart] != '<')
-      throw EditError(name_ + ": cannot locate Id " + quotedId(id));
-    const std::size_t start = tagEnd(bytes_, entry.elementStart);
-    std::size_t end = start;
-    if (entry.firstChildIsCData) {
-      end = endOf(bytes_, start, "]]>");
-    } else if (entry.firstChildIsText) {
-      end = bytes_.find('<', start);
-    }
-    std::string content = entryContent(text);
-    if (entry.firstChildIsCData && end < bytes_.size() && bytes_[end] != '<' && !text.empty()) {
-      // Text follows the CDATA section: new text must stay a node of its
-      // own, or the two would read as one.
-      content = canBeCData(text) ? "<![CDATA[" + text + "]]>" : content + "<!---->";
-    }
-    splices.push_back({start, end, std::move(content)});
-  }
+  for (const auto& [id, text] : changed_) splices.push_back(replacement(id, text));
   if (!added_.empty()) {
     const std::string lineEnd = lineEndOf(bytes_);
     addAfterForms(splices);

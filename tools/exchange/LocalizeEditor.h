@@ -4,8 +4,11 @@
 //
 // The file is read by the library's own rules (the entry rules, the first
 // occurrence of an Id wins). A changed text replaces exactly the bytes of
-// the node the library reads (the entry's first child); when that is not
-// text (an element, a comment), the new text goes before it. A new entry
+// the node the library reads (the entry's first child), written as the old
+// text was where they share characters (exchange/TextBytes.h). An entry
+// whose content is more than that node (text after markup, a second CDATA
+// section, an element first) has its content replaced as a whole, so that
+// no remnant of the old text stays beside the new one. A new entry
 // goes after the last entry of `Entries`, with the indentation and line
 // ends the file uses. `result` reads the edited bytes back by the same
 // rules and checks that they give exactly the expected table before it
@@ -57,6 +60,10 @@ class LocalizeEditor {
   /// can hold (a NUL character, bytes that are not UTF-8).
   void set(const std::string& id, const std::string& text, const std::string& tag);
 
+  /// The bytes [start, end) of each entry's content (between its start and
+  /// end tags), in document order: what an edit of texts may change.
+  std::vector<std::pair<std::size_t, std::size_t>> contentRanges() const;
+
   /// As `set`, but a new entry is made like its model, and a plural form
   /// goes where its message is:
   /// - a form of a message the file has ("Files#few" where "Files#one" is)
@@ -84,6 +91,7 @@ class LocalizeEditor {
     bool firstChildIsText;     // text or CDATA: replaced; else the new text goes before
     bool firstChildIsCData;
     std::string tag;
+    bool onlyChild = true;  // nothing follows the first child: no remnant a new text could leave
   };
   struct Addition {
     std::string id;
@@ -93,11 +101,14 @@ class LocalizeEditor {
     std::optional<std::size_t> after;  // the '<' of the element it follows; else at the end
   };
 
+  // Bytes [start, end) replaced by `bytes`.
   struct Splice {
     std::size_t start;
     std::size_t end;
     std::string bytes;
   };
+  // The splice that makes the library read `text` for the entry `id`.
+  Splice replacement(const std::string& id, const std::string& text) const;
   // The start tag of `id`'s element as its model, with the Id and the plural
   // category changed to those of `newId`; empty when it cannot be copied.
   std::string startTagLike(std::string_view id, const std::string& newId) const;

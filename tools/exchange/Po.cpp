@@ -34,6 +34,7 @@
 #include <gettext-po.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -207,6 +208,54 @@ std::vector<long> messageLines(std::string_view bytes) {
   return lines;
 }
 
+// The escape at `line[at]` (after its backslash) when it stands for a NUL
+// character (\0, \000, \x0), else empty.
+std::string_view nulEscapeAt(std::string_view line, std::size_t at) {
+  std::size_t end = at;
+  if (line[at] >= '0' && line[at] <= '7') {
+    while (end < line.size() && end - at < 3 && line[end] >= '0' && line[end] <= '7') ++end;
+  } else if (line[at] == 'x') {
+    for (++end; end < line.size() && std::isxdigit(static_cast<unsigned char>(line[end]));) ++end;
+    if (end == at + 1) return {};
+  } else {
+    return {};
+  }
+  const std::string_view digits = line.substr(line[at] == 'x' ? at + 1 : at, end - at);
+  if (digits.find_first_not_of('0') != std::string_view::npos) return {};
+  return line.substr(at - 1, end - at + 1);
+}
+
+// Refuses what libgettextpo would read otherwise than the file says: a NUL
+// in a string (it ends the text there) and a `domain` line (the messages
+// after it belong to another domain, which the file's catalog leaves out).
+void refuseWhatWouldBeLost(const std::string& name, std::string_view bytes) {
+  long number = 0;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    const std::string where = name + ":" + std::to_string(number) + ": ";
+    if (line.starts_with("domain") && line.size() > 6 &&
+        (line[6] == ' ' || line[6] == '\t' || line[6] == '"')) {
+      throw ExchangeError(where + "a domain line; the messages after it would not be read");
+    }
+    if (line.starts_with('#')) continue;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '"') quoted = !quoted;
+      if (!quoted || line[i] != '\\' || i + 1 >= line.size()) continue;
+      if (const std::string_view nul = nulEscapeAt(line, i + 1); !nul.empty()) {
+        throw ExchangeError(where + "the string holds " + std::string(nul) +
+                            ", a NUL character, which no localization text can carry");
+      }
+      ++i;  // the escaped character
+    }
+  }
+}
+
 // Now, as PO headers give it: "2024-06-11 09:30+0000".
 std::string revisionDate() {
   const std::time_t now = std::time(nullptr);
@@ -296,6 +345,7 @@ void readPluralMessage(po_message_t message, const char* header, Catalog& catalo
                                                        : po_message_msgid_plural(message);
     unit.line = line;
     unit.fuzzy = po_message_is_fuzzy(message) != 0;
+    unit.state = unit.fuzzy ? "fuzzy" : "translated";
     unit.target = targetOf(notes, msgstr, "msgstr[" + std::to_string(index) + "] ");
     requireUtf8(where, unit);
     catalog.units.push_back(std::move(unit));
@@ -337,9 +387,11 @@ class Po final : public Format {
 
   Catalog read(const fs::path& path, std::string_view bytes) const override {
     const std::string name = utf8Path(path);
+    refuseWhatWouldBeLost(name, bytes);
     // What is parsed is exactly the bytes the format was told by, not what
-    // the path holds by now.
-    const ScratchFile input(bytes);
+    // the path holds by now; without a byte-order mark, which libgettextpo
+    // refuses and which says no more than the UTF-8 the header declares.
+    const ScratchFile input(withoutBom(bytes));
     Collecting collecting(input.path().string(), name);
     PoFile file(po_file_read(input.path().string().c_str(), &kHandler));
     if (collecting.problems().errors > 0 || !file) {
@@ -359,7 +411,7 @@ class Po final : public Format {
     if (catalog.targetLanguage.empty())
       throw ExchangeError(name + ":1: the header has no Language");
     std::string localizationFile = headerField(header, kFileField);
-    const std::vector<long> lines = messageLines(bytes);
+    const std::vector<long> lines = messageLines(withoutBom(bytes));
     std::size_t index = 0;
     PoIterator iterator(po_message_iterator(file.get(), nullptr));
     for (po_message_t message = po_next_message(iterator.get()); message != nullptr;
@@ -388,6 +440,7 @@ class Po final : public Format {
       unit.source = msgid;
       unit.line = line;
       unit.fuzzy = po_message_is_fuzzy(message) != 0;
+      unit.state = unit.fuzzy ? "fuzzy" : "translated";
       unit.target = targetOf(po_message_extracted_comments(message), po_message_msgstr(message));
       requireUtf8(where, unit);
       catalog.units.push_back(std::move(unit));
@@ -401,6 +454,10 @@ class Po final : public Format {
   }
 
  private:
+  static std::string_view withoutBom(std::string_view bytes) {
+    return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+  }
+
   static std::string writeFile(const Catalog& catalog, std::size_t begin, std::size_t end) {
     const std::string& file = catalog.units[begin].file;
     const PluralRules rules(catalog.targetLanguage);
@@ -435,6 +492,7 @@ class Po final : public Format {
       po_message_set_msgctxt(message, unit.id.c_str());
       po_message_set_msgid(message, unit.source.c_str());
       std::string notes;
+      for (const std::string& note : unit.notes) notes += note + "\n";
       if (const auto plural = pluralFormOf(unit.id)) {
         notes += pluralNote(*plural, rules) + "\n";
       }
@@ -450,6 +508,7 @@ class Po final : public Format {
       }
       po_message_set_msgstr(message, msgstr.c_str());
       po_message_add_filepos(message, originalOf(file).c_str(), static_cast<size_t>(unit.line));
+      markOutdated(message, unit);
       po_message_insert(iterator.get(), message);
     }
     iterator.reset();
@@ -463,6 +522,15 @@ class Po final : public Format {
                           collecting.problems().first);
     }
     return bytes;
+  }
+
+  // A translation made from another reference text needs review: fuzzy,
+  // with the previous source as msgmerge keeps it (#| msgctxt, #| msgid).
+  static void markOutdated(po_message_t message, const TranslationUnit& unit) {
+    if (!unit.previousSource || !unit.target) return;
+    po_message_set_fuzzy(message, 1);
+    po_message_set_prev_msgctxt(message, unit.id.c_str());
+    po_message_set_prev_msgid(message, unit.previousSource->c_str());
   }
 
   // Makes `msgstr` agree with `msgid` on a leading and a trailing line end,
@@ -526,6 +594,7 @@ class Po final : public Format {
     po_message_set_msgid(message, msgid.c_str());
     po_message_set_msgid_plural(message, msgidPlural.c_str());
     std::string notes;
+    for (const std::string& note : first.notes) notes += note + "\n";
     for (std::size_t index = 0; index < plurals.categories.size(); ++index) {
       const std::string prefix = "msgstr[" + std::to_string(index) + "] ";
       const TranslationUnit* unit = sourceOf(kPluralCategories[plurals.categories[index]]);
@@ -542,7 +611,27 @@ class Po final : public Format {
     po_message_set_extracted_comments(message, notes.c_str());
     po_message_add_filepos(message, originalOf(first.file).c_str(),
                            static_cast<size_t>(first.line));
+    markOutdatedPlural(message, one, other);
     return message;
+  }
+
+  // A plural message whose one or other form was translated from another
+  // reference text needs review, with the previous sources.
+  static void markOutdatedPlural(po_message_t message, const TranslationUnit* one,
+                                 const TranslationUnit* other) {
+    const auto previous = [](const TranslationUnit* unit) -> const std::string* {
+      if (unit == nullptr || !unit->target) return nullptr;
+      return unit->previousSource ? &*unit->previousSource : &unit->source;
+    };
+    const bool outdated = (one != nullptr && one->target && one->previousSource) ||
+                          (other != nullptr && other->target && other->previousSource);
+    if (!outdated) return;
+    po_message_set_fuzzy(message, 1);
+    po_message_set_prev_msgctxt(message, po_message_msgctxt(message));
+    if (const std::string* text = previous(one != nullptr ? one : other))
+      po_message_set_prev_msgid(message, text->c_str());
+    if (const std::string* text = previous(other))
+      po_message_set_prev_msgid_plural(message, text->c_str());
   }
 };
 

@@ -7,6 +7,7 @@
 #include "common/Report.h"
 #include "exchange/Exchange.h"
 #include "exchange/PluralUnits.h"
+#include "exchange/ReviewStates.h"
 #include "exchange/XliffCommon.h"
 
 namespace orv::tools {
@@ -102,13 +103,16 @@ class Xliff12 final : public Format {
     out += "      <trans-unit";
     xliff::appendAttribute(out, "id", id, &unit);
     xliff::appendAttribute(out, "resname", unit.id, &unit);
-    // approved: the translation is the one the application ships.
-    out += unit.target ? " approved=\"yes\"" : "";
+    // approved: the translation is the one the application ships, unless
+    // it was made from another reference text and needs review.
+    const bool outdated = unit.target && unit.previousSource;
+    out += unit.target && !outdated ? " approved=\"yes\"" : "";
     out += " xml:space=\"preserve\">\n        <source>";
     xliff::appendText(out, unit, unit.source);
     out += "</source>\n";
     if (unit.target) {
-      out += "        <target state=\"translated\">";
+      out += outdated ? "        <target state=\"needs-review-translation\">"
+                      : "        <target state=\"translated\">";
       // The line is the reference's: say that the language's text is meant.
       xliff::appendText(out, unit, *unit.target, "the translation");
       out += "</target>\n";
@@ -131,7 +135,37 @@ class Xliff12 final : public Format {
       xliff::appendText(out, unit, pluralNote(*plural, rules));
       out += "</note>\n";
     }
+    writeNotes(out, unit);
     out += "      </trans-unit>\n";
+  }
+
+  // The developers' notes, and the reference text an outdated translation
+  // was made from.
+  static void writeNotes(std::string& out, const TranslationUnit& unit) {
+    for (const std::string& note : unit.notes) {
+      out += "        <note from=\"developer\">";
+      xliff::appendText(out, unit, note, "a developer note");
+      out += "</note>\n";
+    }
+    if (unit.target && unit.previousSource) {
+      out += "        <note from=\"orv-localize\">";
+      xliff::appendText(out, unit, previousSourceNote(*unit.previousSource), "the previous source");
+      out += "</note>\n";
+    }
+  }
+
+  // The target's state; without one a target is "approved" under
+  // approved="yes", else translated.
+  static std::string reviewState(const xliff::Document& document, const pugi::xml_node& unit,
+                                 const pugi::xml_node& target) {
+    std::string state = target.attribute("state").value();
+    if (!state.empty() && !isKnownState(state)) {
+      document.fail(target, "<target> has the state \"" + state +
+                                "\", which is not one of XLIFF 1.2's (" + knownStateList() + ")");
+    }
+    if (!state.empty()) return state;
+    return std::string_view(unit.attribute("approved").value()) == "yes" ? "approved"
+                                                                         : "translated";
   }
 
   static TranslationUnit readUnit(const xliff::Document& document, const pugi::xml_node& node,
@@ -146,13 +180,16 @@ class Xliff12 final : public Format {
     if (!source)
       document.fail(node, "<trans-unit> of Id " + quotedId(unit.id) + " has no <source>");
     unit.source = xliff::textOf(document, source, unit.id);
+    xliff::requireOne(document, source, unit.id);
     if (const pugi::xml_node target = node.child("target")) {
+      xliff::requireOne(document, target, unit.id);
       std::string text = xliff::textOf(document, target, unit.id);
       // An empty target is a translation only where its state says so:
       // tools leave an empty <target/> in units nobody has translated yet.
       const std::string_view state = target.attribute("state").value();
       const bool untranslated = state.empty() || state == "needs-translation" || state == "new";
       if (!(untranslated && text.empty())) unit.target = std::move(text);
+      unit.state = reviewState(document, node, target);
     }
     return unit;
   }

@@ -11,6 +11,8 @@
 #include "exchange/PluralUnits.h"
 #include "exchange/XliffCommon.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <set>
@@ -19,6 +21,7 @@ namespace orv::tools {
 namespace {
 
 constexpr std::string_view kNamespace = "urn:oasis:names:tc:xliff:document:2.0";
+constexpr std::string_view kNoState = "";  // before the first segment is read
 
 // `text` as character data with <cp/> for what XML cannot carry.
 void appendText(std::string& out, std::string_view text) {
@@ -122,9 +125,22 @@ class Xliff20 final : public Format {
       xliff::appendText(out, unit, pluralNote(*plural, rules));
       out += "</note>\n";
     }
+    for (const std::string& note : unit.notes) {
+      out += "        <note category=\"description\">";
+      appendText(out, note);
+      out += "</note>\n";
+    }
+    // A translation made from another reference text goes back to initial,
+    // its previous source beside it.
+    const bool outdated = unit.target && unit.previousSource;
+    if (outdated) {
+      out += "        <note category=\"previous-source\">";
+      appendText(out, previousSourceNote(*unit.previousSource));
+      out += "</note>\n";
+    }
     out += "      </notes>\n";
-    out += unit.target ? "      <segment state=\"translated\">\n"
-                       : "      <segment state=\"initial\">\n";
+    out += unit.target && !outdated ? "      <segment state=\"translated\">\n"
+                                    : "      <segment state=\"initial\">\n";
     out += "        <source xml:space=\"preserve\">";
     appendText(out, unit.source);
     out += "</source>\n";
@@ -140,6 +156,7 @@ class Xliff20 final : public Format {
   static bool codePoint(const xliff::Document& document, const pugi::xml_node& node,
                         std::string& text) {
     if (std::strcmp(node.name(), "cp") != 0) return false;
+    if (node.first_child()) document.fail(node, "<cp> has content, which it may not have");
     const std::string_view hex = node.attribute("hex").value();
     unsigned value = 0;
     const auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
@@ -151,11 +168,33 @@ class Xliff20 final : public Format {
     return true;
   }
 
+  // Makes the unit's state the lowest of its segments' so far (initial,
+  // translated, reviewed, final); its subState the first one given.
+  static void lowerState(const xliff::Document& document, const pugi::xml_node& segment,
+                         TranslationUnit& unit) {
+    static constexpr std::array<std::string_view, 4> kOrder = {"initial", "translated", "reviewed",
+                                                               "final"};
+    std::string_view state = segment.attribute("state").value();
+    if (state.empty()) state = "initial";
+    const auto rank = [&](std::string_view name) {
+      return static_cast<std::size_t>(std::find(kOrder.begin(), kOrder.end(), name) -
+                                      kOrder.begin());
+    };
+    if (rank(state) == kOrder.size()) {
+      document.fail(segment, "<segment> has the state \"" + std::string(state) +
+                                 "\", which is not one of XLIFF 2.0's (initial, translated, "
+                                 "reviewed, final)");
+    }
+    if (unit.state == kNoState || rank(state) < rank(unit.state)) unit.state = std::string(state);
+    if (unit.subState.empty()) unit.subState = segment.attribute("subState").value();
+  }
+
   static TranslationUnit readUnit(const xliff::Document& document, const pugi::xml_node& node,
                                   const std::string& file) {
     TranslationUnit unit;
     unit.file = file;
     unit.line = document.line(node);
+    unit.state = kNoState;
     const pugi::xml_attribute name = node.attribute("name");
     unit.id = name ? name.value() : node.attribute("id").value();
     if (unit.id.empty()) document.fail(node, "<unit> has neither name nor id");
@@ -173,15 +212,20 @@ class Xliff20 final : public Format {
       if (!source)
         document.fail(part, "<" + std::string(part.name()) + "> of Id " + quotedId(unit.id) +
                                 " has no <source>");
+      xliff::requireOne(document, source, unit.id);
       const std::string sourceText = xliff::textOf(document, source, unit.id, inline_);
       unit.source += sourceText;
       // A segment's state defaults to initial; there an empty target is
       // one a tool laid out for a translation still to come.
       const std::string_view state = part.attribute("state").value();
       const bool initial = segment && (state.empty() || state == "initial");
+      if (segment) lowerState(document, part, unit);
       const pugi::xml_node targetNode = part.child("target");
       std::string targetText;
-      if (targetNode) targetText = xliff::textOf(document, targetNode, unit.id, inline_);
+      if (targetNode) {
+        xliff::requireOne(document, targetNode, unit.id);
+        targetText = xliff::textOf(document, targetNode, unit.id, inline_);
+      }
       if (targetNode && !(initial && targetText.empty())) {
         target += targetText;
       } else if (segment) {
@@ -191,6 +235,7 @@ class Xliff20 final : public Format {
       }
     }
     if (!segments) document.fail(node, "<unit> of Id " + quotedId(unit.id) + " has no <segment>");
+    if (unit.state == kNoState) unit.state = "initial";
     if (translated) unit.target = std::move(target);
     return unit;
   }

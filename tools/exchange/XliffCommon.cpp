@@ -5,7 +5,17 @@
 #include "common/LocalizationFiles.h"
 #include "common/Report.h"
 
+#include "common/WellFormed.h"
+
 #include "orv/utilities/internal/Utf8.h"
+
+#include <libxml/encoding.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <new>
 
 namespace orv::tools::xliff {
 
@@ -45,7 +55,65 @@ std::string attributeIn(std::string_view tag, std::string_view name) {
   return {};
 }
 
+// The encoding the XML declaration at the start of `bytes` names, or empty.
+std::string declaredEncoding(std::string_view bytes) {
+  if (!bytes.starts_with("<?xml")) return {};
+  const std::size_t end = bytes.find("?>");
+  return attributeIn(bytes.substr(5, end == std::string_view::npos ? 200 : end - 5), "encoding");
+}
+
+[[noreturn]] void undecodable(const std::string& path, long line, const std::string& what) {
+  throw ExchangeError(path + ":" + std::to_string(line) + ": " + what);
+}
+
+// `bytes` converted by `handler` into UTF-8; refuses bytes not valid there.
+std::string convert(const std::string& path, xmlCharEncodingHandlerPtr handler,
+                    std::string_view bytes, const std::string& encoding) {
+  const auto free = [](xmlBufferPtr buffer) { xmlBufferFree(buffer); };
+  const std::unique_ptr<xmlBuffer, decltype(free)> in(xmlBufferCreate(), free);
+  const std::unique_ptr<xmlBuffer, decltype(free)> out(xmlBufferCreate(), free);
+  if (!in || !out || bytes.size() > static_cast<std::size_t>(INT_MAX / 4) ||
+      xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()),
+                   static_cast<int>(bytes.size())) != 0) {
+    throw std::bad_alloc();
+  }
+  int result = 0;
+  while (xmlBufferLength(in.get()) > 0) {
+    const int before = xmlBufferLength(in.get());
+    result = xmlCharEncInFunc(handler, out.get(), in.get());
+    if (result == -2 || xmlBufferLength(in.get()) == before) break;
+  }
+  xmlCharEncCloseFunc(handler);
+  std::string text(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
+                   static_cast<std::size_t>(xmlBufferLength(out.get())));
+  if (xmlBufferLength(in.get()) > 0) {
+    undecodable(path, LineIndex(text).line(static_cast<std::ptrdiff_t>(text.size())),
+                "bytes that are not valid " + encoding);
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  return text;
+}
+
 }  // namespace
+
+std::string decodedToUtf8(const std::string& path, std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  const xmlCharEncoding detected =
+      xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(bytes.data()),
+                            static_cast<int>(std::min<std::size_t>(bytes.size(), 4)));
+  if (detected != XML_CHAR_ENCODING_NONE && detected != XML_CHAR_ENCODING_UTF8) {
+    const xmlCharEncodingHandlerPtr handler = xmlGetCharEncodingHandler(detected);
+    if (handler == nullptr) undecodable(path, 1, "an encoding that cannot be read here");
+    return convert(path, handler, bytes, handler->name != nullptr ? handler->name : "text");
+  }
+  const std::string encoding = declaredEncoding(bytes);
+  if (encoding.empty() || sameLanguage(encoding, "UTF-8") || sameLanguage(encoding, "UTF8"))
+    return std::string(bytes);
+  const xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str());
+  if (handler == nullptr)
+    undecodable(path, 1, "the declared encoding \"" + encoding + "\" is not known");
+  return convert(path, handler, bytes, encoding);
+}
 
 bool startsXliff(std::string_view bytes, std::string_view ns, std::string_view version) {
   const std::optional<RootTag> root = rootTag(bytes);
@@ -65,7 +133,11 @@ std::optional<RootTag> rootTag(std::string_view bytes) {
       if (end == std::string::npos) return std::nullopt;
       i = end + 3;
     } else if (head.compare(i, 2, "<?") == 0 || head.compare(i, 2, "<!") == 0) {
-      const std::size_t end = head.find('>', i);
+      // A document type declaration may hold an internal subset in [...].
+      std::size_t end = head.find('>', i);
+      const std::size_t subset = head.find('[', i);
+      if (head.compare(i, 2, "<!") == 0 && subset < end) end = head.find("]", subset);
+      if (end != std::string::npos) end = head.find('>', end);
       if (end == std::string::npos) return std::nullopt;
       i = end + 1;
     } else {
@@ -80,10 +152,17 @@ std::optional<RootTag> rootTag(std::string_view bytes) {
 }
 
 Document::Document(const std::filesystem::path& path, std::string_view bytes)
-    : path_(utf8Path(path)), lines_(bytes) {
+    : path_(utf8Path(path)), text_(decodedToUtf8(path_, bytes)), lines_(text_) {
+  const std::string_view text = text_;
+  // A conforming parser first: what it refuses, translation tools refuse.
+  if (const XmlError error = firstWellFormednessError(text, true); error.found) {
+    throw ExchangeError(path_ + ":" + std::to_string(lines_.line(error.offset)) + ":" +
+                        std::to_string(lines_.column(error.offset)) +
+                        ": not well-formed XML: " + error.message);
+  }
   const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration;
   const pugi::xml_parse_result result =
-      document_.load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_auto);
+      document_.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
   if (!result) {
     throw ExchangeError(path_ + ":" + std::to_string(lines_.line(result.offset)) + ":" +
                         std::to_string(lines_.column(result.offset)) +
@@ -140,6 +219,13 @@ std::string textOf(const Document& document, const pugi::xml_node& element, std:
                                " is not valid UTF-8");
   }
   return text;
+}
+
+void requireOne(const Document& document, const pugi::xml_node& element, std::string_view id) {
+  if (const pugi::xml_node second = element.next_sibling(element.name())) {
+    document.fail(
+        second, std::string("a second <") + element.name() + "> in the unit of Id " + quotedId(id));
+  }
 }
 
 namespace {

@@ -29,11 +29,20 @@ std::optional<RootTag> rootTag(std::string_view bytes);
 /// `version` without a namespace.
 bool startsXliff(std::string_view bytes, std::string_view ns, std::string_view version);
 
+/// `bytes` of an XML document as UTF-8, decoded from the encoding a
+/// byte-order mark or the first bytes tell (UTF-16, UTF-32), else from the
+/// one the XML declaration names; the declaration is left as it is. Throws
+/// ExchangeError "PATH:LINE: ..." for an encoding that is not known or bytes
+/// not valid in it.
+std::string decodedToUtf8(const std::string& path, std::string_view bytes);
+
 /// A parsed XLIFF document with what messages need to name places.
 class Document {
  public:
-  /// Parses `bytes`; throws ExchangeError "PATH:LINE:COLUMN: ..." when they
-  /// are not well-formed XML.
+  /// Parses `bytes` in the encoding they declare; throws ExchangeError
+  /// "PATH:LINE:COLUMN: ..." when they are not well-formed XML as a
+  /// conforming parser reads them (nothing loaded, no entity expanded, no
+  /// internal subset).
   Document(const std::filesystem::path& path, std::string_view bytes);
   const pugi::xml_document& xml() const { return document_; }
   /// "PATH:LINE: " for `node`.
@@ -48,7 +57,8 @@ class Document {
 
  private:
   std::string path_;
-  LineIndex lines_;  // over the bytes read() was given
+  std::string text_;  // the document decoded to UTF-8
+  LineIndex lines_;   // over text_
   pugi::xml_document document_;
 };
 
@@ -58,6 +68,10 @@ class Document {
 /// an error when it returns false or is not set.
 std::string textOf(const Document& document, const pugi::xml_node& element, std::string_view id,
                    const std::function<bool(const pugi::xml_node&, std::string&)>& inline_ = {});
+
+/// Fails when `element` (a <source> or <target>) has a sibling of its own
+/// name: a reader that took the first would drop the second unseen.
+void requireOne(const Document& document, const pugi::xml_node& element, std::string_view id);
 
 /// Appends `text` as character data or throws ExchangeError naming the
 /// unit's file, line and Id, and `what` the text is ("the translation"),

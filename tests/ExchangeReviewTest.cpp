@@ -1,0 +1,388 @@
+// What translators are told and what comes back: records of what each
+// translation was made from, outdated translations in compare and export
+// (read back by gettext and the translate-toolkit), review states on
+// import, developer notes out and fragments left out.
+#include "common/TranslationRecords.h"
+#include "compare/Compare.h"
+#include "exchange/Exchange.h"
+#include "exchange/ExportImport.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace orv::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
+
+// The standard output of `command`, which must succeed.
+std::string output(const std::string& command) {
+  const test::TempDir scratch;
+  const fs::path log = scratch.path() / "out";
+  EXPECT_EQ(std::system((command + " >" + quoted(log) + " 2>/dev/null").c_str()), 0) << command;
+  return test::readBytes(log);
+}
+
+std::string withEntries(std::string_view entries) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n" +
+         std::string(entries) + "  </Entries>\n</Localization>\n";
+}
+
+class ReviewTest : public testing::Test {
+ protected:
+  ReviewTest() {
+    root.write("en/Dialogs.localize", withEntries("    <String Id=\"Ok\">OK</String>\n"
+                                                  "    <String Id=\"Cancel\">Cancel</String>\n"));
+    root.write("de/Dialogs.localize",
+               withEntries("    <String Id=\"Ok\">OK</String>\n"
+                           "    <String Id=\"Cancel\">Abbrechen</String>\n"));
+  }
+
+  std::string exportAs(const std::string& format, std::string* errors = nullptr,
+                       bool fragments = false) {
+    const fs::path path = scratch.path() / (format == "po" ? "po" : "export." + format);
+    ExportOptions options{root.path(), "en", "de", formatNamed(format), path};
+    options.includeFragments = fragments;
+    std::ostringstream out, err;
+    EXPECT_EQ(runExport(options, out, err), 0) << err.str();
+    if (errors != nullptr) *errors = err.str();
+    return test::readBytes(format == "po" ? path / "Dialogs.po" : path);
+  }
+
+  int import(const fs::path& file, std::string* out = nullptr, std::string* errors = nullptr,
+             std::set<std::string> states = {}) {
+    ImportOptions options;
+    options.root = root.path();
+    options.language = "de";
+    options.files = {file};
+    options.acceptStates = std::move(states);
+    std::ostringstream o, e;
+    const int status = runImport(options, o, e);
+    if (out != nullptr) *out = o.str();
+    if (errors != nullptr) *errors = e.str();
+    return status;
+  }
+
+  void accept() {
+    std::ostringstream out, err;
+    ASSERT_EQ(runAccept({root.path(), "en", {"de"}}, out, err), 0);
+  }
+
+  const FileComparison& compared() {
+    comparison = compareLanguages(root.path(), "en", {"de"});
+    return comparison.languages.at(0).files.at(0);
+  }
+
+  void changeReference() {
+    root.write("en/Dialogs.localize",
+               withEntries("    <String Id=\"Ok\">OK</String>\n"
+                           "    <String Id=\"Cancel\">Cancel it</String>\n"));
+  }
+
+  test::TempDir root;
+  test::TempDir scratch;
+  Comparison comparison;
+};
+
+TEST_F(ReviewTest, AnOutdatedTranslationIsReportedExportedForReviewAndGoneOnceRetranslated) {
+  EXPECT_EQ(compared().counts.unknown, 2u);  // no records yet: unknown, not outdated
+  EXPECT_EQ(compared().counts.outdated, 0u);
+  accept();
+  EXPECT_EQ(
+      test::readBytes(TranslationRecords::pathIn(root.path() / "de"))
+          .substr(test::readBytes(TranslationRecords::pathIn(root.path() / "de")).find("Dialogs")),
+      "Dialogs\tCancel\tCancel\nDialogs\tOk\tOK\n");
+  changeReference();
+  const FileComparison& file = compared();
+  EXPECT_EQ(file.counts.outdated, 1u);
+  EXPECT_EQ(file.counts.unknown, 0u);
+  ASSERT_EQ(file.problems.size(), 1u);
+  EXPECT_EQ(file.problems[0].problem.kind, ProblemKind::Outdated);
+  EXPECT_NE(
+      file.problems[0].problem.message.find("from \"Cancel\", the reference now has \"Cancel it\""),
+      std::string::npos);
+
+  // PO: fuzzy with the previous source, as gettext reads it.
+  exportAs("po");
+  const fs::path po = scratch.path() / "po/Dialogs.po";
+  const std::string fuzzy = output("msgattrib --only-fuzzy --no-location " + quoted(po));
+  EXPECT_NE(fuzzy.find("#, fuzzy\n#| msgctxt \"Cancel\"\n#| msgid \"Cancel\"\nmsgctxt \"Cancel\"\n"
+                       "msgid \"Cancel it\"\nmsgstr \"Abbrechen\""),
+            std::string::npos)
+      << fuzzy;
+  EXPECT_EQ(fuzzy.find("\"Ok\""), std::string::npos) << fuzzy;
+  // The translate-toolkit counts it fuzzy (pocount: 1 translated, 1 fuzzy), and
+  // its po2xliff sees a translation that is not done.
+  const std::string counts = output("pocount --csv " + quoted(po));
+  EXPECT_NE(counts.find(",  1, 1, 1, 1, 2, 0, 0, 2,"), std::string::npos) << counts;
+  const std::string xliff = output("po2xliff --progress=none -i " + quoted(po) + " -o /dev/stdout");
+  EXPECT_NE(xliff.find("approved=\"no\"><source>Cancel it</source>"), std::string::npos) << xliff;
+
+  // XLIFF 1.2: needs review, not approved, the previous source in a note;
+  // xliff2po makes it fuzzy.
+  const std::string xliff12 = exportAs("xliff");
+  EXPECT_NE(xliff12.find("<trans-unit id=\"Cancel\" resname=\"Cancel\" xml:space=\"preserve\">\n"
+                         "        <source>Cancel it</source>\n"
+                         "        <target state=\"needs-review-translation\">Abbrechen</target>"),
+            std::string::npos)
+      << xliff12;
+  EXPECT_NE(xliff12.find("translation was made from: Cancel</note>"), std::string::npos);
+  const std::string back = output("xliff2po --progress=none -i " +
+                                  quoted(scratch.path() / "export.xliff") + " -o /dev/stdout");
+  EXPECT_NE(back.find("#, fuzzy\nmsgid \"Cancel it\"\nmsgstr \"Abbrechen\""), std::string::npos)
+      << back;
+  // XLIFF 2.0: initial, the previous source in a note.
+  const std::string xliff20 = exportAs("xliff2");
+  EXPECT_NE(xliff20.find("<note category=\"previous-source\">The reference text changed; the "
+                         "translation was made from: Cancel</note>\n      </notes>\n"
+                         "      <segment state=\"initial\">"),
+            std::string::npos)
+      << xliff20;
+
+  // Untouched, the unit for review does not come in, in any format;
+  // re-translated, it does.
+  std::string out;
+  const std::pair<fs::path, const char*> untouched[] = {
+      {scratch.path() / "export.xliff", "1 needs-review-translation (skipped)"},
+      {scratch.path() / "export.xliff2", "1 initial (skipped)"},
+      {po, "1 fuzzy (skipped)"}};
+  for (const auto& [file, skipped] : untouched) {
+    EXPECT_EQ(import(file, &out), 0);
+    EXPECT_NE(out.find(skipped), std::string::npos) << out;
+    EXPECT_EQ(compared().counts.outdated, 1u) << file;
+  }
+  std::string done = test::readBytes(po);
+  done.replace(done.find("#, fuzzy\n"), 9, "");
+  done.replace(done.find("msgstr \"Abbrechen\""), 18, "msgstr \"Abbrechen!\"");
+  EXPECT_EQ(import(scratch.write("done.po", done), &out), 0) << out;
+  EXPECT_EQ(compared().counts.outdated, 0u);
+  EXPECT_TRUE(compared().problems.empty());
+}
+
+TEST_F(ReviewTest, MsgmergeSeesTheOutdatedMessageAsWeDo) {
+  accept();
+  exportAs("po");
+  const fs::path old = scratch.path() / "old.po";
+  fs::rename(scratch.path() / "po/Dialogs.po", old);
+  changeReference();
+  exportAs("po");
+  const fs::path ours = scratch.path() / "po/Dialogs.po";
+  // The new export without translations is the template msgmerge updates the old one with.
+  const std::string pot = output("msgfilter --keep-header -i " + quoted(ours) + " sed -e d");
+  const fs::path potPath = scratch.write("new.pot", pot);
+  const std::string merged =
+      output("msgmerge --previous --quiet --no-location " + quoted(old) + " " + quoted(potPath) +
+             " | msgattrib --only-fuzzy --no-location");
+  const std::string fuzzy = output("msgattrib --only-fuzzy --no-location " + quoted(ours));
+  const auto body = [](const std::string& po) { return po.substr(po.find("\n\n") + 2); };
+  EXPECT_EQ(body(merged), body(fuzzy));
+}
+
+TEST_F(ReviewTest, APluralMessageWithAnOutdatedFormIsFuzzyWithBothPreviousSources) {
+  root.write("en/Dialogs.localize",
+             withEntries("    <Plural Id=\"Files#one\" quantity=\"one\">%d file</Plural>\n"
+                         "    <Plural Id=\"Files#other\" quantity=\"other\">%d files</Plural>\n"));
+  root.write(
+      "de/Dialogs.localize",
+      withEntries("    <Plural Id=\"Files#one\" quantity=\"one\">%d Datei</Plural>\n"
+                  "    <Plural Id=\"Files#other\" quantity=\"other\">%d Dateien</Plural>\n"));
+  accept();
+  root.write(
+      "en/Dialogs.localize",
+      withEntries("    <Plural Id=\"Files#one\" quantity=\"one\">%d file</Plural>\n"
+                  "    <Plural Id=\"Files#other\" quantity=\"other\">%d files found</Plural>\n"));
+  EXPECT_EQ(compared().counts.outdated, 1u);
+  exportAs("po");
+  const fs::path po = scratch.path() / "po/Dialogs.po";
+  const std::string fuzzy = output("msgattrib --only-fuzzy --no-location " + quoted(po));
+  EXPECT_NE(fuzzy.find("#| msgctxt \"Files#\"\n#| msgid \"%d file\"\n#| msgid_plural \"%d files\"\n"
+                       "msgctxt \"Files#\"\nmsgid \"%d file\"\nmsgid_plural \"%d files found\"\n"),
+            std::string::npos)
+      << fuzzy;
+  std::string done = test::readBytes(po);
+  done.replace(done.find("#, fuzzy\n"), 9, "");
+  done.replace(done.find("\"%d Dateien\""), 13, "\"%d Dateien gefunden\"");
+  std::string out;
+  EXPECT_EQ(import(scratch.write("done.po", done), &out), 0) << out;
+  EXPECT_EQ(compared().counts.outdated, 0u) << out;
+}
+
+TEST_F(ReviewTest, AFormTheReferenceLacksIsOutdatedWhenItsMessagesOtherChanges) {
+  const auto english = [&](std::string_view other) {
+    root.write("en/Dialogs.localize", withEntries("    <Plural Id=\"Files#one\">%d file</Plural>\n"
+                                                  "    <Plural Id=\"Files#other\">" +
+                                                  std::string(other) + "</Plural>\n"));
+  };
+  english("%d files");
+  root.write("pl/Dialogs.localize",
+             withEntries("    <Plural Id=\"Files#one\">%d plik</Plural>\n"
+                         "    <Plural Id=\"Files#few\">%d pliki</Plural>\n"
+                         "    <Plural Id=\"Files#many\">%d plików</Plural>\n"
+                         "    <Plural Id=\"Files#other\">%d pliku</Plural>\n"));
+  std::ostringstream out, err;
+  ASSERT_EQ(runAccept({root.path(), "en", {"pl"}}, out, err), 0) << err.str();
+  english("%d files found");
+  const Comparison result = compareLanguages(root.path(), "en", {"pl"});
+  const CompareCounts& counts = result.languages.at(0).counts;
+  EXPECT_EQ(counts.outdated, 3u);  // few, many and other come from "%d files"
+  EXPECT_EQ(counts.unknown, 0u);
+}
+
+// Each format's review states: whether the translation comes in by default,
+// and with --accept-state.
+struct StateCase {
+  const char* format;
+  std::string document;  // with the unit of Id "Cancel"
+  std::string state;     // as the summary counts it
+  bool byDefault;
+};
+
+std::string xliff12Unit(std::string_view targetAttributes, std::string_view unitAttributes = "") {
+  return "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\" "
+         "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"Dialogs.localize\" "
+         "source-language=\"en\" target-language=\"de\"><body><trans-unit id=\"Cancel\"" +
+         std::string(unitAttributes) + "><source>Cancel</source><target" +
+         std::string(targetAttributes) + ">Weg</target></trans-unit></body></file></xliff>\n";
+}
+
+std::string xliff20Unit(std::string_view segmentAttributes) {
+  return "<?xml version=\"1.0\"?>\n<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" "
+         "version=\"2.0\" srcLang=\"en\" trgLang=\"de\"><file id=\"f\" "
+         "original=\"Dialogs.localize\"><unit id=\"Cancel\"><segment" +
+         std::string(segmentAttributes) +
+         "><source>Cancel</source><target>Weg</target></segment></unit></file></xliff>\n";
+}
+
+std::string poUnit(std::string_view flags) {
+  return "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\"Content-Type: text/plain; "
+         "charset=UTF-8\\n\"\n\"X-Localization-File: Dialogs\\n\"\n\"X-Source-Language: "
+         "en\\n\"\n\n" +
+         std::string(flags) + "msgctxt \"Cancel\"\nmsgid \"Cancel\"\nmsgstr \"Weg\"\n";
+}
+
+TEST_F(ReviewTest, ATranslationComesInOnlyInATranslatedStateUnlessOneIsAccepted) {
+  const StateCase cases[] = {
+      {"xliff", xliff12Unit(""), "translated", true},
+      {"xliff", xliff12Unit(" state=\"translated\""), "translated", true},
+      {"xliff", xliff12Unit(" state=\"final\""), "final", true},
+      {"xliff", xliff12Unit(" state=\"signed-off\""), "signed-off", true},
+      {"xliff", xliff12Unit(" state=\"needs-review-translation\""), "needs-review-translation",
+       false},
+      {"xliff", xliff12Unit(" state=\"new\""), "new", false},
+      {"xliff", xliff12Unit(" state=\"needs-translation\""), "needs-translation", false},
+      {"xliff", xliff12Unit("", " approved=\"yes\""), "approved", true},
+      {"xliff", xliff12Unit(" state=\"needs-review-l10n\"", " approved=\"yes\""),
+       "needs-review-l10n", false},
+      {"xliff2", xliff20Unit(" state=\"translated\""), "translated", true},
+      {"xliff2", xliff20Unit(" state=\"reviewed\" subState=\"acme:checked\""),
+       "reviewed (acme:checked)", true},
+      {"xliff2", xliff20Unit(" state=\"final\""), "final", true},
+      {"xliff2", xliff20Unit(" state=\"initial\""), "initial", false},
+      {"xliff2", xliff20Unit(""), "initial", false},
+      {"po", poUnit(""), "translated", true},
+      {"po", poUnit("#, fuzzy\n"), "fuzzy", false},
+  };
+  for (const StateCase& c : cases) {
+    for (const bool widened : {false, true}) {
+      root.write("de/Dialogs.localize",
+                 withEntries("    <String Id=\"Ok\">OK</String>\n"
+                             "    <String Id=\"Cancel\">Abbrechen</String>\n"));
+      const fs::path file = scratch.write(std::string("unit.") + c.format, c.document);
+      const std::string name = c.state.substr(0, c.state.find(' '));
+      std::set<std::string> states;
+      if (widened) states.insert(name);
+      std::string out, errors;
+      ASSERT_EQ(import(file, &out, &errors, states), 0) << c.format << " " << c.state << errors;
+      const bool in = c.byDefault || widened;
+      EXPECT_NE(out.find(", 1 " + c.state + (in ? "\n" : " (skipped)\n")), std::string::npos)
+          << c.format << " " << c.state << ": " << out;
+      const std::string now = test::readBytes(root.path() / "de/Dialogs.localize");
+      EXPECT_EQ(now.find(">Weg<") != std::string::npos, in) << c.format << " " << c.state;
+    }
+  }
+}
+
+TEST_F(ReviewTest, AnUnknownStateIsAnErrorNamingIt) {
+  std::string errors;
+  EXPECT_EQ(import(scratch.write("u.xlf", xliff12Unit(" state=\"x-half-done\"")), nullptr, &errors),
+            2);
+  EXPECT_NE(errors.find("the state \"x-half-done\""), std::string::npos) << errors;
+  EXPECT_EQ(import(scratch.write("u2.xlf", xliff20Unit(" state=\"done\"")), nullptr, &errors), 2);
+  EXPECT_NE(errors.find("the state \"done\""), std::string::npos) << errors;
+  EXPECT_EQ(import(scratch.write("u3.xlf", xliff12Unit("")), nullptr, &errors, {"almost"}), 2);
+  EXPECT_NE(errors.find("--accept-state: no format has the state \"almost\""), std::string::npos)
+      << errors;
+}
+
+TEST_F(ReviewTest, DeveloperNotesGoOutAndFragmentsStayOutUnlessAskedFor) {
+  root.write("en/Dialogs.localize",
+             withEntries("    <!-- Shown on the button that closes the dialog -->\n"
+                         "    <String Id=\"Ok\" instruction=\"Keep it short\">OK</String>\n"
+                         "    <String Id=\"Cancel\">Cancel</String>\n"
+                         "    <String Id=\"Load\">Load up\n    to <b>5</b> files</String>\n"
+                         "    <String Id=\"Empty\"><![CDATA[]]></String>\n"
+                         "    <Plural Id=\"N#one\">one <b>x</b></Plural>\n"
+                         "    <Plural Id=\"N#other\">%d x</Plural>\n"));
+  std::string errors;
+  const std::string po = exportAs("po", &errors);
+  EXPECT_NE(po.find("#. Shown on the button that closes the dialog\n#. Keep it short\n"),
+            std::string::npos)
+      << po;
+  EXPECT_NE(exportAs("xliff").find("<note from=\"developer\">Keep it short</note>"),
+            std::string::npos);
+  EXPECT_NE(exportAs("xliff2").find("<note category=\"description\">Keep it short</note>"),
+            std::string::npos);
+  EXPECT_EQ(po.find("\"Load\""), std::string::npos) << po;
+  EXPECT_EQ(po.find("\"Empty\""), std::string::npos) << po;
+  EXPECT_NE(errors.find(":7: warning: Id \"Load\" left out: the library answers only its first "
+                        "node, \"Load up\\n    to \""),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find(":9: warning: Id \"Empty\" left out: its content is empty"),
+            std::string::npos)
+      << errors;
+  // A message's forms go out together or not at all.
+  EXPECT_EQ(po.find("\"N#"), std::string::npos) << po;
+  EXPECT_NE(
+      errors.find(":11: warning: Id \"N#other\" left out with the other forms of its message"),
+      std::string::npos)
+      << errors;
+  const std::string all = exportAs("po", &errors, true);
+  EXPECT_NE(all.find("msgctxt \"Load\""), std::string::npos);
+  EXPECT_NE(all.find("msgctxt \"Empty\""), std::string::npos);
+  EXPECT_TRUE(errors.empty()) << errors;
+}
+
+TEST(TranslationRecordsTest, ReadBackWhatIsWrittenAndNameTheLineOfABrokenRecord) {
+  TranslationRecords records;
+  records.set("sub/Help", "a\tb", "line\none\\two\r\x01");
+  records.set("Dialogs", "Ok", "OK");
+  const std::string bytes = records.bytes();
+  EXPECT_NE(bytes.find("Dialogs\tOk\tOK\nsub/Help\ta\\tb\tline\\none\\\\two\\r\\x01\n"),
+            std::string::npos)
+      << bytes;
+  const TranslationRecords back = TranslationRecords::parse(bytes, "r.tsv");
+  ASSERT_NE(back.find("sub/Help", "a\tb"), nullptr);
+  EXPECT_EQ(*back.find("sub/Help", "a\tb"), "line\none\\two\r\x01");
+  EXPECT_EQ(back.size(), 2u);
+  for (const std::string broken : {"Dialogs\tOk\n", "Dialogs\tOk\tA\tB\n", "D\tOk\t\\q\n"}) {
+    try {
+      TranslationRecords::parse("# comment\n" + broken, "r.tsv");
+      ADD_FAILURE() << broken;
+    } catch (const RecordsError& error) {
+      EXPECT_EQ(std::string(error.what()).substr(0, 8), "r.tsv:2:") << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orv::tools

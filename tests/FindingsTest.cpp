@@ -1,0 +1,360 @@
+// Findings that are true, and the controls a team gates its build with: a
+// table of texts per convention (each with the finding it must give, or
+// none), rule control and the baseline on a small tree, the configuration
+// file's errors, and SARIF through Microsoft's validator.
+#include "check/FileCheck.h"
+#include "common/FindingOutput.h"
+#include "common/Rules.h"
+#include "compare/Compare.h"
+#include "compare/CompareCommand.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orv::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The kinds compare reports for German when the reference entry and its
+// translation are the given elements (attributes and text).
+std::vector<std::string> kindsFor(const std::string& english, const std::string& german) {
+  test::TempDir dir;
+  dir.write("en/A.localize", "<L><Entries>\n" + english + "\n</Entries></L>\n");
+  dir.write("de/A.localize", "<L><Entries>\n" + german + "\n</Entries></L>\n");
+  const Comparison comparison = compareLanguages(dir.path(), "en", {"de"});
+  std::vector<std::string> kinds;
+  for (const ComparedProblem& p : comparison.referenceProblems)
+    kinds.emplace_back(kindName(p.problem.kind));
+  for (const FileComparison& file : comparison.languages.at(0).files) {
+    for (const ComparedProblem& p : file.problems) kinds.emplace_back(kindName(p.problem.kind));
+  }
+  return kinds;
+}
+
+struct ConventionCase {
+  const char* name;
+  std::string english;
+  std::string german;
+  std::vector<std::string> kinds;  // what compare must say; empty: nothing
+};
+
+TEST(FindingsTable, EachConventionByItsOwnRules) {
+  using V = std::vector<std::string>;
+  const std::vector<ConventionCase> cases = {
+      {"qt broken", "<S Id='a'>(%1) %2</S>", "<S Id='a'>(% 1) %</S>", V{"placeholder"}},
+      {"qt reordered and repeated", "<S Id='a'>%1 of %2</S>", "<S Id='a'>%2: %1 (%1)</S>", V{}},
+      {"qt localised", "<S Id='a'>%1 files</S>", "<S Id='a'>%L1 Dateien</S>", V{}},
+      {"qt-like percent where the reference has none", "<S Id='a'>More than 10% reused</S>",
+       "<S Id='a'>Parolalar %10 oranında</S>", V{}},
+      {"brace repeated", "<S Id='a'>Hello {name}!</S>", "<S Id='a'>Hallo {name}, {name}!</S>", V{}},
+      {"brace lost", "<S Id='a'>Hello {name}!</S>", "<S Id='a'>Hallo!</S>", V{"placeholder"}},
+      {"printf swapped unnumbered", "<S Id='a'>%s has %d</S>", "<S Id='a'>%d hat %s</S>",
+       V{"placeholder"}},
+      {"printf positional reordered", "<S Id='a'>%1$s has %2$d</S>", "<S Id='a'>%2$d hat %1$s</S>",
+       V{}},
+      {"printf percent sign", "<S Id='a'>100%% sure %d</S>", "<S Id='a'>%d zu 100%%</S>", V{}},
+      {"variants use a subset", "<S Id='a'>one apple|%count% apples</S>",
+       "<S Id='a'>ein Apfel|%count% Äpfel</S>", V{}},
+      {"variants fewer than the reference", "<S Id='a'>{0} none|{1} one|]1,Inf[ %count% many</S>",
+       "<S Id='a'>%count% Stück</S>", V{}},
+      {"variants lose the name", "<S Id='a'>one apple|%count% apples</S>",
+       "<S Id='a'>ein Apfel|viele Äpfel</S>", V{"placeholder"}},
+      {"mustache as written", "<S Id='a'>At most {{ limit }}</S>", "<S Id='a'>Höchstens</S>",
+       V{"placeholder"}},
+      {"icu nested argument lost",
+       "<S Id='a'>{n, plural, one {# file in {dir}} other {# files in {dir}}}</S>",
+       "<S Id='a'>{n, plural, one {# Datei} other {# Dateien}}</S>", V{"placeholder"}},
+      {"icu quoted brace is text", "<S Id='a'>{n, number} '{x}'</S>",
+       "<S Id='a'>{n, number} '{x}' mal</S>", V{}},
+      {"markup tag lost", "<S Id='a'>&lt;b&gt;%d&lt;/b&gt; files</S>", "<S Id='a'>%d Dateien</S>",
+       V{"markup"}},
+      {"markup attribute changed", "<S Id='a'>&lt;a href=\"x\"&gt;y&lt;/a&gt;</S>",
+       "<S Id='a'>&lt;a href=\"z\"&gt;w&lt;/a&gt;</S>", V{}},
+      {"formatted false", "<S Id='a' formatted='false'>96% off</S>",
+       "<S Id='a' formatted='false'>96%-a</S>", V{}},
+      {"formatted false on the translation only", "<S Id='a'>96 percent</S>",
+       "<S Id='a' formatted='false'>96%-a</S>", V{}},
+      {"untranslatable not demanded", "<S Id='a' translatable='false'>%1$s</S>", "<S Id='b'>x</S>",
+       V{"extra-entry"}},
+      {"untranslatable translated", "<S Id='a' translatable='false'>App</S>",
+       "<S Id='a'>Anwendung</S>", V{"untranslatable"}},
+      {"xliff translate no", "<S Id='a' translate='no'>App</S>", "<S Id='a'>App</S>",
+       V{"untranslatable"}},
+      {"reference cut, blamed once", "<S Id='a'>text<![CDATA[<b>%d</b>]]></S>",
+       "<S Id='a'>Text %1$d</S>", V{"reference-cut"}},
+      {"suppressed on the translation", "<S Id='a'>%s</S>",
+       "<S Id='a' suppress='placeholder'>x</S>", V{}},
+      {"suppressed on the reference", "<S Id='a' suppress='placeholder,missing-entry'>%s</S>",
+       "<S Id='b'>x</S>", V{"extra-entry"}},
+  };
+  for (const ConventionCase& c : cases) {
+    EXPECT_EQ(kindsFor(c.english, c.german), c.kinds) << c.name;
+  }
+}
+
+TEST(FindingsTable, TheCountIsTheIntegerPlaceholderOnly) {
+  using V = std::vector<std::string>;
+  // %2$s is an application's name, never the count.
+  EXPECT_EQ(kindsFor("<S Id='n#one'>One file in %2$s</S>\n<S Id='n#other'>%1$d files in %2$s</S>",
+                     "<S Id='n#one'>Eine Datei in %2$s</S>\n<S Id='n#other'>%1$d Dateien</S>"),
+            V{"placeholder"});
+  // Without an integer placeholder there is no count to drop.
+  EXPECT_EQ(kindsFor("<S Id='n#one'>In %s</S>\n<S Id='n#other'>In %s</S>",
+                     "<S Id='n#one'>In %s</S>\n<S Id='n#other'>In %s</S>"),
+            V{});
+  // What the reference's form for one number leaves out, a translation's may.
+  EXPECT_EQ(kindsFor("<S Id='n#one'>Seen once</S>\n<S Id='n#other'>Seen %s times</S>",
+                     "<S Id='n#one'>Einmal gesehen</S>\n<S Id='n#other'>%s-mal gesehen</S>"),
+            V{});
+  // A form for one number may spell out a message's only placeholder.
+  EXPECT_EQ(kindsFor("<S Id='t#one'>%1$s tag</S>\n<S Id='t#other'>%1$s tags</S>",
+                     "<S Id='t#one'>Ein Tag</S>\n<S Id='t#other'>%1$s Tags</S>"),
+            V{});
+  // Qt's numerus forms: only the last must hold %n.
+  EXPECT_EQ(kindsFor("<S Id='n#0'>%n icon</S>\n<S Id='n#1'>%n icons</S>\n<S Id='n#2'>%n icons</S>",
+                     "<S Id='n#0'>أيقونة</S>\n<S Id='n#1'>%n</S>\n<S Id='n#2'>أيقونات</S>"),
+            V{"placeholder"});
+  // Without %n the count is the first Qt argument; another one must stay,
+  // and a broken one is reported.
+  EXPECT_EQ(kindsFor("<S Id='h#0'>%1 hour</S>\n<S Id='h#1'>%1 hours</S>",
+                     "<S Id='h#0'>ساعة</S>\n<S Id='h#1'>%1 ساعات</S>"),
+            V{});
+  EXPECT_EQ(kindsFor("<S Id='u#0'>%n used by %1</S>\n<S Id='u#1'>%n used by %1</S>",
+                     "<S Id='u#0'>used</S>\n<S Id='u#1'>%n used by %1</S>"),
+            V{"placeholder"});
+  EXPECT_EQ(kindsFor("<S Id='c#0'>in %1 s</S>\n<S Id='c#1'>in %1 s</S>",
+                     "<S Id='c#0'>في \u066a1 ث</S>\n<S Id='c#1'>في %1 ث</S>"),
+            V{"placeholder"});
+  // Qt's %n is the count; the German "other" may not drop it.
+  EXPECT_EQ(kindsFor("<S Id='n#one'>%n file</S>\n<S Id='n#other'>%n files</S>",
+                     "<S Id='n#one'>Eine Datei</S>\n<S Id='n#other'>Dateien</S>"),
+            V{"plural-count"});
+}
+
+TEST(FindingsTable, RecordsSayThePlaceholdersAsWrittenWithLists) {
+  test::TempDir dir;
+  dir.write("en/A.localize",
+            "<L><Entries>\n<S Id='a'>At most {{ limit }} of %1$s</S>\n</Entries></L>");
+  dir.write("de/A.localize", "<L><Entries>\n<S Id='a'>Höchstens {limit} %2$s</S>\n</Entries></L>");
+  const Comparison comparison = compareLanguages(dir.path(), "en", {});
+  const Problem& problem = comparison.languages.at(0).files.at(0).problems.at(0).problem;
+  EXPECT_EQ(problem.missing, (std::vector<std::string>{"{{ limit }}", "%1$s"}));
+  EXPECT_EQ(problem.extra, (std::vector<std::string>{"{limit}", "%2$s"}));
+  EXPECT_NE(problem.message.find("missing {{ limit }}, %1$s; extra {limit}, %2$s"),
+            std::string::npos)
+      << problem.message;
+}
+
+TEST(FindingsCheck, IdlessElementsAreOneFindingPerFileAndName) {
+  test::TempDir dir;
+  std::string text = "<L><Entries>\n";
+  for (int i = 0; i < 412; ++i) text += "<comment>c</comment>\n";
+  text += "<data>d</data>\n<S Id='a'>x</S>\n</Entries></L>\n";
+  dir.write("A.localize", text);
+  CheckOptions options;
+  options.directory = dir.path();
+  options.format = CheckFormat::Json;
+  std::ostringstream out, err;
+  runCheck(options, out, err);
+  const json problems = json::parse(out.str()).at("files").at(0).at("problems");
+  ASSERT_EQ(problems.size(), 2u) << problems.dump();
+  EXPECT_EQ(problems[0].at("message"),
+            "412 <comment> elements without Id are skipped; the first is here");
+  EXPECT_EQ(problems[0].at("line"), 2);
+  EXPECT_EQ(problems[1].at("message"), "<data> has no Id attribute and is skipped");
+}
+
+// A small tree: one placeholder error, one missing entry, one extra entry.
+class RuleTree : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("en/A.localize",
+              "<L><Entries>\n<S Id='a'>%s</S>\n<S Id='b'>B</S>\n<S Id='c'>C</S>\n</Entries></L>\n");
+    dir.write("de/A.localize",
+              "<L><Entries>\n<S Id='a'>x</S>\n<S Id='c'>C</S>\n<S Id='z'>Z</S>\n</Entries></L>\n");
+  }
+  int compare(CompareOptions options, std::string& out, std::string& err) {
+    options.reference = options.reference.empty() ? "en" : options.reference;
+    std::ostringstream o, e;
+    const int status = runCompare(options, dir.path(), o, e);
+    out = o.str();
+    err = e.str();
+    return status;
+  }
+  std::vector<std::string> kinds(CompareOptions options) {
+    options.format = CompareFormat::Json;
+    std::string out, err;
+    compare(options, out, err);
+    std::vector<std::string> result;
+    const json document = json::parse(out);
+    for (const json& problem : document.at("languages").at(0).at("files").at(0).at("problems"))
+      result.push_back(problem.at("kind").get<std::string>() + ":" +
+                       problem.at("severity").get<std::string>());
+    return result;
+  }
+  test::TempDir dir;
+};
+
+TEST_F(RuleTree, OnlyIgnoreAndSeverities) {
+  using V = std::vector<std::string>;
+  CompareOptions all;
+  EXPECT_EQ(kinds(all), (V{"placeholder:error", "missing-entry:error", "extra-entry:warning"}));
+  CompareOptions only;
+  only.rules.only = {"placeholder,extra-entry"};
+  EXPECT_EQ(kinds(only), (V{"placeholder:error", "extra-entry:warning"}));
+  CompareOptions ignore;
+  ignore.rules.ignore = {"placeholder"};
+  ignore.rules.severities = {"extra-entry=error", "missing-entry=off"};
+  EXPECT_EQ(kinds(ignore), (V{"extra-entry:error"}));
+  CompareOptions unknown;
+  unknown.rules.only = {"placeholders"};
+  std::string out, err;
+  EXPECT_EQ(compare(unknown, out, err), 2);
+  EXPECT_NE(err.find("--only: unknown kind \"placeholders\""), std::string::npos) << err;
+}
+
+TEST_F(RuleTree, ConfigFileFromTheRootUpwardsWithOverrides) {
+  dir.write(
+      ".orv-localize.toml",
+      "reference = \"en\"\nignore-paths = []\n[severity]\nextra-entry = \"off\"\n"
+      "[[override]]\npaths = [\"de/*.localize\"]\nseverity = { placeholder = \"warning\" }\n");
+  CompareOptions options;
+  options.reference = "";
+  EXPECT_EQ(kinds(options),
+            (std::vector<std::string>{"placeholder:warning", "missing-entry:error"}));
+  dir.write(".orv-localize.toml", "reference = \"en\"\nignore-paths = [\"de/**\"]\n");
+  std::string out, err;
+  EXPECT_EQ(compare(options, out, err), 0) << out << err;
+}
+
+TEST(RuleConfig, AnUnknownKeyOrABadValueNamesFileLineAndKey) {
+  test::TempDir dir;
+  const struct {
+    const char* text;
+    const char* said;
+  } cases[] = {
+      {"reference = \"en\"\nseverty = {}\n", ":2: severty: unknown key"},
+      {"[severity]\nplaceholder = \"fatal\"\n", ":2: severity.placeholder: \"error\", \"warning\""},
+      {"[severity]\nplaceholdr = \"off\"\n", ":2: severity.placeholdr: unknown kind"},
+      {"\nfamilies = [\"printf\", \"python\"]\n", ":2: families: unknown placeholder family"},
+      {"fail-under = 120\n", ":1: fail-under: a number from 0 to 100"},
+      {"[[override]]\nseverity = {}\n", ":1: override: needs paths"},
+      {"reference = \n", ":1: "},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = dir.write("c.toml", c.text);
+    try {
+      readConfigFile(file);
+      ADD_FAILURE() << c.text;
+    } catch (const RuleError& error) {
+      EXPECT_NE(std::string(error.what()).find(file.string() + c.said), std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+TEST(RuleConfig, GlobsMatchPartsAndAcrossThem) {
+  EXPECT_TRUE(globMatches("de/*.localize", "de/A.localize"));
+  EXPECT_FALSE(globMatches("de/*.localize", "de/sub/A.localize"));
+  EXPECT_TRUE(globMatches("**/cities.localize", "fr/sub/cities.localize"));
+  EXPECT_TRUE(globMatches("**/cities.localize", "cities.localize"));
+  EXPECT_TRUE(globMatches("d?/A.localize", "de/A.localize"));
+  EXPECT_FALSE(globMatches("d?/A.localize", "d/A.localize"));
+  EXPECT_TRUE(globMatches("de/**", "de/sub/A.localize"));
+}
+
+TEST_F(RuleTree, BaselineKeepsOldFindingsOutAndSaysWhatIsGone) {
+  const fs::path baseline = dir.path() / "baseline.json";
+  CompareOptions write;
+  write.rules.writeBaseline = baseline;
+  std::string out, err;
+  EXPECT_EQ(compare(write, out, err), 1);
+  ASSERT_TRUE(fs::exists(baseline));
+  // Moving lines and editing other entries keeps the baseline.
+  dir.write("de/A.localize",
+            "<L><Entries>\n\n<S Id='c'>Cc</S>\n<S Id='a'>y</S>\n<S Id='z'>Z</S>\n</Entries></L>\n");
+  CompareOptions read;
+  read.rules.baseline = baseline;
+  EXPECT_EQ(compare(read, out, err), 0) << out << err;
+  EXPECT_EQ(err, "");
+  // A new finding is reported; a fixed one is said to be gone.
+  dir.write("de/A.localize",
+            "<L><Entries>\n<S Id='a'>%s</S>\n<S Id='b'>%d</S>\n<S Id='c'>C</S>\n<S "
+            "Id='z'>Z</S>\n</Entries></L>\n");
+  EXPECT_EQ(compare(read, out, err), 1);
+  EXPECT_NE(out.find("Id \"b\": placeholders differ"), std::string::npos) << out;
+  EXPECT_NE(err.find("baseline: 2 accepted findings no longer occur"), std::string::npos) << err;
+}
+
+TEST_F(RuleTree, FailUnderACompleteness) {
+  CompareOptions options;
+  options.rules.ignore = {"placeholder,missing-entry,extra-entry"};
+  std::string out, err;
+  options.rules.failUnder = 60.0;
+  EXPECT_EQ(compare(options, out, err), 0) << err;
+  options.rules.failUnder = 70.0;
+  EXPECT_EQ(compare(options, out, err), 1);
+  EXPECT_NE(err.find("de is 66.7% complete, under 70.0%"), std::string::npos) << err;
+}
+
+TEST_F(RuleTree, GithubAnnotations) {
+  CompareOptions options;
+  options.format = CompareFormat::Github;
+  std::string out, err;
+  compare(options, out, err);
+  EXPECT_NE(out.find("::error file=" + (dir.path() / "de/A.localize").string() +
+                     ",line=2,title=placeholder::Id \"a\": placeholders differ"),
+            std::string::npos)
+      << out;
+}
+
+// SARIF 2.1.0, checked by the validator Microsoft publishes
+// (@microsoft/sarif-multitool); the test setup installs it under build/.
+TEST_F(RuleTree, SarifPassesTheValidator) {
+  const fs::path tool = ORV_SARIF_MULTITOOL;
+  if (!fs::exists(tool))
+    GTEST_SKIP() << "sarif-multitool is not installed (scripts/setup.sh installs it): " << tool;
+  CompareOptions options;
+  options.format = CompareFormat::Sarif;
+  options.output = dir.path() / "out.sarif";
+  std::string out, err;
+  compare(options, out, err);
+  CheckOptions check;
+  check.directory = dir.path();
+  check.format = CheckFormat::Sarif;
+  check.output = dir.path() / "check.sarif";
+  std::ostringstream o, e;
+  runCheck(check, o, e);
+  for (const char* name : {"out.sarif", "check.sarif"}) {
+    const fs::path log = dir.path() / (std::string(name) + ".validation");
+    const std::string command = "'" + tool.string() + "' validate '" +
+                                (dir.path() / name).string() + "' -o '" + log.string() +
+                                "' --quiet";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(log);
+    const json validation = json::parse(in);
+    for (const json& result : validation.at("runs").at(0).at("results")) {
+      EXPECT_NE(result.value("level", "warning"), "error") << name << ": " << result.dump();
+    }
+  }
+  std::ifstream in(dir.path() / "out.sarif");
+  const json sarif = json::parse(in);
+  const json& result = sarif.at("runs").at(0).at("results").at(0);
+  EXPECT_EQ(result.at("ruleId"), "placeholder");
+  EXPECT_EQ(result.at("locations").at(0).at("physicalLocation").at("artifactLocation").at("uri"),
+            "de/A.localize");
+  EXPECT_EQ(result.at("locations").at(0).at("physicalLocation").at("region").at("startLine"), 2);
+}
+
+}  // namespace
+}  // namespace orv::tools

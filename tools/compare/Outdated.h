@@ -1,0 +1,22 @@
+// Translations whose reference text changed since they were made: held
+// against the records `import` and `accept` keep (common/TranslationRecords.h).
+#ifndef ORV_TOOLS_COMPARE_OUTDATED_H_
+#define ORV_TOOLS_COMPARE_OUTDATED_H_
+
+#include "common/FileAnalysis.h"
+#include "common/TranslationRecords.h"
+#include "compare/Compare.h"
+
+namespace orv::tools {
+
+/// For each entry of `translation` the reference has (for a plural form it
+/// lacks, its message's "other"): an `outdated`
+/// warning (with the recorded and the current reference text) when the
+/// record differs from the reference's text, counted in `file.counts.outdated`;
+/// an entry without a record counts in `file.counts.unknown`, never as outdated.
+void compareRecords(const TranslationRecords& records, const AnalysedFile& reference,
+                    const AnalysedFile& translation, FileComparison& file);
+
+}  // namespace orv::tools
+
+#endif  // ORV_TOOLS_COMPARE_OUTDATED_H_
