@@ -84,6 +84,8 @@ TEST(FindingsTable, EachConventionByItsOwnRules) {
        "<S Id='a' formatted='false'>96%-a</S>", V{}},
       {"formatted false on the translation only", "<S Id='a'>96 percent</S>",
        "<S Id='a' formatted='false'>96%-a</S>", V{}},
+      {"formatted false on the translation, printf in both", "<S Id='a'>%d at 96%%</S>",
+       "<S Id='a' formatted='false'>%d 96%-a</S>", V{}},
       {"untranslatable not demanded", "<S Id='a' translatable='false'>%1$s</S>", "<S Id='b'>x</S>",
        V{"extra-entry"}},
       {"untranslatable translated", "<S Id='a' translatable='false'>App</S>",
