@@ -251,8 +251,9 @@ class FileComparer {
     ++counts().translated;
     // A reference cut short is the reference's fault, said once on it.
     if (!entry.cut) {
-      PlaceholderDifference difference =
-          comparePlaceholders(reference_.placeholders[r], translationPlaceholders(r, *t));
+      std::vector<Placeholder> unformatted;
+      PlaceholderDifference difference = comparePlaceholders(
+          referencePlaceholders(r, *t, unformatted), translationPlaceholders(r, *t));
       if (isEarlierNumerusForm(entry.id) && !looksBroken(translation_.entries[*t].text)) {
         const std::string count = numerusCount(reference_.placeholders[r]);
         std::erase_if(difference.missing, [&](const Placeholder& p) { return p.key == count; });
@@ -295,6 +296,18 @@ class FileComparer {
       return false;
     const int next = std::stoi(std::string(id.substr(hash + 1))) + 1;
     return index_.contains(std::string(id.substr(0, hash + 1)) + std::to_string(next));
+  }
+
+  // The reference's placeholders as translation `t` is held against them:
+  // where only the translation says formatted="false", neither text holds
+  // printf placeholders, the reference's included (read again into `storage`).
+  const std::vector<Placeholder>& referencePlaceholders(std::size_t r, std::size_t t,
+                                                        std::vector<Placeholder>& storage) const {
+    const AnalysedEntry& entry = reference_.file.entries[r];
+    if (!entry.formatted || translation_.entries[t].formatted) return reference_.placeholders[r];
+    storage = scanPlaceholders(entry.text,
+                               entryFamilies(reference_.families, entry, &translation_.entries[t]));
+    return storage;
   }
 
   std::vector<Placeholder> translationPlaceholders(std::size_t r, std::size_t t) const {
@@ -429,8 +442,9 @@ class FileComparer {
                        bool known) {
     const AnalysedEntry& entry = translation_.entries[t];
     const std::size_t r = plural.fullest;
-    PlaceholderDifference difference =
-        comparePlaceholders(reference_.placeholders[r], translationPlaceholders(r, t));
+    std::vector<Placeholder> unformatted;
+    PlaceholderDifference difference = comparePlaceholders(referencePlaceholders(r, t, unformatted),
+                                                           translationPlaceholders(r, t));
     std::string dropped;
     std::erase_if(difference.missing, [&](const Placeholder& p) {
       if (std::find(plural.countKeys.begin(), plural.countKeys.end(), p.key) ==
