@@ -159,10 +159,9 @@ std::optional<std::string> LanguageChain::getStringBase(std::string_view file,
 }
 
 // The fallback is taken by value, as the framework's getString takes it.
-// NOLINTNEXTLINE(performance-unnecessary-value-param)
-std::string LanguageChain::getPluralString(std::string_view file, std::string_view base,
-                                           PluralNumber n,
-                                           std::function<std::string()> fallback) const {
+std::string LanguageChain::getPluralString(
+    std::string_view file, std::string_view base, PluralNumber n,
+    std::function<std::string()> fallback) const {  // NOLINT(performance-unnecessary-value-param)
   chain_->checkOnce();
   FormKey key(base);
   std::size_t firstAsked = kOther;
