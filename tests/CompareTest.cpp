@@ -341,8 +341,11 @@ TEST_F(CompareTree, UnknownLanguageTagGetsOneNoteAndNoPluralFindings) {
   // One note, and no plural finding built on rules the language does not have.
   const std::vector<Row> expected = {{"zgh", "unknown-locale", "zgh", 0, ""}};
   EXPECT_EQ(rowsOf(comparison), expected);
+  EXPECT_EQ(language.problems.at(0).problem.severity, Severity::Note);
+  EXPECT_EQ(language.counts.warnings, 0u);
+  // A note says what was not checked: it fails no run, not even a strict one.
   EXPECT_EQ(comparison.status(false), 0);
-  EXPECT_EQ(comparison.status(true), 1);
+  EXPECT_EQ(comparison.status(true), 0);
 }
 
 // What the reference's own form for one number leaves out is the count:

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -316,10 +317,15 @@ TEST_F(RuleTree, FailUnderACompleteness) {
 }
 
 TEST_F(RuleTree, GithubAnnotations) {
+  dir.write("zgh/A.localize", "<L><Entries>\n<S Id='a'>%s</S>\n</Entries></L>\n");
   CompareOptions options;
   options.format = CompareFormat::Github;
   std::string out, err;
   compare(options, out, err);
+  // A note is GitHub's notice.
+  EXPECT_NE(out.find("::notice file=" + (dir.path() / "zgh").string() + ",title=unknown-locale::"),
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find("::error file=" + (dir.path() / "de/A.localize").string() +
                      ",line=2,title=placeholder::Id \"a\": placeholders differ"),
             std::string::npos)
@@ -332,6 +338,8 @@ TEST_F(RuleTree, SarifPassesTheValidator) {
   const fs::path tool = ORV_SARIF_MULTITOOL;
   if (!fs::exists(tool))
     GTEST_SKIP() << "sarif-multitool is not installed (scripts/setup.sh installs it): " << tool;
+  // A language ICU has no plural rules for brings a note beside the errors.
+  dir.write("zgh/A.localize", "<L><Entries>\n<S Id='a'>%s</S>\n</Entries></L>\n");
   CompareOptions options;
   options.format = CompareFormat::Sarif;
   options.output = dir.path() / "out.sarif";
@@ -362,6 +370,10 @@ TEST_F(RuleTree, SarifPassesTheValidator) {
   EXPECT_EQ(result.at("locations").at(0).at("physicalLocation").at("artifactLocation").at("uri"),
             "de/A.localize");
   EXPECT_EQ(result.at("locations").at(0).at("physicalLocation").at("region").at("startLine"), 2);
+  const json& results = sarif.at("runs").at(0).at("results");
+  EXPECT_TRUE(std::any_of(results.begin(), results.end(), [](const json& r) {
+    return r.at("ruleId") == "unknown-locale" && r.at("level") == "note";
+  })) << results.dump();
 }
 
 }  // namespace

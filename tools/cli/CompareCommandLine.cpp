@@ -48,7 +48,7 @@ void addRuleOptions(CLI::App* command, RuleOptions& rules) {
                       "Configuration file (default: .orv-localize.toml in the root or above)");
   command->add_option("--only", rules.only, "Report only these kinds (KIND,...)");
   command->add_option("--ignore", rules.ignore, "Do not report these kinds (KIND,...)");
-  command->add_option("--severity", rules.severities, "KIND=error|warning|off");
+  command->add_option("--severity", rules.severities, "KIND=error|warning|note|off");
   command->add_option("--baseline", rules.baseline, "Report only findings not in FILE");
   command->add_option("--write-baseline", rules.writeBaseline,
                       "Record today's findings in FILE (whole or not at all)");

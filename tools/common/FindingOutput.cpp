@@ -61,9 +61,8 @@ std::string uriPath(std::string_view path) {
   return out;
 }
 
-const char* sarifLevel(Severity severity) {
-  return severity == Severity::Error ? "error" : "warning";
-}
+// SARIF's levels have our severities' names.
+const char* sarifLevel(Severity severity) { return severityName(severity); }
 
 // GitHub's workflow commands end a value at a line end or, in properties,
 // at ',' and ':'.
@@ -218,7 +217,10 @@ void writeSarif(std::ostream& out, const std::vector<Finding>& findings,
 void writeGithub(std::ostream& out, const std::vector<Finding>& findings) {
   for (const Finding& finding : findings) {
     const Problem& problem = *finding.problem;
-    out << "::" << (problem.severity == Severity::Error ? "error" : "warning")
+    const char* command = problem.severity == Severity::Error     ? "error"
+                          : problem.severity == Severity::Warning ? "warning"
+                                                                  : "notice";
+    out << "::" << command
         << " file=" << githubEscape(utf8Path(finding.path), true);
     if (problem.line > 0) out << ",line=" << problem.line;
     if (problem.line > 0 && problem.column > 0) out << ",col=" << problem.column;

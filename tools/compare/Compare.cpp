@@ -620,7 +620,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     if (rules.has(c)) result.pluralForms.emplace_back(kPluralCategories[c]);
   }
   if (!rules.known()) {
-    Problem problem{Severity::Warning, ProblemKind::UnknownLocale, 0,
+    Problem problem{Severity::Note, ProblemKind::UnknownLocale, 0,
                     "ICU has no plural rules for the language \"" + language +
                         "\"; the root locale's rules apply (every number is \"other\")",
                     std::nullopt};
@@ -700,7 +700,8 @@ void CompareCounts::add(const CompareCounts& other) {
 }
 
 void CompareCounts::count(const Problem& problem) {
-  (problem.severity == Severity::Error ? errors : warnings)++;
+  if (problem.severity == Severity::Error) ++errors;
+  if (problem.severity == Severity::Warning) ++warnings;
 }
 
 double CompareCounts::completeness() const noexcept {
