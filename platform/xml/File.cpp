@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <istream>
 
 namespace orv::xml {
@@ -24,6 +25,11 @@ constexpr unsigned int kParseOptions =
 // first node of markup, which kParseOptions keep as a text node.
 constexpr unsigned int kParseOptionsFirstBlanks =
     (kParseOptions & ~pugi::parse_ws_pcdata) | pugi::parse_ws_pcdata_single;
+
+// A text that is an element's first child stays in the element: pugixml
+// then keeps it as the element's value, which elements have no other use
+// for, and makes no node of it.
+constexpr unsigned int kLeadingTextInElement = pugi::parse_embed_pcdata;
 
 }  // namespace
 
@@ -165,6 +171,9 @@ bool readRest(std::istream& stream, std::string& out) {
 std::string_view File::getDroppedBlanksBefore(const const_Node& node) noexcept {
   const pugi::xml_node self(node.node_);
   if (!blankTextFirstOnly_ || self.previous_sibling()) return {};
+  // A text the parent kept in itself stands before this node: nothing was
+  // dropped between them.
+  if (getLeadingText(Element(self.parent().internal_object()))) return {};
   const std::ptrdiff_t offset = markupOffset(self);
   if (offset <= 0 || static_cast<std::size_t>(offset) > text_.size()) return {};
   // Everything between the parent's start tag and this node is blank: the
@@ -182,6 +191,22 @@ std::string_view File::getDroppedBlanksBefore(const const_Node& node) noexcept {
   }
   std::fill(from, to, '\0');
   return {to, static_cast<std::size_t>(markup - to)};
+}
+
+std::optional<std::string_view> File::getLeadingText(const const_Element& element) const noexcept {
+  if (!leadingTextInElement_) return std::nullopt;
+  // An element's value is set only by the option, and points into the
+  // buffer, then, as every value parsed in place does; an element without
+  // one answers the parser's own empty string, which lies elsewhere. A
+  // leading text may be empty (a character reference to U+0000 ends it),
+  // so the place tells, not the length.
+  const char* const value = pugi::xml_node(element.node_).value();
+  const std::less_equal<const char*> atOrBefore;
+  if (text_.empty() || !atOrBefore(text_.data(), value) ||
+      !atOrBefore(value, text_.data() + text_.size())) {
+    return std::nullopt;
+  }
+  return std::string_view(value);
 }
 
 bool File::releaseTree() noexcept {
@@ -232,9 +257,10 @@ std::optional<Element> File::parse(std::istream& stream, const std::string& sour
   if (keepParsedText_) parsedText_ = text_;
   const bool fixPis = mayHoldPiWithCr(text_);
 
-  const pugi::xml_parse_result result = document_->load_buffer_inplace(
-      text_.data(), text_.size(), blankTextFirstOnly_ ? kParseOptionsFirstBlanks : kParseOptions,
-      pugi::encoding_utf8);
+  const unsigned int options = (blankTextFirstOnly_ ? kParseOptionsFirstBlanks : kParseOptions) |
+                               (leadingTextInElement_ ? kLeadingTextInElement : 0U);
+  const pugi::xml_parse_result result =
+      document_->load_buffer_inplace(text_.data(), text_.size(), options, pugi::encoding_utf8);
   if (!result) {
     return fail(result.description(), result.offset);
   }
