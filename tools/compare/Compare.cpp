@@ -15,6 +15,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -707,11 +708,13 @@ void compareEach(Comparison& comparison, const std::vector<std::string>& languag
                  const std::vector<ReferenceFile>& referenceFiles, bool identical,
                  std::size_t jobs) {
   comparison.languages.resize(languages.size());
+  comparison.comparedOn.resize(languages.size());
   forEachIndex(
       languages.size(),
       [&](std::size_t i) {
         comparison.languages[i] =
             compareLanguage(comparison, languages[i], referenceFiles, identical);
+        comparison.comparedOn[i] = std::this_thread::get_id();
       },
       jobs);
   for (const LanguageComparison& result : comparison.languages) {
@@ -817,6 +820,30 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
 
   compareEach(comparison, languages, referenceFiles, identical, jobs);
   return comparison;
+}
+
+void releaseLanguages(Comparison& comparison, std::size_t jobs) {
+  // The languages of each comparing thread, in the order the threads first
+  // appear; languages without a recorded thread form a group of their own.
+  std::vector<std::thread::id> threads;
+  std::vector<std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < comparison.languages.size(); ++i) {
+    const std::thread::id thread =
+        i < comparison.comparedOn.size() ? comparison.comparedOn[i] : std::thread::id();
+    const auto group =
+        static_cast<std::size_t>(std::find(threads.begin(), threads.end(), thread) - threads.begin());
+    if (group == threads.size()) {
+      threads.push_back(thread);
+      groups.emplace_back();
+    }
+    groups[group].push_back(i);
+  }
+  forEachIndex(
+      groups.size(),
+      [&](std::size_t g) {
+        for (const std::size_t i : groups[g]) comparison.languages[i] = {};
+      },
+      jobs);
 }
 
 }  // namespace orv::tools
