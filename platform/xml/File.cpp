@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <istream>
+#include <memory>
+#include <span>
 
 namespace orv::xml {
 namespace {
@@ -143,27 +145,32 @@ std::ptrdiff_t markupOffset(const pugi::xml_node node) noexcept {
   return offset < before ? -1 : offset - before;
 }
 
-// Reads the rest of `stream` into `out`: as many bytes as a seekable stream
-// says are left, else everything up to its end. False when it cannot be read.
-bool readRest(std::istream& stream, std::string& out) {
-  out.clear();
-  if (stream.fail()) return false;
+// Reads the rest of `stream`: as many bytes as a seekable stream says are
+// left into `raw`, whose bytes the read is the first to write (a string
+// would set them all to zero first, a pass over the whole file), else
+// everything up to its end into `grown`. Returns the bytes read, or nothing
+// when the stream cannot be read.
+std::optional<std::span<char>> readRest(std::istream& stream, std::unique_ptr<char[]>& raw,
+                                        std::string& grown) {
+  if (stream.fail()) return std::nullopt;
   const std::istream::pos_type start = stream.tellg();
   if (start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
     const std::istream::pos_type end = stream.tellg();
     if (end != std::istream::pos_type(-1) && end >= start && stream.seekg(start)) {
-      out.resize(static_cast<std::size_t>(end - start));
-      stream.read(out.data(), static_cast<std::streamsize>(out.size()));
-      out.resize(static_cast<std::size_t>(stream.gcount()));
-      return !stream.bad();
+      const auto size = static_cast<std::size_t>(end - start);
+      raw = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+      stream.read(raw.get(), static_cast<std::streamsize>(size));
+      if (stream.bad()) return std::nullopt;
+      return std::span<char>(raw.get(), static_cast<std::size_t>(stream.gcount()));
     }
   }
   stream.clear(stream.rdstate() & ~std::ios::failbit);
   char chunk[1 << 16];
   while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
-    out.append(chunk, static_cast<std::size_t>(stream.gcount()));
+    grown.append(chunk, static_cast<std::size_t>(stream.gcount()));
   }
-  return !stream.bad();
+  if (stream.bad()) return std::nullopt;
+  return std::span<char>(grown.data(), grown.size());
 }
 
 }  // namespace
@@ -209,6 +216,12 @@ std::optional<std::string_view> File::getLeadingText(const const_Element& elemen
   return std::string_view(value);
 }
 
+void File::releaseText() noexcept {
+  text_ = {};
+  rawText_.reset();
+  decodedText_ = std::string();
+}
+
 bool File::releaseTree() noexcept {
   if (!document_ || valuesOutsideText_) return false;
   // Parsed in place: every name and value of the tree points into text_,
@@ -234,28 +247,33 @@ std::optional<Element> File::parse(std::istream& stream, const std::string& sour
     }
     return std::nullopt;
   };
-  if (!readRest(stream, text_)) {
-    text_.clear();
+  releaseText();
+  const std::optional<std::span<char>> read = readRest(stream, rawText_, decodedText_);
+  if (!read) {
+    releaseText();
     return fail("Could not read the stream", -1);
   }
+  text_ = *read;
 
-  const detail::DetectedEncoding detected = detail::detectEncoding(text_);
+  const detail::DetectedEncoding detected = detail::detectEncoding(textView());
   encoding_ = detected.name;
   if (!detected.utf8) {
     std::string decoded;
     const std::optional<std::size_t> replaced =
-        detail::decodeToUtf8(detected.name, std::string_view(text_).substr(detected.skip), decoded);
+        detail::decodeToUtf8(detected.name, textView().substr(detected.skip), decoded);
     if (!replaced) {
-      if (keepParsedText_) parsedText_ = text_;
-      text_.clear();
+      if (keepParsedText_) parsedText_ = textView();
+      releaseText();
       return fail("Unknown encoding \"" + detected.name + "\": the text cannot be decoded",
                   detected.nameOffset);
     }
     replacedSequences_ = *replaced;
-    text_ = std::move(decoded);
+    releaseText();
+    decodedText_ = std::move(decoded);
+    text_ = std::span<char>(decodedText_.data(), decodedText_.size());
   }
-  if (keepParsedText_) parsedText_ = text_;
-  const bool fixPis = mayHoldPiWithCr(text_);
+  if (keepParsedText_) parsedText_ = textView();
+  const bool fixPis = mayHoldPiWithCr(textView());
 
   const unsigned int options = (blankTextFirstOnly_ ? kParseOptionsFirstBlanks : kParseOptions) |
                                (leadingTextInElement_ ? kLeadingTextInElement : 0U);

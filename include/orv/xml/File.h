@@ -31,6 +31,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -155,7 +156,13 @@ class ORV_XML_API File {
   VerboseLevel verboseLevel_;
   ValidateLevel validateLevel_;
   std::unique_ptr<pugi::xml_document> document_;
-  std::string text_;  // the buffer the tree lives in (parsed in place)
+  // Frees the buffer of the last parse.
+  void releaseText() noexcept;
+  std::string_view textView() const noexcept { return {text_.data(), text_.size()}; }
+
+  std::span<char> text_;  // the buffer the tree lives in (parsed in place): one of
+  std::unique_ptr<char[]> rawText_;  // the bytes of a seekable stream, as read
+  std::string decodedText_;          // or those of another stream, or the decoded text
   std::string parsedText_;
   std::string encoding_;
   std::size_t replacedSequences_ = 0;
