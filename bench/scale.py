@@ -4,8 +4,9 @@
 Generates a root of LANGUAGES language folders beside the reference "en",
 each with ENTRIES entries split over FILES files (texts with printf and
 brace placeholders, a few plural messages, a few faults for compare to
-find), then times both commands at each --jobs count, best of ROUNDS, and
-prints the times and the speedups over -j1.
+find), then times both commands at each --jobs count, the median of ROUNDS
+rounds (each round runs every count once), and prints the times and the
+speedups over -j1.
 
 usage: scale.py TOOL ROOT [--languages N] [--entries N] [--files N]
                 [--jobs 1,2,4,8] [--rounds 3]
@@ -16,6 +17,7 @@ import os
 import random
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -111,16 +113,23 @@ def generate(root, languages, entries, files):
         out.write(want)
 
 
-def best_time(command, rounds):
-    best = None
+def run_time(command):
+    start = time.perf_counter()
+    result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - start
+    if result.returncode not in (0, 1):
+        sys.exit("failed (%d): %s" % (result.returncode, " ".join(command)))
+    return elapsed
+
+
+def median_times(command, jobs, rounds):
+    """The median time at each job count. Each round runs every count once,
+    so that a drift of the machine's speed reaches all counts alike."""
+    times = {j: [] for j in jobs}
     for _ in range(rounds):
-        start = time.perf_counter()
-        result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        elapsed = time.perf_counter() - start
-        if result.returncode not in (0, 1):
-            sys.exit("failed (%d): %s" % (result.returncode, " ".join(command)))
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        for j in jobs:
+            times[j].append(run_time(command + ["--jobs", str(j)]))
+    return [statistics.median(times[j]) for j in jobs]
 
 
 def main():
@@ -140,14 +149,14 @@ def main():
         "compare": [args.tool, "compare", "--dir", args.root, "-r", "en"],
         "compare json": [args.tool, "compare", "--dir", args.root, "-r", "en", "--format", "json"],
     }
-    print("%d languages x %d entries in %d files each; best of %d; load before: %s" %
+    print("%d languages x %d entries in %d files each; medians of %d rounds; load before: %s" %
           (args.languages, args.entries, args.files, args.rounds,
            " ".join("%.2f" % x for x in os.getloadavg())))
     print("| command | " + " | ".join("-j%d" % j for j in jobs) + " | " +
           " | ".join("speedup -j%d" % j for j in jobs[1:]) + " |")
     print("|---|" + "---:|" * (2 * len(jobs) - 1))
     for name, command in commands.items():
-        times = [best_time(command + ["--jobs", str(j)], args.rounds) for j in jobs]
+        times = median_times(command, jobs, args.rounds)
         print("| %s | " % name + " | ".join("%.2f s" % t for t in times) + " | " +
               " | ".join("%.2fx" % (times[0] / t) for t in times[1:]) + " |", flush=True)
     print("load after: %s" % " ".join("%.2f" % x for x in os.getloadavg()))

@@ -3,9 +3,10 @@
 
 Generates a tree of 200 languages x 10,000 entries (10 files of 1,000 each,
 the reference "en" among them), then times each command pinned to one core
-and to eight (taskset), several rounds alternating, and writes the medians
-and their ratio as JSON. The tool is driven as users drive it, through its
-command line, so this needs nothing of its code.
+with --jobs 1 and to eight with --jobs 8 (taskset), several rounds
+alternating, and writes the medians and their ratio as JSON. The tool is
+driven as users drive it, through its command line, so this needs nothing
+of its code.
 
 usage: scaling.py TOOL OUT.json [--cores 0-7] [--rounds 3] [--dir FOLDER]
 """
@@ -85,8 +86,8 @@ def main() -> None:
         times = {name: {"1": [], "8": []} for name in commands}
         for _ in range(args.rounds):
             for name, command in commands.items():
-                times[name]["1"].append(timed(command, one))
-                times[name]["8"].append(timed(command, args.cores))
+                times[name]["1"].append(timed(command + ["--jobs", "1"], one))
+                times[name]["8"].append(timed(command + ["--jobs", "8"], args.cores))
         result = {"languages": LANGUAGES, "entries_per_language": FILES * ENTRIES_PER_FILE,
                   "cores": args.cores, "rounds": args.rounds, "commands": {}}
         for name, by in times.items():

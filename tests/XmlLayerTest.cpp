@@ -97,11 +97,14 @@ TEST(XmlFileTest, ChildNodesOfEveryKindInDocumentOrder) {
 // Every node of a tree in document order, as "depth type value" lines.
 // `blankTextFirstOnly` parses with that option and lists the blanks it
 // dropped before an element's first child where that child stands;
-// `dropLaterBlanks` leaves out blank text that follows a sibling.
+// `dropLaterBlanks` leaves out blank text that follows a sibling;
+// `leadingTextInElement` parses with that option and lists the text an
+// element kept as its first child.
 std::vector<std::string> outline(const std::string& bytes, bool blankTextFirstOnly,
-                                 bool dropLaterBlanks) {
+                                 bool dropLaterBlanks, bool leadingTextInElement = false) {
   File file;
   file.setBlankTextFirstOnly(blankTextFirstOnly);
+  file.setLeadingTextInElement(leadingTextInElement);
   const std::optional<Element> root = parse(file, bytes);
   std::vector<std::string> lines;
   if (!root) return {"<no root>"};
@@ -114,6 +117,12 @@ std::vector<std::string> outline(const std::string& bytes, bool blankTextFirstOn
   };
   const auto walk = [&](const auto& self, const const_Node& parent, int depth) -> void {
     bool first = true;
+    if (const auto element = const_Element::toWrapper(parent)) {
+      if (const auto leading = file.getLeadingText(*element)) {
+        line(depth, NodeType::Text, *leading);
+        first = false;
+      }
+    }
     for (auto node = parent.FirstChildGet(); node; node = node->NextSiblingGet(), first = false) {
       // Asked twice: the second answer is the first.
       const std::string_view dropped = file.getDroppedBlanksBefore(*node);
@@ -141,9 +150,11 @@ TEST(XmlFileTest, BlankTextFirstOnlyGivesBackEveryElementsFirstChild) {
       "<r><a> <b/>x</a><a>\r\n\t<!--c--> </a><a> <![CDATA[d]]></a><a>\r <?pi v?></a></r>",
       "<r><a>\r\n</a><a>\r</a><a> \r\n <!----></a><a> <![CDATA[]]></a><a>&#32;<b/></a></r>",
       "<r a=\"1\" >  <b/>  </r>",
-      "<r\n>\n<b\n/></r>"};
+      "<r\n>\n<b\n/></r>",
+      "<r><a>&#0;x</a><a>&#0;<b/></a><a>t<b>u</b>v</a></r>"};
   for (const std::string& bytes : named) {
     EXPECT_EQ(outline(bytes, true, false), outline(bytes, false, true)) << bytes;
+    EXPECT_EQ(outline(bytes, true, false, true), outline(bytes, false, true)) << bytes;
   }
   // Generated documents of every piece beside every other.
   const std::vector<std::string> pieces = {" ", "\r\n", "\r", "\t\n ", "t", "<e/>", "<e Id='i'>",
@@ -166,6 +177,8 @@ TEST(XmlFileTest, BlankTextFirstOnlyGivesBackEveryElementsFirstChild) {
     while (open-- > 0) body += "</e>";
     const std::string bytes = "<r>" + body + "</r>";
     ASSERT_EQ(outline(bytes, true, false), outline(bytes, false, true)) << bytes;
+    ASSERT_EQ(outline(bytes, true, false, true), outline(bytes, false, true)) << bytes;
+    ASSERT_EQ(outline(bytes, false, false, true), outline(bytes, false, false)) << bytes;
   }
 }
 

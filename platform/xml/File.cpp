@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <istream>
+#include <memory>
+#include <span>
 
 namespace orv::xml {
 namespace {
@@ -24,6 +27,11 @@ constexpr unsigned int kParseOptions =
 // first node of markup, which kParseOptions keep as a text node.
 constexpr unsigned int kParseOptionsFirstBlanks =
     (kParseOptions & ~pugi::parse_ws_pcdata) | pugi::parse_ws_pcdata_single;
+
+// A text that is an element's first child stays in the element: pugixml
+// then keeps it as the element's value, which elements have no other use
+// for, and makes no node of it.
+constexpr unsigned int kLeadingTextInElement = pugi::parse_embed_pcdata;
 
 }  // namespace
 
@@ -137,27 +145,32 @@ std::ptrdiff_t markupOffset(const pugi::xml_node node) noexcept {
   return offset < before ? -1 : offset - before;
 }
 
-// Reads the rest of `stream` into `out`: as many bytes as a seekable stream
-// says are left, else everything up to its end. False when it cannot be read.
-bool readRest(std::istream& stream, std::string& out) {
-  out.clear();
-  if (stream.fail()) return false;
+// Reads the rest of `stream`: as many bytes as a seekable stream says are
+// left into `raw`, whose bytes the read is the first to write (a string
+// would set them all to zero first, a pass over the whole file), else
+// everything up to its end into `grown`. Returns the bytes read, or nothing
+// when the stream cannot be read.
+std::optional<std::span<char>> readRest(std::istream& stream, std::unique_ptr<char[]>& raw,
+                                        std::string& grown) {
+  if (stream.fail()) return std::nullopt;
   const std::istream::pos_type start = stream.tellg();
   if (start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
     const std::istream::pos_type end = stream.tellg();
     if (end != std::istream::pos_type(-1) && end >= start && stream.seekg(start)) {
-      out.resize(static_cast<std::size_t>(end - start));
-      stream.read(out.data(), static_cast<std::streamsize>(out.size()));
-      out.resize(static_cast<std::size_t>(stream.gcount()));
-      return !stream.bad();
+      const auto size = static_cast<std::size_t>(end - start);
+      raw = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+      stream.read(raw.get(), static_cast<std::streamsize>(size));
+      if (stream.bad()) return std::nullopt;
+      return std::span<char>(raw.get(), static_cast<std::size_t>(stream.gcount()));
     }
   }
   stream.clear(stream.rdstate() & ~std::ios::failbit);
   char chunk[1 << 16];
   while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
-    out.append(chunk, static_cast<std::size_t>(stream.gcount()));
+    grown.append(chunk, static_cast<std::size_t>(stream.gcount()));
   }
-  return !stream.bad();
+  if (stream.bad()) return std::nullopt;
+  return std::span<char>(grown.data(), grown.size());
 }
 
 }  // namespace
@@ -165,6 +178,9 @@ bool readRest(std::istream& stream, std::string& out) {
 std::string_view File::getDroppedBlanksBefore(const const_Node& node) noexcept {
   const pugi::xml_node self(node.node_);
   if (!blankTextFirstOnly_ || self.previous_sibling()) return {};
+  // A text the parent kept in itself stands before this node: nothing was
+  // dropped between them.
+  if (getLeadingText(Element(self.parent().internal_object()))) return {};
   const std::ptrdiff_t offset = markupOffset(self);
   if (offset <= 0 || static_cast<std::size_t>(offset) > text_.size()) return {};
   // Everything between the parent's start tag and this node is blank: the
@@ -182,6 +198,28 @@ std::string_view File::getDroppedBlanksBefore(const const_Node& node) noexcept {
   }
   std::fill(from, to, '\0');
   return {to, static_cast<std::size_t>(markup - to)};
+}
+
+std::optional<std::string_view> File::getLeadingText(const const_Element& element) const noexcept {
+  if (!leadingTextInElement_) return std::nullopt;
+  // An element's value is set only by the option, and points into the
+  // buffer, then, as every value parsed in place does; an element without
+  // one answers the parser's own empty string, which lies elsewhere. A
+  // leading text may be empty (a character reference to U+0000 ends it),
+  // so the place tells, not the length.
+  const char* const value = pugi::xml_node(element.node_).value();
+  const std::less_equal<const char*> atOrBefore;
+  if (text_.empty() || !atOrBefore(text_.data(), value) ||
+      !atOrBefore(value, text_.data() + text_.size())) {
+    return std::nullopt;
+  }
+  return std::string_view(value);
+}
+
+void File::releaseText() noexcept {
+  text_ = {};
+  rawText_.reset();
+  decodedText_ = std::string();
 }
 
 bool File::releaseTree() noexcept {
@@ -209,32 +247,38 @@ std::optional<Element> File::parse(std::istream& stream, const std::string& sour
     }
     return std::nullopt;
   };
-  if (!readRest(stream, text_)) {
-    text_.clear();
+  releaseText();
+  const std::optional<std::span<char>> read = readRest(stream, rawText_, decodedText_);
+  if (!read) {
+    releaseText();
     return fail("Could not read the stream", -1);
   }
+  text_ = *read;
 
-  const detail::DetectedEncoding detected = detail::detectEncoding(text_);
+  const detail::DetectedEncoding detected = detail::detectEncoding(textView());
   encoding_ = detected.name;
   if (!detected.utf8) {
     std::string decoded;
     const std::optional<std::size_t> replaced =
-        detail::decodeToUtf8(detected.name, std::string_view(text_).substr(detected.skip), decoded);
+        detail::decodeToUtf8(detected.name, textView().substr(detected.skip), decoded);
     if (!replaced) {
-      if (keepParsedText_) parsedText_ = text_;
-      text_.clear();
+      if (keepParsedText_) parsedText_ = textView();
+      releaseText();
       return fail("Unknown encoding \"" + detected.name + "\": the text cannot be decoded",
                   detected.nameOffset);
     }
     replacedSequences_ = *replaced;
-    text_ = std::move(decoded);
+    releaseText();
+    decodedText_ = std::move(decoded);
+    text_ = std::span<char>(decodedText_.data(), decodedText_.size());
   }
-  if (keepParsedText_) parsedText_ = text_;
-  const bool fixPis = mayHoldPiWithCr(text_);
+  if (keepParsedText_) parsedText_ = textView();
+  const bool fixPis = mayHoldPiWithCr(textView());
 
-  const pugi::xml_parse_result result = document_->load_buffer_inplace(
-      text_.data(), text_.size(), blankTextFirstOnly_ ? kParseOptionsFirstBlanks : kParseOptions,
-      pugi::encoding_utf8);
+  const unsigned int options = (blankTextFirstOnly_ ? kParseOptionsFirstBlanks : kParseOptions) |
+                               (leadingTextInElement_ ? kLeadingTextInElement : 0U);
+  const pugi::xml_parse_result result =
+      document_->load_buffer_inplace(text_.data(), text_.size(), options, pugi::encoding_utf8);
   if (!result) {
     return fail(result.description(), result.offset);
   }

@@ -37,7 +37,13 @@ std::string const_Node::getNodeValue() const {
 }
 
 std::string_view const_Node::getNodeValueView() const {
-  return wrap(node_).value();
+  const pugi::xml_node node = wrap(node_);
+  // An element's value is the text a parse may keep in it (see
+  // File::setLeadingTextInElement), no value of the element's own: it
+  // answers the empty string, as every node without a value does (a view
+  // of an empty C string, never a null one).
+  if (node.type() == pugi::node_element) return "";
+  return node.value();
 }
 
 std::string const_Node::getNodeName() const {

@@ -53,7 +53,7 @@ class ReportingSwitch {
 
 // What the arguments of `check` name, or what the walk of the folder found.
 std::vector<FoundFile> filesToCheck(const CheckOptions& options) {
-  if (options.files.empty()) return scanLocalizationFolder(options.directory);
+  if (options.files.empty()) return scanLocalizationFolder(options.directory, options.jobs);
   const std::string& extension = localizationExtension();
   std::vector<FoundFile> found;
   for (const std::string& argument : options.files) {

@@ -1,5 +1,6 @@
 #include "common/LocalizationFiles.h"
 
+#include "common/Parallel.h"
 #include "common/Report.h"
 
 #include "orv/format/localization/XmlDocument.h"
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -87,60 +89,91 @@ fs::path localizationPath(const fs::path& directory, std::string_view name) {
   return utilities::CacheFilesOfType<format::localization::XmlDocument>(directory).makePath(name);
 }
 
-std::vector<FoundFile> scanLocalizationFolder(const fs::path& directory) {
+namespace {
+
+// Lists the folder `relative` below `directory`: its files, and what cannot
+// be listed or examined, go to `found`; its subfolders onto `folders`, to
+// be listed later. Throws when `directory` itself cannot be listed.
+void listFolder(const fs::path& directory, const fs::path& relative,
+                std::vector<FoundFile>& found, std::vector<fs::path>& folders) {
   const std::string& extension = localizationExtension();
+  const fs::path folder = relative.empty() ? directory : directory / relative;
+  const auto unreadable = [&](const std::error_code& error,
+                              const char* what = "a folder that cannot be listed") {
+    bool valid = true;
+    const std::string name = rawName(relative, valid);
+    found.push_back({FoundFile::Kind::UnreadableFolder, escapeInvalidUtf8(name), folder,
+                     std::string(what) + " (" + error.message() + ")"});
+  };
+  // An entry that cannot be examined (below PATH_MAX, say) may be a
+  // folder: the folder it is in is reported once, never passed over.
+  bool unexamined = false;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) {
+    if (relative.empty()) throw fs::filesystem_error("cannot list the folder", directory, error);
+    unreadable(error);
+    return;
+  }
+  // On a failed step the iterator becomes the end and `error` says why.
+  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    const fs::directory_entry& entry = *it;
+    const fs::path child = relative / entry.path().filename();
+    std::error_code statusError;
+    const fs::file_status own = entry.symlink_status(statusError);
+    if (fs::is_directory(own)) folders.push_back(child);
+    const std::string filename = entry.path().filename().generic_string();
+    if (filename.size() <= extension.size() || !filename.ends_with(extension)) {
+      if (statusError && !std::exchange(unexamined, true))
+        unreadable(statusError, "a folder whose entries cannot be examined");
+      continue;
+    }
+
+    bool valid = true;
+    std::string name = rawName(child, valid);
+    name.resize(name.size() - extension.size());
+    FoundFile file{FoundFile::Kind::File, std::move(name), entry.path(), {}};
+    if (!valid) {
+      file.kind = FoundFile::Kind::BadName;
+      file.name = escapeInvalidUtf8(file.name);
+      file.what = "a name that is not valid UTF-8";
+    } else if (std::string what = notRegular(entry.path(), own); !what.empty()) {
+      file.kind = FoundFile::Kind::NotRegular;
+      file.what = std::move(what);
+    }
+    found.push_back(std::move(file));
+  }
+  if (error) unreadable(error);
+}
+
+// Everything below `directory` from its folder `start` on (`start`
+// included), in the order of a walk that lists the folder it found last
+// first.
+std::vector<FoundFile> walkFrom(const fs::path& directory, const fs::path& start) {
   std::vector<FoundFile> found;
-  std::vector<fs::path> folders{fs::path()};  // still to list, relative to `directory`
+  std::vector<fs::path> folders{start};  // still to list, relative to `directory`
   while (!folders.empty()) {
     const fs::path relative = std::move(folders.back());
     folders.pop_back();
-    const fs::path folder = relative.empty() ? directory : directory / relative;
-    const auto unreadable = [&](const std::error_code& error,
-                                const char* what = "a folder that cannot be listed") {
-      bool valid = true;
-      const std::string name = rawName(relative, valid);
-      found.push_back({FoundFile::Kind::UnreadableFolder, escapeInvalidUtf8(name), folder,
-                       std::string(what) + " (" + error.message() + ")"});
-    };
-    // An entry that cannot be examined (below PATH_MAX, say) may be a
-    // folder: the folder it is in is reported once, never passed over.
-    bool unexamined = false;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) {
-      if (relative.empty()) throw fs::filesystem_error("cannot list the folder", directory, error);
-      unreadable(error);
-      continue;
-    }
-    // On a failed step the iterator becomes the end and `error` says why.
-    for (const fs::directory_iterator end; it != end; it.increment(error)) {
-      const fs::directory_entry& entry = *it;
-      const fs::path child = relative / entry.path().filename();
-      std::error_code statusError;
-      const fs::file_status own = entry.symlink_status(statusError);
-      if (fs::is_directory(own)) folders.push_back(child);
-      const std::string filename = entry.path().filename().generic_string();
-      if (filename.size() <= extension.size() || !filename.ends_with(extension)) {
-        if (statusError && !std::exchange(unexamined, true))
-          unreadable(statusError, "a folder whose entries cannot be examined");
-        continue;
-      }
+    listFolder(directory, relative, found, folders);
+  }
+  return found;
+}
 
-      bool valid = true;
-      std::string name = rawName(child, valid);
-      name.resize(name.size() - extension.size());
-      FoundFile file{FoundFile::Kind::File, std::move(name), entry.path(), {}};
-      if (!valid) {
-        file.kind = FoundFile::Kind::BadName;
-        file.name = escapeInvalidUtf8(file.name);
-        file.what = "a name that is not valid UTF-8";
-      } else if (std::string what = notRegular(entry.path(), own); !what.empty()) {
-        file.kind = FoundFile::Kind::NotRegular;
-        file.what = std::move(what);
-      }
-      found.push_back(std::move(file));
-    }
-    if (error) unreadable(error);
+}  // namespace
+
+std::vector<FoundFile> scanLocalizationFolder(const fs::path& directory, std::size_t jobs) {
+  std::vector<FoundFile> found;
+  std::vector<fs::path> folders;
+  listFolder(directory, fs::path(), found, folders);
+  // Each folder right below is walked on its own; the walks are joined in
+  // the order one walk of the whole tree takes them (the folder found last
+  // first), so the list is the same before the sort, and so after it.
+  std::vector<std::vector<FoundFile>> below(folders.size());
+  forEachIndex(
+      folders.size(), [&](std::size_t i) { below[i] = walkFrom(directory, folders[i]); }, jobs);
+  for (std::size_t i = below.size(); i-- > 0;) {
+    std::move(below[i].begin(), below[i].end(), std::back_inserter(found));
   }
   std::sort(found.begin(), found.end(),
             [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });

@@ -45,8 +45,11 @@ struct FoundFile {
 /// followed) whose name ends in the extension, and every subfolder that
 /// could not be listed, sorted bytewise by name. Throws
 /// std::filesystem::filesystem_error when `directory` itself cannot be
-/// listed.
-std::vector<FoundFile> scanLocalizationFolder(const std::filesystem::path& directory);
+/// listed. The folders right below `directory` are walked on
+/// threadCount(`jobs`) threads (see Parallel.h; the caller's alone by
+/// default); the answer is the same on any number.
+std::vector<FoundFile> scanLocalizationFolder(const std::filesystem::path& directory,
+                                              std::size_t jobs = 1);
 
 /// The names of the regular `*.localize` files below `directory` with valid
 /// UTF-8 names, sorted bytewise; each name is what the library is asked

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -491,8 +493,13 @@ bool isDirectory(const fs::path& path) {
   return fs::is_directory(path, error);
 }
 
-std::vector<std::string> languageFolders(const fs::path& root, const std::string& reference) {
-  std::vector<std::string> languages;
+// The folders right below `root`, the reference's aside, that hold a
+// localization file somewhere below them, sorted. Whether a folder holds
+// one takes a walk of it, so the folders are walked on `jobs` threads.
+std::vector<std::string> languageFolders(const fs::path& root, const std::string& reference,
+                                         std::size_t jobs) {
+  std::vector<std::string> candidates;
+  std::vector<fs::path> paths;
   std::error_code error;
   for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
     std::error_code ignored;
@@ -500,10 +507,21 @@ std::vector<std::string> languageFolders(const fs::path& root, const std::string
     const std::u8string name = it->path().filename().u8string();
     std::string language(name.begin(), name.end());
     if (language == reference) continue;
-    if (localizationFilesBelow(it->path()).empty()) continue;
-    languages.push_back(std::move(language));
+    candidates.push_back(std::move(language));
+    paths.push_back(it->path());
   }
+  // One flag per folder, each written by the thread that walks it. A walk
+  // that fails throws as it did in a walk of one folder after another: the
+  // first folder's failure, before the root's own.
+  const auto holdsFiles = std::make_unique<bool[]>(paths.size());
+  forEachIndex(
+      paths.size(),
+      [&](std::size_t i) { holdsFiles[i] = !localizationFilesBelow(paths[i]).empty(); }, jobs);
   if (error) throw CompareError("cannot list " + root.string() + ": " + error.message());
+  std::vector<std::string> languages;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (holdsFiles[i]) languages.push_back(std::move(candidates[i]));
+  }
   std::sort(languages.begin(), languages.end());
   return languages;
 }
@@ -684,6 +702,27 @@ void reportCutReferences(const AnalysedFile& file, Comparison& comparison) {
   }
 }
 
+// Languages are independent of each other: they are compared on a few
+// threads, each result in its own place, so the output keeps the order.
+void compareEach(Comparison& comparison, const std::vector<std::string>& languages,
+                 const std::vector<ReferenceFile>& referenceFiles, bool identical,
+                 std::size_t jobs) {
+  comparison.languages.resize(languages.size());
+  comparison.comparedOn.resize(languages.size());
+  forEachIndex(
+      languages.size(),
+      [&](std::size_t i) {
+        comparison.languages[i] =
+            compareLanguage(comparison, languages[i], referenceFiles, identical);
+        comparison.comparedOn[i] = std::this_thread::get_id();
+      },
+      jobs);
+  for (const LanguageComparison& result : comparison.languages) {
+    comparison.errors += result.counts.errors;
+    comparison.warnings += result.counts.warnings;
+  }
+}
+
 }  // namespace
 
 void CompareCounts::add(const CompareCounts& other) {
@@ -735,7 +774,7 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
                        " holds no *.localize files");
   }
   if (languages.empty()) {
-    languages = languageFolders(root, comparison.reference);
+    languages = languageFolders(root, comparison.reference, jobs);
     if (languages.empty()) {
       throw CompareError(root.string() + " has no language folder besides the reference \"" +
                          comparison.reference + "\"");
@@ -780,21 +819,32 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
   }
   comparison.referenceFiles = referenceFiles.size();
 
-  // Languages are independent of each other: they are compared on a few
-  // threads, each result in its own place, so the output keeps the order.
-  comparison.languages.resize(languages.size());
+  compareEach(comparison, languages, referenceFiles, identical, jobs);
+  return comparison;
+}
+
+void releaseLanguages(Comparison& comparison, std::size_t jobs) {
+  // The languages of each comparing thread, in the order the threads first
+  // appear; languages without a recorded thread form a group of their own.
+  std::vector<std::thread::id> threads;
+  std::vector<std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < comparison.languages.size(); ++i) {
+    const std::thread::id thread =
+        i < comparison.comparedOn.size() ? comparison.comparedOn[i] : std::thread::id();
+    const auto group =
+        static_cast<std::size_t>(std::find(threads.begin(), threads.end(), thread) - threads.begin());
+    if (group == threads.size()) {
+      threads.push_back(thread);
+      groups.emplace_back();
+    }
+    groups[group].push_back(i);
+  }
   forEachIndex(
-      languages.size(),
-      [&](std::size_t i) {
-        comparison.languages[i] =
-            compareLanguage(comparison, languages[i], referenceFiles, identical);
+      groups.size(),
+      [&](std::size_t g) {
+        for (const std::size_t i : groups[g]) comparison.languages[i] = {};
       },
       jobs);
-  for (const LanguageComparison& result : comparison.languages) {
-    comparison.errors += result.counts.errors;
-    comparison.warnings += result.counts.warnings;
-  }
-  return comparison;
 }
 
 }  // namespace orv::tools

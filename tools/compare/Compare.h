@@ -18,6 +18,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orv::tools {
@@ -82,6 +83,9 @@ struct Comparison {
   std::vector<LanguageComparison> languages;
   std::size_t errors = 0;
   std::size_t warnings = 0;
+  /// The thread that compared each language, in the order of `languages`:
+  /// where its result's memory came from, for `releaseLanguages`.
+  std::vector<std::thread::id> comparedOn;
 
   /// 1 when there are errors, or warnings under `strict`; else 0.
   int status(bool strict) const noexcept;
@@ -105,6 +109,14 @@ using FamilyChoice = std::function<PlaceholderFamilies(const std::string& name)>
 Comparison compareLanguages(const std::filesystem::path& root, const std::string& reference,
                             std::vector<std::string> languages, bool identical = false,
                             const FamilyChoice& families = {}, std::size_t jobs = 0);
+
+/// Frees the languages' results (leaving them empty) on threadCount(jobs)
+/// threads, each thread the results of the languages that one thread
+/// compared: an allocator with an arena per thread (glibc's) takes the lock
+/// of the block's arena for every free, so threads freeing blocks of one
+/// arena at once wait on each other, and results freed in the order of the
+/// languages mix every arena.
+void releaseLanguages(Comparison& comparison, std::size_t jobs = 0);
 
 }  // namespace orv::tools
 

@@ -3,7 +3,6 @@
 #include "common/ExitStatus.h"
 #include "common/Failure.h"
 #include "common/FindingOutput.h"
-#include "common/Parallel.h"
 #include "compare/Compare.h"
 #include "compare/CompareReport.h"
 
@@ -136,9 +135,7 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
   if (!written) return kError;
   const bool under = underThreshold(comparison, filter->settings().failUnder, err);
   // The results of many languages take a while to free: on the threads too.
-  forEachIndex(
-      comparison.languages.size(), [&](std::size_t i) { comparison.languages[i] = {}; },
-      options.jobs);
+  releaseLanguages(comparison, options.jobs);
   return under ? exit_status::kNo : comparison.status(options.strict);
 }
 

@@ -31,6 +31,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -106,10 +107,25 @@ class ORV_XML_API File {
   /// its parent's first child, the blanks before it that the parse dropped,
   /// line ends read as LF; a parse without the option has them as a text
   /// node, the parent's first child, just before `node`. Empty when there
-  /// were none, when `node` follows a sibling, or without the option. A
+  /// were none, when `node` follows a sibling or a text the parent kept
+  /// (see `setLeadingTextInElement`), or without the option. A
   /// view into the parsed buffer, valid as long as views of the tree's
   /// values (also after `releaseTree`).
   std::string_view getDroppedBlanksBefore(const const_Node& node) noexcept;
+
+  /// From the next `parse` on, a text that is an element's first child is
+  /// kept in the element itself instead of as a node of its own: such an
+  /// element's child nodes start after that text, and `getLeadingText`
+  /// gives it back. Every entry of a localization file starts with its
+  /// text, so the tree is about a third smaller. Off by default.
+  void setLeadingTextInElement(bool inElement) noexcept { leadingTextInElement_ = inElement; }
+
+  /// For a tree parsed with `setLeadingTextInElement(true)`: the text that
+  /// was `element`'s first child, as the parse without the option has it
+  /// in that node; nothing when the element did not start with text (or
+  /// without the option). A view into the parsed buffer, valid as long as
+  /// views of the tree's values (also after `releaseTree`).
+  std::optional<std::string_view> getLeadingText(const const_Element& element) const noexcept;
 
   VerboseLevel getVerboseLevel() const noexcept { return verboseLevel_; }
   ValidateLevel getValidateLevel() const noexcept { return validateLevel_; }
@@ -140,12 +156,19 @@ class ORV_XML_API File {
   VerboseLevel verboseLevel_;
   ValidateLevel validateLevel_;
   std::unique_ptr<pugi::xml_document> document_;
-  std::string text_;  // the buffer the tree lives in (parsed in place)
+  // Frees the buffer of the last parse.
+  void releaseText() noexcept;
+  std::string_view textView() const noexcept { return {text_.data(), text_.size()}; }
+
+  std::span<char> text_;  // the buffer the tree lives in (parsed in place): one of
+  std::unique_ptr<char[]> rawText_;  // the bytes of a seekable stream, as read
+  std::string decodedText_;          // or those of another stream, or the decoded text
   std::string parsedText_;
   std::string encoding_;
   std::size_t replacedSequences_ = 0;
   bool keepParsedText_ = false;
   bool blankTextFirstOnly_ = false;
+  bool leadingTextInElement_ = false;
   bool valuesOutsideText_ = false;  // the tree holds a value it stored itself
 };
 

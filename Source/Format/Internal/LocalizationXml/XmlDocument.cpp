@@ -29,7 +29,8 @@ using detail::visitEntries;
 // only where it is all an element holds: the blanks between entries would
 // otherwise be a quarter of the tree. The one other blank text that can be
 // an entry's, the blanks before markup that opens an entry, the layer gives
-// back from the buffer.
+// back from the buffer. An entry's text, when it is text, stays in the
+// entry's element rather than in a node of its own: a third of the tree.
 constexpr xml::VerboseLevel kVerboseLevel{4};
 constexpr xml::ValidateLevel kValidateLevel{1};
 
@@ -81,6 +82,7 @@ bool XmlDocument::read(std::istream& stream) {
   std::shared_ptr<EntryTable> table = table_ ? table_ : std::make_shared<EntryTable>();
   xml::File file(nullptr, kVerboseLevel, kValidateLevel);
   file.setBlankTextFirstOnly(true);
+  file.setLeadingTextInElement(true);
   const std::optional<xml::Element> root = file.parse(stream, {}, nullptr);
   if (!root) {
     return false;
@@ -97,14 +99,22 @@ bool XmlDocument::read(std::istream& stream) {
   // whole tree once more, which costs more than the growth.
   std::vector<EntryText> accepted;
   try {
-    visitEntries(*entries, [&](const EntryCandidate& entry) {
-      if (entry.skip == EntrySkip::None) {
-        // Blanks before the first child's markup are the entry's text.
-        std::string_view text = file.getDroppedBlanksBefore(*entry.firstChild);
-        if (text.empty()) text = entry.firstChild->getNodeValueView();
-        accepted.push_back(EntryText{entry.id, text});
-      }
-    });
+    visitEntries(
+        *entries,
+        [&](const EntryCandidate& entry) {
+          if (entry.skip != EntrySkip::None) {
+            return;
+          }
+          if (entry.leadingText) {
+            accepted.push_back(EntryText{entry.id, *entry.leadingText});
+            return;
+          }
+          // Blanks before the first child's markup are the entry's text.
+          std::string_view text = file.getDroppedBlanksBefore(*entry.firstChild);
+          if (text.empty()) text = entry.firstChild->getNodeValueView();
+          accepted.push_back(EntryText{entry.id, text});
+        },
+        [&file](const xml::const_Element& element) { return file.getLeadingText(element); });
   } catch (...) {
     file.releaseTree();
     addEntries(*table_, accepted);

@@ -25,13 +25,24 @@ inline constexpr std::string_view kIdAttribute = "Id";
 enum class EntrySkip { None, MissingId, EmptyId, NoChild };
 
 /// One entry element as the rules see it. `id` is set unless the `Id`
-/// attribute is missing, and refers into the parsed tree; `firstChild` is
-/// set when `skip` is None.
+/// attribute is missing, and refers into the parsed tree. When `skip` is
+/// None, the first child node is either `leadingText`, a text the parse kept
+/// in the element (see `xml::File::setLeadingTextInElement`), or else
+/// `firstChild`.
 struct EntryCandidate {
   const xml::const_Element& element;
   EntrySkip skip;
   std::string_view id;
   std::optional<xml::const_Node> firstChild;
+  std::optional<std::string_view> leadingText;
+};
+
+/// For trees whose elements keep no text of their own: the default of
+/// `visitEntries`.
+struct NoLeadingText {
+  std::optional<std::string_view> operator()(const xml::const_Element& /*element*/) const noexcept {
+    return std::nullopt;
+  }
 };
 
 /// Returns the `Entries` element of the tree under `root`, or nothing.
@@ -40,9 +51,12 @@ inline std::optional<xml::const_Element> findEntries(const xml::const_Element& r
 }
 
 /// Calls `visit(const EntryCandidate&)` for each entry element of `entries`,
-/// in document order, skipped ones included.
-template <typename Visitor>
-void visitEntries(const xml::const_Element& entries, Visitor&& visit) {
+/// in document order, skipped ones included. `leadingTextOf(element)` gives
+/// the text the parse kept in an element, if any: a tree parsed with
+/// `xml::File::setLeadingTextInElement` passes the File's `getLeadingText`.
+template <typename Visitor, typename LeadingText = NoLeadingText>
+void visitEntries(const xml::const_Element& entries, Visitor&& visit,
+                  const LeadingText& leadingTextOf = {}) {
   const xml::const_NodeList children = entries.ChildNodesGet();
   for (std::optional<xml::const_Node> node = children.getFirstItem(); node;
        node = node->NextSiblingGet()) {
@@ -52,15 +66,15 @@ void visitEntries(const xml::const_Element& entries, Visitor&& visit) {
     }
     const std::optional<xml::const_Attr> idAttribute = element->AttributeNodeGet(kIdAttribute);
     if (!idAttribute) {
-      const EntryCandidate skipped{*element, EntrySkip::MissingId, {}, std::nullopt};
+      const EntryCandidate skipped{*element, EntrySkip::MissingId, {}, std::nullopt, std::nullopt};
       visit(skipped);
       continue;
     }
     EntryCandidate candidate{*element, EntrySkip::None, idAttribute->getValueView(),
-                             element->FirstChildGet()};
+                             element->FirstChildGet(), leadingTextOf(*element)};
     if (candidate.id.empty()) {
       candidate.skip = EntrySkip::EmptyId;
-    } else if (!candidate.firstChild) {
+    } else if (!candidate.firstChild && !candidate.leadingText) {
       candidate.skip = EntrySkip::NoChild;
     }
     const EntryCandidate& visited = candidate;
