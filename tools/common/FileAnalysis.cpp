@@ -7,7 +7,6 @@
 #include "common/XmlParseError.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
-#include "orv/utilities/internal/BytewiseLess.h"
 #include "orv/utilities/internal/Utf8.h"
 #include "orv/xml/File.h"
 
@@ -19,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 
 namespace orv::tools {
 namespace {
@@ -303,7 +303,7 @@ bool isSuppressed(const AnalysedEntry& entry, ProblemKind kind) noexcept {
   return !entry.suppressed.empty() && isSuppressed(entry, kindName(kind));
 }
 
-AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
+AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis analysis) {
   AnalysedFile result;
   FileReport& report = result.report;
   report.name = std::move(name);
@@ -346,7 +346,8 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
                 (file.getReplacedSequences() == 1 ? " byte sequence is" : " byte sequences are") +
                 " not valid " + file.getEncoding() + " and read as U+FFFD; the first is here");
   }
-  if (const XmlError error = firstWellFormednessError(text); error.found) {
+  if (const XmlError error = analysis == Analysis::Full ? firstWellFormednessError(text) : XmlError{};
+      error.found) {
     problem(Severity::Warning, ProblemKind::NotWellFormed, lines.place(error.offset),
             "not well-formed XML: " + error.message +
                 "; the library reads it, but translation tools and other XML parsers refuse it");
@@ -372,7 +373,8 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
                 (count == 1 ? " entry is" : " entries are") + " never read");
   });
 
-  std::map<std::string, long, utilities::detail::BytewiseLess> firstLines;
+  // Keyed by views of the parsed text, which outlives the walk: no copy of an Id.
+  std::unordered_map<std::string_view, long> firstLines;
   MissingIds missingIds;
   format::localization::detail::visitEntries(*entries, [&](const EntryCandidate& entry) {
     const long line = lines.line(entry.element.getSourceOffset());
@@ -395,7 +397,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
         break;
     }
     const std::string id(entry.id);
-    const auto [first, inserted] = firstLines.try_emplace(id, line);
+    const auto [first, inserted] = firstLines.try_emplace(entry.id, line);
     if (!inserted) {
       Problem repeated{Severity::Error,
                        ProblemKind::DuplicateId,
@@ -409,7 +411,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
       return;
     }
     const xml::const_Node& firstChild = *entry.firstChild;
-    const std::string textValue = firstChild.getNodeValue();
+    std::string textValue = firstChild.getNodeValue();  // moved into the entry at the end
     const xml::NodeType kind = firstChild.getNodeType();
     if (kind != xml::NodeType::Text && kind != xml::NodeType::CData) {
       const char* what = kind == xml::NodeType::Element   ? "an element"
@@ -467,7 +469,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
                   " not valid UTF-8; the library hands the bytes on as they are",
               id);
     }
-    AnalysedEntry analysed{id, textValue, line};
+    AnalysedEntry analysed{id, std::move(textValue), line};
     readConventions(entry.element, analysed);
     analysed.cut = (kind != xml::NodeType::Text && kind != xml::NodeType::CData) ||
                    firstChild.NextSiblingGet().has_value();

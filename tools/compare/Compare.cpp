@@ -5,6 +5,7 @@
 #include "common/LocalizationFiles.h"
 #include "common/Parallel.h"
 #include "common/PluralRules.h"
+#include "compare/EntryIndex.h"
 #include "compare/Outdated.h"
 #include "compare/Placeholders.h"
 
@@ -173,8 +174,6 @@ class FileComparer {
 
   void run() {
     const std::vector<AnalysedEntry>& entries = translation_.entries;
-    index_.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) index_.emplace(entries[i].id, i);
     used_.assign(entries.size(), false);
 
     std::set<std::string_view> pluralsDone;
@@ -217,10 +216,9 @@ class FileComparer {
   }
 
   std::optional<std::size_t> find(std::string_view id) {
-    const auto found = index_.find(id);
-    if (found == index_.end()) return std::nullopt;
-    used_[found->second] = true;
-    return found->second;
+    const std::optional<std::size_t> found = index_.find(id);
+    if (found) used_[*found] = true;
+    return found;
   }
 
   // An entry the reference marks as not to be translated: not needed; a
@@ -468,7 +466,7 @@ class FileComparer {
   const std::string& language_;
   bool identical_;
   FileComparison& result_;
-  std::unordered_map<std::string_view, std::size_t> index_;
+  EntryIndex index_{translation_.entries};
   std::vector<bool> used_;
 };
 
@@ -573,7 +571,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
       file.path = localizationPath(result.directory, names[next]);
       file.referencePath = localizationPath(comparison.referenceDirectory, names[next]);
       file.presence = FilePresence::OnlyLanguage;
-      const AnalysedFile translation = analyseFile(file.name, file.path);
+      const AnalysedFile translation = analyseFile(file.name, file.path, Analysis::Entries);
       file.counts.extra = translation.entries.size();
       // The reference answers as for a missing file; say what is there.
       std::string there;
@@ -597,7 +595,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     file.counts.reference = referenceFile.file.entries.size();
     if (next < names.size() && names[next] == *referenceName) {
       ++next;
-      const AnalysedFile translation = analyseFile(file.name, file.path);
+      const AnalysedFile translation = analyseFile(file.name, file.path, Analysis::Entries);
       for (const Problem& problem : translation.report.problems) {
         if (!makesFileEmpty(problem)) continue;
         file.counts.count(problem);
@@ -727,7 +725,8 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
   std::vector<ReferenceFile> referenceFiles;
   referenceFiles.reserve(referenceNames.size());
   for (const std::string& name : referenceNames) {
-    AnalysedFile file = analyseFile(name, localizationPath(comparison.referenceDirectory, name));
+    AnalysedFile file = analyseFile(name, localizationPath(comparison.referenceDirectory, name),
+                                    Analysis::Entries);
     for (const Problem& problem : file.report.problems) {
       if (!makesFileEmpty(problem)) continue;
       ++comparison.errors;
