@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 
 namespace orv::tools {
@@ -64,6 +65,7 @@ std::map<std::string, EntryContext, std::less<>> entryContexts(const std::string
   if (!entries) return contexts;
   std::optional<std::string> comment;  // the comment right before the next node
   const xml::const_NodeList children = entries->ChildNodesGet();
+  std::unordered_set<std::string_view> seen;  // the Ids met so far, first wins
   for (std::optional<xml::const_Node> node = children.getFirstItem(); node;
        node = node->NextSiblingGet()) {
     if (node->getNodeType() == xml::NodeType::Comment) {
@@ -76,9 +78,9 @@ std::map<std::string, EntryContext, std::less<>> entryContexts(const std::string
     if (!element) continue;
     const std::optional<xml::const_Attr> id = element->AttributeNodeGet(rules::kIdAttribute);
     const std::optional<xml::const_Node> first = element->FirstChildGet();
-    if (!id || id->getValueView().empty() || !first || contexts.contains(id->getValueView()))
+    if (!id || id->getValueView().empty() || !first || !seen.insert(id->getValueView()).second)
       continue;
-    EntryContext& context = contexts[std::string(id->getValueView())];
+    EntryContext context;
     if (before && !before->empty()) context.notes.push_back(*before);
     for (const std::string_view attribute : kNoteAttributes) {
       if (const std::optional<xml::const_Attr> note = element->AttributeNodeGet(attribute)) {
@@ -87,6 +89,9 @@ std::map<std::string, EntryContext, std::less<>> entryContexts(const std::string
       }
     }
     context.partial = partialReason(*first);
+    // An entry with nothing to say is left out: its absence says the same.
+    if (!context.notes.empty() || !context.partial.empty())
+      contexts.emplace(id->getValueView(), std::move(context));
   }
   return contexts;
 }

@@ -42,7 +42,7 @@ void requireUtf8(const AnalysedFile& file, const AnalysedEntry& entry, std::stri
 // A localization file that must parse: the reference, or a language file
 // that export reads.
 AnalysedFile analysed(const std::string& name, const fs::path& path) {
-  AnalysedFile file = analyseFile(name, path);
+  AnalysedFile file = analyseFile(name, path, Analysis::Entries);  // heeds errors alone
   for (const Problem& problem : file.report.problems) {
     if (problem.severity == Severity::Error && problem.kind != ProblemKind::DuplicateId) {
       // Line 0: the problem has no place in the file.
@@ -108,10 +108,11 @@ TextsById languageTexts(const std::string& name, const fs::path& languageDir) {
   const fs::path languagePath = localizationPath(languageDir, name);
   std::error_code error;
   if (!fs::exists(languagePath, error)) return targets;
-  const AnalysedFile language = analysed(name, languagePath);
-  for (const AnalysedEntry& entry : language.entries) {
+  AnalysedFile language = analysed(name, languagePath);
+  targets.reserve(language.entries.size());
+  for (AnalysedEntry& entry : language.entries) {
     requireUtf8(language, entry, entry.text);
-    targets.emplace(entry.id, entry.text);
+    targets.emplace(std::move(entry.id), std::move(entry.text));
   }
   return targets;
 }
@@ -163,15 +164,16 @@ std::set<std::string, std::less<>> leftOut(
 // fragments the translator is not to get.
 void exportFile(const std::string& name, const ExportSource& source, Catalog& catalog) {
   const fs::path referencePath = localizationPath(source.referenceDir, name);
-  const AnalysedFile reference = analysed(name, referencePath);
+  AnalysedFile reference = analysed(name, referencePath);
   const TextsById targets = languageTexts(name, source.languageDir);
   const auto contexts =
       entryContexts(display(referencePath), readRegularFile(referencePath).value_or(""));
   const auto excluded = leftOut(reference, referencePath, contexts, source);
   // translatable="false" and translate="no" entries are not the translator's.
   std::vector<AnalysedEntry> entries;
-  for (const AnalysedEntry& entry : translatableEntries(reference.entries)) {
-    if (!excluded.contains(entry.id)) entries.push_back(entry);
+  entries.reserve(reference.entries.size());
+  for (AnalysedEntry& entry : reference.entries) {
+    if (isTranslatable(entry) && !excluded.contains(entry.id)) entries.push_back(std::move(entry));
   }
   for (TranslationUnit& unit : exportUnits(name, entries, targets, source.rules)) {
     if (unit.target) {

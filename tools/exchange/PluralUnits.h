@@ -19,11 +19,23 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orv::tools {
 
-using TextsById = std::map<std::string, std::string, std::less<>>;
+// Found by a string_view as well as by a string.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+/// Texts by Id, for finding one by its Id (no order: a file's Ids come in
+/// the file's order, and a tree of 100k Ids costs more than a hash).
+using TextsById = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 
 /// The units of the localization file `file` for the target language of
 /// `rules`: one per entry of `reference`, in its order, but a plural
