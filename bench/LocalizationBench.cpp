@@ -392,7 +392,7 @@ std::int64_t statusField(const char* field) {
 
 const fs::path& tinyEntriesFile() {
   static const fs::path path = [] {
-    const fs::path file = world().directory / "tiny_5000000.localize";
+    fs::path file = world().directory / "tiny_5000000.localize";
     std::ofstream out(file, std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n";
     for (std::size_t i = 0; i < 5000000; ++i) out << "    <S Id=\"t." << i << "\">x</S>\n";

@@ -51,7 +51,7 @@ std::string read(const fs::path& path) {
 // A tree of the reference en/ and the language de/, made once per process.
 const fs::path& tree() {
   static const fs::path root = [] {
-    const fs::path made =
+    fs::path made =
         fs::temp_directory_path() / ("orv-fuzz-exchange-" + std::to_string(std::random_device()()));
     write(made / "en/Dialogs.localize", kReference);
     write(made / "en/sub/Menu.localize", kGerman);

@@ -1,7 +1,9 @@
-// What the tool's rooms share: places in a text, hexadecimal escapes, and
-// files created new.
+// What the tool's rooms share: places in a text, hexadecimal escapes,
+// files created new, language folders, and how errors reach the user.
 #include "common/Escaping.h"
+#include "common/Failure.h"
 #include "common/LineIndex.h"
+#include "common/LocalizationFiles.h"
 #include "common/NewFile.h"
 #include "common/XmlText.h"
 
@@ -11,8 +13,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <new>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace orv::tools {
 namespace {
@@ -92,6 +99,84 @@ TEST(NewFileTest, SaysWhyWhenNoneCanBeCreated) {
   const NewFile file = createNewFile(dir.path() / "missing" / "out-", "");
   EXPECT_EQ(file.file, nullptr);
   EXPECT_EQ(errno, ENOENT);
+}
+
+// One rule for every command: a trailing '/' dropped, case and '-' / '_'
+// aside, the folder's own name reported.
+TEST(LanguageFolderTest, FindsTheFolderOfALanguageByOneRule) {
+  test::TempDir root;
+  for (const char* folder : {"en", "pt-BR", "zh_Hans", "sr-Latn", "sr-latn"}) {
+    fs::create_directories(root.path() / folder);
+  }
+  struct Case {
+    const char* asked;
+    const char* name;  // the folder's name; empty: none there
+    const char* askedAs;
+  };
+  const Case cases[] = {
+      {"en", "en", "en"},
+      {"en/", "en", "en"},
+      {"EN", "en", "EN"},
+      {"En//", "en", "En"},
+      {"pt_BR", "pt-BR", "pt_BR"},
+      {"PT-br", "pt-BR", "PT-br"},
+      {"zh-hans", "zh_Hans", "zh-hans"},
+      {"sr-Latn", "sr-Latn", "sr-Latn"},
+      {"de", "", "de"},
+      {"de/", "", "de"},
+  };
+  for (const Case& c : cases) {
+    const LanguageFolder folder = findLanguageFolder(root.path(), c.asked, "the language");
+    EXPECT_EQ(folder.exists, *c.name != '\0') << c.asked;
+    EXPECT_EQ(folder.name, *c.name != '\0' ? c.name : c.askedAs) << c.asked;
+    EXPECT_EQ(folder.asked, c.askedAs) << c.asked;
+    EXPECT_EQ(folder.path, root.path() / (*c.name != '\0' ? c.name : c.askedAs)) << c.asked;
+  }
+  for (const char* notAName : {"", "/", ".", "..", "./en", "../en", "a/b", "a\\b", "en/.."}) {
+    try {
+      findLanguageFolder(root.path(), notAName, "the reference language");
+      ADD_FAILURE() << notAName << ": no error";
+    } catch (const ToolError& error) {
+      EXPECT_EQ(std::string(error.what()), std::string("the reference language \"") + notAName +
+                                               "\" is not the name of one folder right below "
+                                               "the root (no /, \\, . or ..)");
+    }
+  }
+  // Two folders of one language: which is meant cannot be told.
+  try {
+    findLanguageFolder(root.path(), "SR-LATN", "the language");
+    ADD_FAILURE() << "no error";
+  } catch (const ToolError& error) {
+    EXPECT_NE(std::string(error.what()).find("the language \"SR-LATN\" has several folders: "),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+TEST(FailureTest, EveryErrorIsOneLineInTheToolsNameAndStatusTwo) {
+  struct Case {
+    const char* what;
+    std::function<int()> command;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a success", [] { return 0; }, 0, ""},
+      {"a no", [] { return 1; }, 1, ""},
+      {"bad use", []() -> int { throw ToolError("the language \"x\" is named twice"); }, 2,
+       "orv-localize: the language \"x\" is named twice\n"},
+      {"a failed write",
+       []() -> int {
+         throw std::system_error(ENOSPC, std::generic_category(), "cannot write out.txt");
+       },
+       2, "orv-localize: cannot write out.txt: No space left on device\n"},
+      {"memory", []() -> int { throw std::bad_alloc(); }, 2, "orv-localize: out of memory\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream err;
+    EXPECT_EQ(runReportingErrors(c.command, err), c.status) << c.what;
+    EXPECT_EQ(err.str(), c.message) << c.what;
+  }
 }
 
 }  // namespace

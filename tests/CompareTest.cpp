@@ -1,6 +1,7 @@
 // orv-localize compare: a fixture tree of three languages (English, the
 // reference; Japanese, one plural form; Russian, four), bad input, the JSON
 // schema, the status page in a real browser, and the shared corpus.
+#include "common/Failure.h"
 #include "compare/Compare.h"
 #include "compare/CompareCommand.h"
 #include "compare/CompareReport.h"
@@ -263,7 +264,8 @@ void expectSchema(const json& document) {
 int run(const CompareOptions& options, const fs::path& root, std::string* out = nullptr,
         std::string* err = nullptr) {
   std::ostringstream output, errors;
-  const int status = runCompare(options, root, output, errors);
+  const int status =
+      runReportingErrors([&] { return runCompare(options, root, output, errors); }, errors);
   if (out) *out = output.str();
   if (err) *err = errors.str();
   return status;
@@ -339,8 +341,11 @@ TEST_F(CompareTree, UnknownLanguageTagGetsOneNoteAndNoPluralFindings) {
   // One note, and no plural finding built on rules the language does not have.
   const std::vector<Row> expected = {{"zgh", "unknown-locale", "zgh", 0, ""}};
   EXPECT_EQ(rowsOf(comparison), expected);
+  EXPECT_EQ(language.problems.at(0).problem.severity, Severity::Note);
+  EXPECT_EQ(language.counts.warnings, 0u);
+  // A note says what was not checked: it fails no run, not even a strict one.
   EXPECT_EQ(comparison.status(false), 0);
-  EXPECT_EQ(comparison.status(true), 1);
+  EXPECT_EQ(comparison.status(true), 0);
 }
 
 // What the reference's own form for one number leaves out is the count:
@@ -502,7 +507,7 @@ TEST_F(CompareTree, BadUseIsStatusTwoWithAMessage) {
     std::string out, err;
     EXPECT_EQ(run(o, c.root, &out, &err), 2) << c.what;
     EXPECT_TRUE(out.empty()) << c.what;
-    EXPECT_TRUE(err.starts_with("orv-localize compare: ")) << c.what << ": " << err;
+    EXPECT_TRUE(err.starts_with("orv-localize: ")) << c.what << ": " << err;
   }
   test::TempDir alone;
   alone.write("en/A.localize", kEnglish);

@@ -2,6 +2,7 @@
 // translation was made from, outdated translations in compare and export
 // (read back by gettext and the translate-toolkit), review states on
 // import, developer notes out and fragments left out.
+#include "common/Failure.h"
 #include "common/TranslationRecords.h"
 #include "compare/Compare.h"
 #include "exchange/Exchange.h"
@@ -66,7 +67,7 @@ class ReviewTest : public testing::Test {
     options.files = {file};
     options.acceptStates = std::move(states);
     std::ostringstream o, e;
-    const int status = runImport(options, o, e);
+    const int status = runReportingErrors([&] { return runImport(options, o, e); }, e);
     if (out != nullptr) *out = o.str();
     if (errors != nullptr) *errors = e.str();
     return status;

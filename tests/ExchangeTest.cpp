@@ -1,6 +1,7 @@
 // orv-localize's export and import: the exchange formats, the in-place
 // editor, the commands on fixtures, and the real translation tools reading
 // what we write.
+#include "common/Failure.h"
 #include "common/Report.h"
 #include "exchange/Exchange.h"
 #include "exchange/ExportImport.h"
@@ -28,6 +29,12 @@ namespace orv::tools {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Import as the command line runs it: an error it throws is printed and
+// becomes the exit status, by the tool's one mapping.
+int importReporting(const ImportOptions& options, std::ostream& out, std::ostream& err) {
+  return runReportingErrors([&] { return runImport(options, out, err); }, err);
+}
 
 // Every file below `root`, by relative path, with its bytes.
 std::map<std::string, std::string> tree(const fs::path& root) {
@@ -605,7 +612,7 @@ class CommandTest : public testing::Test {
     options.language = "de";
     options.files = files;
     std::ostringstream out, err;
-    const int status = runImport(options, out, err);
+    const int status = importReporting(options, out, err);
     if (output != nullptr) *output = out.str();
     if (errors != nullptr) *errors = err.str();
     return status;
@@ -705,7 +712,7 @@ TEST_F(CommandTest, ALanguageNamedOtherwiseGoesToItsFolder) {
   fs::create_directories(root.path() / "De");
   fs::create_directories(root.path() / "dE");
   options.language = "DE";
-  EXPECT_EQ(runImport(options, out, err), 2);
+  EXPECT_EQ(importReporting(options, out, err), 2);
   EXPECT_NE(err.str().find("has several folders"), std::string::npos) << err.str();
 }
 
@@ -786,8 +793,9 @@ TEST_F(CommandTest, AFailureBeforeTheRenameLeavesEveryFileAsItWas) {
   const auto before = tree(root.path());
   ImportOptions options;
   options.beforeRename = [] { throw std::runtime_error("injected"); };
-  EXPECT_THROW(import(writeDocuments(xliff20Format(), catalog, edited), nullptr, nullptr, options),
-               std::runtime_error);
+  std::string errors;
+  EXPECT_EQ(import(writeDocuments(xliff20Format(), catalog, edited), nullptr, &errors, options), 2);
+  EXPECT_EQ(errors, "orv-localize: injected\n");
   auto after = tree(root.path());
   EXPECT_EQ(after, before);  // no temporary file left either
 }
@@ -981,8 +989,9 @@ TEST_F(CommandTest, ImportRefusesALanguageOutsideTheRoot) {
   options.language = "../de";
   options.files = paths;
   std::ostringstream out, err;
-  EXPECT_EQ(runImport(options, out, err), 2);
-  EXPECT_NE(err.str().find("--language \"../de\" is not the name of one folder"), std::string::npos)
+  EXPECT_EQ(importReporting(options, out, err), 2);
+  EXPECT_NE(err.str().find("the language \"../de\" is not the name of one folder"),
+            std::string::npos)
       << err.str();
   EXPECT_EQ(tree(root.path()), before);
 }

@@ -3,6 +3,7 @@
 // none), rule control and the baseline on a small tree, the configuration
 // file's errors, and SARIF through Microsoft's validator.
 #include "check/FileCheck.h"
+#include "common/Failure.h"
 #include "common/FindingOutput.h"
 #include "common/Rules.h"
 #include "compare/Compare.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -58,6 +60,10 @@ TEST(FindingsTable, EachConventionByItsOwnRules) {
        "<S Id='a'>Parolalar %10 oranında</S>", V{}},
       {"brace repeated", "<S Id='a'>Hello {name}!</S>", "<S Id='a'>Hallo {name}, {name}!</S>", V{}},
       {"brace lost", "<S Id='a'>Hello {name}!</S>", "<S Id='a'>Hallo!</S>", V{"placeholder"}},
+      {"brace format changed", "<S Id='a'>{0:N2} MB of {1,5}</S>", "<S Id='a'>{1} von {0} MB</S>",
+       V{}},
+      {"brace with a format lost", "<S Id='a'>Total {0:N2} MB</S>", "<S Id='a'>Gesamt MB</S>",
+       V{"placeholder"}},
       {"printf swapped unnumbered", "<S Id='a'>%s has %d</S>", "<S Id='a'>%d hat %s</S>",
        V{"placeholder"}},
       {"printf positional reordered", "<S Id='a'>%1$s has %2$d</S>", "<S Id='a'>%2$d hat %1$s</S>",
@@ -84,6 +90,8 @@ TEST(FindingsTable, EachConventionByItsOwnRules) {
        "<S Id='a' formatted='false'>96%-a</S>", V{}},
       {"formatted false on the translation only", "<S Id='a'>96 percent</S>",
        "<S Id='a' formatted='false'>96%-a</S>", V{}},
+      {"formatted false on the translation, printf in both", "<S Id='a'>%d at 96%%</S>",
+       "<S Id='a' formatted='false'>%d 96%-a</S>", V{}},
       {"untranslatable not demanded", "<S Id='a' translatable='false'>%1$s</S>", "<S Id='b'>x</S>",
        V{"extra-entry"}},
       {"untranslatable translated", "<S Id='a' translatable='false'>App</S>",
@@ -186,7 +194,8 @@ class RuleTree : public testing::Test {
   int compare(CompareOptions options, std::string& out, std::string& err) {
     options.reference = options.reference.empty() ? "en" : options.reference;
     std::ostringstream o, e;
-    const int status = runCompare(options, dir.path(), o, e);
+    // As the command line runs it: bad use throws and becomes status 2.
+    const int status = runReportingErrors([&] { return runCompare(options, dir.path(), o, e); }, e);
     out = o.str();
     err = e.str();
     return status;
@@ -308,10 +317,15 @@ TEST_F(RuleTree, FailUnderACompleteness) {
 }
 
 TEST_F(RuleTree, GithubAnnotations) {
+  dir.write("zgh/A.localize", "<L><Entries>\n<S Id='a'>%s</S>\n</Entries></L>\n");
   CompareOptions options;
   options.format = CompareFormat::Github;
   std::string out, err;
   compare(options, out, err);
+  // A note is GitHub's notice.
+  EXPECT_NE(out.find("::notice file=" + (dir.path() / "zgh").string() + ",title=unknown-locale::"),
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find("::error file=" + (dir.path() / "de/A.localize").string() +
                      ",line=2,title=placeholder::Id \"a\": placeholders differ"),
             std::string::npos)
@@ -324,6 +338,8 @@ TEST_F(RuleTree, SarifPassesTheValidator) {
   const fs::path tool = ORV_SARIF_MULTITOOL;
   if (!fs::exists(tool))
     GTEST_SKIP() << "sarif-multitool is not installed (scripts/setup.sh installs it): " << tool;
+  // A language ICU has no plural rules for brings a note beside the errors.
+  dir.write("zgh/A.localize", "<L><Entries>\n<S Id='a'>%s</S>\n</Entries></L>\n");
   CompareOptions options;
   options.format = CompareFormat::Sarif;
   options.output = dir.path() / "out.sarif";
@@ -354,6 +370,10 @@ TEST_F(RuleTree, SarifPassesTheValidator) {
   EXPECT_EQ(result.at("locations").at(0).at("physicalLocation").at("artifactLocation").at("uri"),
             "de/A.localize");
   EXPECT_EQ(result.at("locations").at(0).at("physicalLocation").at("region").at("startLine"), 2);
+  const json& results = sarif.at("runs").at(0).at("results");
+  EXPECT_TRUE(std::any_of(results.begin(), results.end(), [](const json& r) {
+    return r.at("ruleId") == "unknown-locale" && r.at("level") == "note";
+  })) << results.dump();
 }
 
 }  // namespace

@@ -64,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"braces_numbered", "{0} of {1}", {"{0}", "{1}"}, {}},
         ScanCase{"braces_named_with_blanks", "Hi { name }!", {"{name}"}, {"{ name }"}},
         ScanCase{"braces_not_names", "{} { } {a b} {-1} {", {}, {}},
+        // .NET's and Python's format items: an alignment, a format after ':'.
+        ScanCase{"braces_with_format",
+                 "{0:N2} of {1,-5} by {name:>10} at {2,8:HH:mm}",
+                 {"{0}", "{1}", "{name}", "{2}"},
+                 {"{0:N2}", "{1,-5}", "{name:>10}", "{2,8:HH:mm}"}},
         ScanCase{"quote_in_plain_brace_text", "File '{0}' not found", {"{0}"}, {}},
         // ICU's MessagePattern reads the nested arguments of branches too.
         ScanCase{"icu_plural_with_nested_argument",
@@ -79,6 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "{n, plural, other {I''m {n}}} it''s {who}",
                  {"{n}", "{n}", "{who}"},
                  {}},
+        // '' is an apostrophe, not the start of a quote: what follows it counts.
+        ScanCase{"icu_doubled_apostrophe_before_argument",
+                 "{n, plural, other {#}} l''{who}",
+                 {"{n}", "{who}"},
+                 {}},
+        ScanCase{"zero_is_no_position", "%0$d", {}, {}},
         ScanCase{
             "icu_quote_inside_branch", "{n, plural, other {'{'not an argument'}' #}}", {"{n}"}, {}},
         ScanCase{"icu_unclosed_is_no_argument", "{n, plural, other {x}", {}, {}},

@@ -3,6 +3,7 @@
 // Japanese, French and Welsh, through XLIFF 1.2, XLIFF 2.0 and PO, with
 // gettext's tools and the translate-toolkit reading what export writes, and
 // the Plural-Forms header held against ICU for every integer up to 10000.
+#include "common/Failure.h"
 #include "common/PluralRules.h"
 #include "exchange/Exchange.h"
 #include "exchange/ExportImport.h"
@@ -146,7 +147,8 @@ class PluralExchangeTest : public testing::TestWithParam<std::string> {
     options.language = language.tag;
     options.files = files;
     std::ostringstream out, err;
-    const int status = runImport(options, out, err);
+    // As the command line runs it: an error import throws becomes status 2.
+    const int status = runReportingErrors([&] { return runImport(options, out, err); }, err);
     *errors = err.str();
     return status;
   }

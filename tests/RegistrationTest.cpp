@@ -352,6 +352,7 @@ TEST_F(RegistrationTest, LookupsThatStartAfterReinitialiseAnswerInTheNewLanguage
   std::atomic<int> acknowledged{0};
   std::atomic<int> wrong{0};
   std::vector<std::thread> readers;
+  readers.reserve(kReaders);
   for (int t = 0; t < kReaders; ++t) {
     readers.emplace_back([&, t] {
       for (int seen = 0; seen < kRounds;) {

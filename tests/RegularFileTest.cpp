@@ -28,16 +28,9 @@
 // themselves) this binary has its own `open` and `read`, which the library's
 // static copy of the reader calls: a test can make the next call fail with
 // an error that the system gives only under load.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ORV_TEST_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define ORV_TEST_UNDER_SANITIZER 1
-#endif
-#endif
-#if defined(__linux__) && !defined(ORV_TEST_UNDER_SANITIZER)
-#define ORV_TEST_FAILS_SYSTEM_CALLS 1
+#include "FailsSystemCalls.h"
+
+#ifdef ORV_TEST_FAILS_SYSTEM_CALLS
 #include <sys/syscall.h>
 
 #include <atomic>

@@ -344,6 +344,7 @@ TEST_F(RuntimeTest, MissingFolderIsReportedOnceAndAnswersAsEmpty) {
   const LanguageChain chain({root.path() / "pt-BR", root.path() / "fr", en});
   EXPECT_TRUE(recorder.reports().empty());  // nothing is touched before a lookup
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&chain, t] {
       for (int i = 0; i < 50; ++i) {
@@ -467,7 +468,7 @@ TEST_F(RuntimeTest, PluralWithoutAChainTakesTheRootRules) {
   // A single-folder provider has no language: it is asked for #other.
   const std::filesystem::path de =
       folder("de", "Dialogs", {{"Files#one", "Datei"}, {"Files#other", "Dateien"}});
-  localizationPathCallbackSet([de] { return de; });
+  localizationPathCallbackSet([de]() -> const std::filesystem::path& { return de; });
   EXPECT_EQ(getPluralString("Dialogs", "Files", 1), "Dateien");
   EXPECT_EQ(getPluralString("Dialogs", "Gone", 1), "Gone#other");
 }
@@ -504,6 +505,7 @@ TEST_F(RuntimeTest, SwitchingLanguageWhileChainAndPluralLookupsRun) {
   std::atomic<long> lookups{0};
   std::atomic<long> wrong{0};
   std::vector<std::thread> readers;
+  readers.reserve(6);
   for (int t = 0; t < 6; ++t) {
     readers.emplace_back([&, t] {
       for (long i = 0; !stop; ++i) {

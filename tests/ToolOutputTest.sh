@@ -81,6 +81,64 @@ ORV_LOCALIZATION_DIR="$work/none" "$tool" --dir "$examples/de" get Dialogs Cance
 expect "--dir before the command wins over the environment" 0 ""
 [ "$(cat "$work/out")" = "Abbrechen" ] || fail "--dir before the command: $(cat "$work/out")"
 
+# Which folder wins: --dir after the command, else --dir before it, else
+# the environment, else the current directory; an empty variable is unset.
+ORV_LOCALIZATION_DIR="$examples/fr" "$tool" --dir "$examples/en" get --dir "$examples/de" \
+  Dialogs Cancel >"$work/out" 2>"$work/err"; status=$?
+expect "--dir after the command wins over the one before it" 0 ""
+[ "$(cat "$work/out")" = "Abbrechen" ] || fail "--dir after the command: $(cat "$work/out")"
+ORV_LOCALIZATION_DIR="$examples/de" "$tool" get Dialogs Cancel >"$work/out" 2>"$work/err"
+status=$?
+expect "the folder from the environment" 0 ""
+[ "$(cat "$work/out")" = "Abbrechen" ] || fail "the environment's folder: $(cat "$work/out")"
+( cd "$examples/de" && ORV_LOCALIZATION_DIR="" "$tool" get Dialogs Cancel ) >"$work/out" \
+  2>"$work/err"; status=$?
+expect "an empty \$ORV_LOCALIZATION_DIR is the current directory" 0 ""
+[ "$(cat "$work/out")" = "Abbrechen" ] || fail "an empty variable: $(cat "$work/out")"
+( cd "$examples/de" && env -u ORV_LOCALIZATION_DIR "$tool" has Dialogs Cancel ) 2>"$work/err"
+status=$?
+expect "no \$ORV_LOCALIZATION_DIR is the current directory" 0 ""
+
+# Standard error that cannot be written: a note the command had to give is
+# lost, so the command cannot end as a success.
+"$tool" get --dir "$examples/en" Mneu About >/dev/null 2>/dev/full; status=$?
+[ "$status" = 2 ] || fail "a note to a full standard error: exit status $status, expected 2"
+"$tool" get --dir "$examples/en" Mneu About >/dev/null 2>&-; status=$?
+[ "$status" = 2 ] || fail "a note to a closed standard error: exit status $status, expected 2"
+"$tool" frob >/dev/null 2>/dev/full; status=$?
+[ "$status" = 2 ] || fail "bad use with a full standard error: exit status $status, expected 2"
+# Nothing to say is no failure, and progress is for terminals only.
+mkdir "$work/many"
+for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25; do
+  cp "$examples/de/Menu.localize" "$work/many/Menu$i.localize"
+done
+"$tool" check --dir "$work/many" >/dev/null 2>"$work/err"; status=$?
+expect "check of many files with standard error not a terminal says nothing there" 0 ""
+"$tool" get --dir "$examples/en" Menu About >/dev/null 2>/dev/full; status=$?
+[ "$status" = 0 ] || fail "get with nothing to say on a full standard error: exit status $status"
+
+# Every message is the program's own, CLI11's parse errors included, with
+# the program's name (not the path it was run by) in usage.
+"$tool" get Dialogs >/dev/null 2>"$work/err"; status=$?
+expect "a missing argument" 2 "orv-localize: KEY is required; see orv-localize get --help"
+"$tool" export --dir "$examples" -r en --language de --format xml >/dev/null 2>"$work/err"
+status=$?
+expect "a bad --format" 2 "orv-localize: --format: xml not in {xliff,xliff2,po}"
+"$tool" --help >"$work/out" 2>"$work/err"; status=$?
+expect "--help" 0 ""
+grep -q "^Usage: orv-localize \[OPTIONS\]" "$work/out" || fail "usage: $(grep Usage "$work/out")"
+"$tool" import --help >"$work/out" 2>"$work/err"; status=$?
+grep -q "^Usage: orv-localize import \[OPTIONS\] FILE" "$work/out" ||
+  fail "import usage: $(grep Usage "$work/out")"
+for words in "compare --dir $examples -r EN de" "compare --dir $examples -r en/ de/" \
+             "export --dir $examples -r EN --language de --include-fragments" \
+             "export --dir $examples --reference en/ --language DE/ --include-fragments"; do
+  # shellcheck disable=SC2086  # the words are meant to split
+  "$tool" $words >/dev/null 2>"$work/err"; status=$?
+  case $words in compare*) want=1 ;; *) want=0 ;; esac  # de lacks an entry
+  expect "$words: one rule for language folders" $want ""
+done
+
 # A folder without any localization file: said, and a failure under --strict.
 mkdir "$work/empty"
 echo "not a localization file" >"$work/empty/notes.txt"

@@ -2,6 +2,7 @@
 // the root through links, the old file's mode, owner and extended
 // attributes kept, hard links never split, one import at a time per
 // language, and no staging file left behind by an import that was killed.
+#include "common/Failure.h"
 #include "common/LocalizationFiles.h"
 #include "common/OutputFile.h"
 #include "exchange/Exchange.h"
@@ -94,7 +95,7 @@ class WriteSafetyTest : public testing::Test {
     options.language = "de";
     options.files = {file};
     std::ostringstream out, err;
-    const int status = runImport(options, out, err);
+    const int status = runReportingErrors([&] { return runImport(options, out, err); }, err);
     if (errors != nullptr) *errors = err.str();
     return status;
   }

@@ -69,6 +69,13 @@ const ReadCase kReadCases[] = {
      wrap("<S Id=\"a\">\n    Hello,\t world  </S><S Id=\"b\"> </S>"),
      true,
      {{"a", "\n    Hello,\t world  "}, {"b", " "}}},
+    // The first child of whatever kind holds the text: blanks before markup
+    // are a text node of their own, the entry's, line ends read as LF.
+    {"BlanksBeforeMarkupAreTheText",
+     wrap("\n  <S Id=\"a\"> <b>x</b></S>\n  <S Id=\"b\">\r\n\t<!--c--></S><S Id=\"c\">\r "
+          "<![CDATA[d]]></S>\n<S Id=\"d\">\n<?pi v?></S><S Id=\"e\"><b/> </S><S Id=\"f\">\n</S>"),
+     true,
+     {{"a", " "}, {"b", "\n\t"}, {"c", "\n "}, {"d", "\n"}, {"e", ""}, {"f", "\n"}}},
     {"CrLfBecomesLf",
      "<L><Entries><S Id=\"a\">one\r\ntwo\rthree</S></Entries></L>",
      true,

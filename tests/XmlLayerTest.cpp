@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -91,6 +92,81 @@ TEST(XmlFileTest, ChildNodesOfEveryKindInDocumentOrder) {
       {NodeType::Comment, "c"}, {NodeType::CData, "d"},  {NodeType::ProcessingInstruction, "body"}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(root->ChildNodesGet().getLength(), 6u);
+}
+
+// Every node of a tree in document order, as "depth type value" lines.
+// `blankTextFirstOnly` parses with that option and lists the blanks it
+// dropped before an element's first child where that child stands;
+// `dropLaterBlanks` leaves out blank text that follows a sibling.
+std::vector<std::string> outline(const std::string& bytes, bool blankTextFirstOnly,
+                                 bool dropLaterBlanks) {
+  File file;
+  file.setBlankTextFirstOnly(blankTextFirstOnly);
+  const std::optional<Element> root = parse(file, bytes);
+  std::vector<std::string> lines;
+  if (!root) return {"<no root>"};
+  const auto isBlank = [](std::string_view value) {
+    return value.find_first_not_of(" \t\n\r") == std::string_view::npos;
+  };
+  const auto line = [&](int depth, NodeType type, std::string_view value) {
+    lines.push_back(std::to_string(depth) + " " + std::to_string(static_cast<int>(type)) + " " +
+                    std::string(value));
+  };
+  const auto walk = [&](const auto& self, const const_Node& parent, int depth) -> void {
+    bool first = true;
+    for (auto node = parent.FirstChildGet(); node; node = node->NextSiblingGet(), first = false) {
+      // Asked twice: the second answer is the first.
+      const std::string_view dropped = file.getDroppedBlanksBefore(*node);
+      EXPECT_EQ(file.getDroppedBlanksBefore(*node), dropped) << bytes;
+      if (!dropped.empty()) line(depth, NodeType::Text, dropped);
+      const std::string value = node->getNodeValue();
+      if (dropLaterBlanks && !first && node->getNodeType() == NodeType::Text && isBlank(value)) {
+        continue;
+      }
+      line(depth, node->getNodeType(), value);
+      self(self, *node, depth + 1);
+    }
+  };
+  walk(walk, *root, 0);
+  return lines;
+}
+
+// The option drops blank text beside other nodes: what it drops after a
+// sibling is gone, and what it drops before an element's first node of
+// markup comes back from getDroppedBlanksBefore as the parse without the
+// option has it, before markup of every kind, line ends included.
+TEST(XmlFileTest, BlankTextFirstOnlyGivesBackEveryElementsFirstChild) {
+  const std::vector<std::string> named = {
+      "<r>\n  <a Id=\"x\">t</a>\n  <b> </b>\n</r>",
+      "<r><a> <b/>x</a><a>\r\n\t<!--c--> </a><a> <![CDATA[d]]></a><a>\r <?pi v?></a></r>",
+      "<r><a>\r\n</a><a>\r</a><a> \r\n <!----></a><a> <![CDATA[]]></a><a>&#32;<b/></a></r>",
+      "<r a=\"1\" >  <b/>  </r>",
+      "<r\n>\n<b\n/></r>"};
+  for (const std::string& bytes : named) {
+    EXPECT_EQ(outline(bytes, true, false), outline(bytes, false, true)) << bytes;
+  }
+  // Generated documents of every piece beside every other.
+  const std::vector<std::string> pieces = {" ", "\r\n", "\r", "\t\n ", "t", "<e/>", "<e Id='i'>",
+                                           "</e>", "<!--c-->", "<![CDATA[d]]>", "<?p q?>", "&amp;"};
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 3000; ++round) {
+    std::string body;
+    int open = 0;
+    const int length = 1 + static_cast<int>(seed % 12);
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const std::string& piece = pieces[(seed >> 16) % pieces.size()];
+      if (piece == "</e>") {
+        if (open == 0) continue;
+        --open;
+      }
+      if (piece == "<e Id='i'>") ++open;
+      body += piece;
+    }
+    while (open-- > 0) body += "</e>";
+    const std::string bytes = "<r>" + body + "</r>";
+    ASSERT_EQ(outline(bytes, true, false), outline(bytes, false, true)) << bytes;
+  }
 }
 
 TEST(XmlFileTest, EncodingsAreDeliveredAsUtf8) {

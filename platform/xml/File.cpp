@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <istream>
 
@@ -17,6 +18,12 @@ namespace {
 constexpr unsigned int kParseOptions =
     pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol |
     pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi;
+
+// The same, with text of blanks only kept where it is all an element holds;
+// File::getDroppedBlanksBefore gives back the blanks before an element's
+// first node of markup, which kParseOptions keep as a text node.
+constexpr unsigned int kParseOptionsFirstBlanks =
+    (kParseOptions & ~pugi::parse_ws_pcdata) | pugi::parse_ws_pcdata_single;
 
 }  // namespace
 
@@ -102,6 +109,34 @@ bool normaliseLineEndsInPis(pugi::xml_document& document) {
   return rewrote;
 }
 
+bool isBlank(char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The offset in the parsed buffer where the markup of `node` starts, or -1:
+// its name or value lies a fixed distance after the '<'.
+std::ptrdiff_t markupOffset(const pugi::xml_node node) noexcept {
+  std::ptrdiff_t before = 0;
+  switch (node.type()) {
+    case pugi::node_element:
+      before = 1;  // <name
+      break;
+    case pugi::node_pi:
+      before = 2;  // <?name
+      break;
+    case pugi::node_comment:
+      before = 4;  // <!--value
+      break;
+    case pugi::node_cdata:
+      before = 9;  // <![CDATA[value
+      break;
+    default:
+      return -1;
+  }
+  const std::ptrdiff_t offset = node.offset_debug();
+  return offset < before ? -1 : offset - before;
+}
+
 // Reads the rest of `stream` into `out`: as many bytes as a seekable stream
 // says are left, else everything up to its end. False when it cannot be read.
 bool readRest(std::istream& stream, std::string& out) {
@@ -126,6 +161,28 @@ bool readRest(std::istream& stream, std::string& out) {
 }
 
 }  // namespace
+
+std::string_view File::getDroppedBlanksBefore(const const_Node& node) noexcept {
+  const pugi::xml_node self(node.node_);
+  if (!blankTextFirstOnly_ || self.previous_sibling()) return {};
+  const std::ptrdiff_t offset = markupOffset(self);
+  if (offset <= 0 || static_cast<std::size_t>(offset) > text_.size()) return {};
+  // Everything between the parent's start tag and this node is blank: the
+  // parser skipped those bytes and left them as they were. Their line ends
+  // are read as LF in place, the run kept against the markup and the bytes
+  // it no longer needs set to NUL, which ends the run when asked again.
+  char* const markup = text_.data() + offset;
+  char* from = markup;
+  while (from != text_.data() && isBlank(from[-1])) --from;
+  char* to = markup;
+  for (char* c = markup; c != from;) {
+    --c;
+    if (*c == '\n' && c != from && c[-1] == '\r') --c;
+    *--to = *c == '\r' ? '\n' : *c;
+  }
+  std::fill(from, to, '\0');
+  return {to, static_cast<std::size_t>(markup - to)};
+}
 
 bool File::releaseTree() noexcept {
   if (!document_ || valuesOutsideText_) return false;
@@ -176,7 +233,8 @@ std::optional<Element> File::parse(std::istream& stream, const std::string& sour
   const bool fixPis = mayHoldPiWithCr(text_);
 
   const pugi::xml_parse_result result = document_->load_buffer_inplace(
-      text_.data(), text_.size(), kParseOptions, pugi::encoding_utf8);
+      text_.data(), text_.size(), blankTextFirstOnly_ ? kParseOptionsFirstBlanks : kParseOptions,
+      pugi::encoding_utf8);
   if (!result) {
     return fail(result.description(), result.offset);
   }

@@ -1,10 +1,12 @@
 #include "check/FileCheck.h"
 
 #include "common/ExitStatus.h"
+#include "common/Failure.h"
 #include "common/FileAnalysis.h"
 #include "common/FindingOutput.h"
 #include "common/LocalizationFiles.h"
 #include "common/OutputFile.h"
+#include "common/Parallel.h"
 #include "common/Progress.h"
 #include "common/Report.h"
 
@@ -15,9 +17,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -113,6 +117,36 @@ FileReport problemReport(const FoundFile& file) {
   return report;
 }
 
+// The report of every file, in the order of `files`, read on
+// threadCount(options.jobs) threads. The progress line is written by one
+// thread at a time, whichever finished a file and finds it free.
+std::vector<FileReport> reportsOf(const std::vector<FoundFile>& files, const CheckOptions& options,
+                                  std::ostream& err) {
+  std::vector<FileReport> reports(files.size());
+  ProgressLine progress(err, files.size());
+  const bool showProgress = options.progress && files.size() > 20;
+  std::atomic<std::size_t> done{0};
+  std::mutex progressLock;
+  forEachIndex(
+      files.size(),
+      [&](std::size_t i) {
+        const FoundFile& file = files[i];
+        reports[i] = file.kind == FoundFile::Kind::File ? analyseFile(file.name, file.path).report
+                                                        : problemReport(file);
+        ++done;
+        if (showProgress && progressLock.try_lock()) {
+          const std::lock_guard<std::mutex> held(progressLock, std::adopt_lock);
+          progress.update(done.load());
+        }
+      },
+      options.jobs);
+  if (showProgress) {
+    progress.update(files.size());  // the last state is always shown
+    progress.clear();
+  }
+  return reports;
+}
+
 // The key that `id` becomes in the JSON output.
 std::string jsonKey(std::string_view id) {
   return Json(std::string(id)).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -198,18 +232,7 @@ std::vector<FileReport> checkFiles(const CheckOptions& options, const FindingFil
       return filter.settings().ignoresPath(relativePath(file.path, options.directory));
     });
   }
-  std::vector<FileReport> reports;
-  reports.reserve(files.size());
-  ProgressLine progress(err, files.size());
-  const bool showProgress = options.progress && files.size() > 20;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const FoundFile& file = files[i];
-    reports.push_back(file.kind == FoundFile::Kind::File ? analyseFile(file.name, file.path).report
-                                                         : problemReport(file));
-    if (showProgress) progress.update(i + 1);
-  }
-  if (showProgress) progress.clear();
-  return reports;
+  return reportsOf(files, options, err);
 }
 
 }  // namespace
@@ -220,7 +243,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     filter.emplace(resolveRules(options.rules, options.directory), options.rules,
                    options.directory);
   } catch (const std::exception& error) {
-    err << "orv-localize check: " << error.what() << '\n';
+    printError(err, error.what());
     return exit_status::kError;
   }
   std::size_t found = 0;

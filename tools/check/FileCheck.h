@@ -5,6 +5,7 @@
 #include "common/Report.h"
 #include "common/Rules.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -30,6 +31,7 @@ struct CheckOptions {
   RuleOptions rules;             // which findings, how severe, the baseline
   bool strict = false;           // warnings count as problems, and so does finding no file
   bool progress = false;         // show a progress line on `err` for many files
+  std::size_t jobs = 0;          // threads that read files; 0: threadCount's default
 };
 
 /// True when `argument` of `check` is a path rather than a name.

@@ -8,6 +8,8 @@
 #include "compare/CompareCommand.h"
 #include "exchange/ExportImport.h"
 
+#include <cstddef>
+
 namespace CLI {
 class App;
 }  // namespace CLI
@@ -15,6 +17,8 @@ class App;
 namespace orv::tools {
 
 CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options);
+/// Adds -j/--jobs N, the threads a command reads files on, to `command`.
+void addJobsOption(CLI::App* command, std::size_t& jobs);
 /// The options that choose findings: --config, --only, --ignore,
 /// --severity, --baseline, --write-baseline.
 void addRuleOptions(CLI::App* command, RuleOptions& rules);

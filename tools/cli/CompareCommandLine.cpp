@@ -1,11 +1,21 @@
 #include "cli/CommandLines.h"
 #include "cli/FormatOption.h"
+#include "cli/OutputOption.h"
 
 #include <CLI/CLI.hpp>
 
 #include <string>
 
 namespace orv::tools {
+
+void addJobsOption(CLI::App* command, std::size_t& jobs) {
+  command
+      ->add_option("-j,--jobs", jobs,
+                   "Read files on N threads (default: the hardware's threads, at most 8);\n"
+                   "the output is the same for any N")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
+}
 
 CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
   CLI::App* command = app.add_subcommand(
@@ -21,10 +31,7 @@ CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
                                   {"sarif", CompareFormat::Sarif},
                                   {"github", CompareFormat::Github}},
                                  options.format);
-  command->add_option("-o,--output", options.output, "Write to FILE (whole or not at all)")
-      ->check(CLI::Validator(
-          [](const std::string& name) { return name.empty() ? "an empty name" : std::string(); },
-          ""));
+  addOutputOption(command, options.output, "Write to FILE (whole or not at all)");
   command->add_flag("--strict", options.strict, "Count warnings as problems");
   command->add_flag("--identical", options.identical, "Report texts equal to the reference's");
   command
@@ -32,6 +39,7 @@ CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
                    "Fail when a language is less complete than PERCENT")
       ->check(CLI::Range(0.0, 100.0));
   addRuleOptions(command, options.rules);
+  addJobsOption(command, options.jobs);
   return command;
 }
 
@@ -40,7 +48,7 @@ void addRuleOptions(CLI::App* command, RuleOptions& rules) {
                       "Configuration file (default: .orv-localize.toml in the root or above)");
   command->add_option("--only", rules.only, "Report only these kinds (KIND,...)");
   command->add_option("--ignore", rules.ignore, "Do not report these kinds (KIND,...)");
-  command->add_option("--severity", rules.severities, "KIND=error|warning|off");
+  command->add_option("--severity", rules.severities, "KIND=error|warning|note|off");
   command->add_option("--baseline", rules.baseline, "Report only findings not in FILE");
   command->add_option("--write-baseline", rules.writeBaseline,
                       "Record today's findings in FILE (whole or not at all)");

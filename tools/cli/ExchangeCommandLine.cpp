@@ -1,5 +1,6 @@
 #include "cli/CommandLines.h"
 #include "cli/FormatOption.h"
+#include "cli/OutputOption.h"
 
 #include <CLI/CLI.hpp>
 
@@ -11,17 +12,15 @@ namespace orv::tools {
 CLI::App* addExportCommand(CLI::App& app, ExportOptions& options) {
   CLI::App* command = app.add_subcommand(
       "export", "Write a language's texts for translators: XLIFF 1.2, XLIFF 2.0 or PO");
-  command->add_option("--reference", options.reference, "The reference language")->required();
-  command->add_option("--language", options.language, "The language to translate")->required();
+  command->add_option("-r,--reference", options.reference, "The reference language's folder")
+      ->required();
+  command->add_option("--language", options.language, "The language to translate (its folder)")
+      ->required();
   FormatNames<const Format*> formats;
   for (const Format* format : allFormats()) formats.emplace_back(format->name(), format);
   addFormatOption(command, "Exchange format", std::move(formats), options.format);
-  command
-      ->add_option("-o,--output", options.output,
-                   "Output file (po: a folder, one PO file per localization file)")
-      ->check(CLI::Validator(
-          [](const std::string& name) { return name.empty() ? "an empty name" : std::string(); },
-          ""));
+  addOutputOption(command, options.output,
+                  "Output file (po: a folder, one PO file per localization file)");
   command->add_flag("--include-fragments", options.includeFragments,
                     "Send translators, as it is, the text the library answers for an entry\n"
                     "that holds more than that text, or an empty one (default: left out)");
@@ -31,9 +30,10 @@ CLI::App* addExportCommand(CLI::App& app, ExportOptions& options) {
 CLI::App* addImportCommand(CLI::App& app, ImportOptions& options) {
   CLI::App* command = app.add_subcommand(
       "import", "Write translated XLIFF or PO files back into the language's files");
-  command->add_option("--language", options.language, "The language to write")->required();
-  command->add_option("--reference", options.reference,
-                      "The reference language (default: the one the files name)");
+  command->add_option("--language", options.language, "The language to write (its folder)")
+      ->required();
+  command->add_option("-r,--reference", options.reference,
+                      "The reference language's folder (default: the one the files name)");
   // One value, names separated by commas, so that it never takes a FILE.
   command->add_option_function<std::string>(
       "--accept-state",
@@ -61,7 +61,8 @@ namespace orv::tools {
 CLI::App* addAcceptCommand(CLI::App& app, AcceptOptions& options) {
   CLI::App* command = app.add_subcommand(
       "accept", "Record today's reference texts as the ones the languages' translations come from");
-  command->add_option("--reference", options.reference, "The reference language")->required();
+  command->add_option("-r,--reference", options.reference, "The reference language's folder")
+      ->required();
   command->add_option("LANG", options.languages, "The languages whose translations are signed off")
       ->required();
   return command;

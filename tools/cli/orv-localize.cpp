@@ -11,9 +11,13 @@
 #include "check/FileCheck.h"
 #include "cli/CommandLines.h"
 #include "cli/FormatOption.h"
+#include "cli/OutputOption.h"
 #include "common/ExitStatus.h"
+#include "common/Failure.h"
 #include "common/LocalizationFiles.h"
+#include "common/MemoryReuse.h"
 #include "common/StandardStreams.h"
+#include "common/ToolError.h"
 
 #include "orv/resource/localization/Localization.h"
 #include "orv/resource/localization/LocalizationXml.h"
@@ -54,7 +58,11 @@ struct Command {
 };
 
 // The folder of the localization files: from --dir after the command, else
-// --dir before it, else $ORV_LOCALIZATION_DIR, else the current directory.
+// --dir before it, else $ORV_LOCALIZATION_DIR (set and not empty), else the
+// current directory. Written by hand rather than with CLI11's envname and
+// fallthrough: envname cannot tell a wrong folder's message that it came
+// from the variable ("$ORV_LOCALIZATION_DIR: not a folder: ..."), and with
+// fallthrough a command's --help would no longer list --dir.
 class DirectoryChoice {
  public:
   void addOption(CLI::App* app, std::optional<std::string>& into) {
@@ -78,20 +86,20 @@ class DirectoryChoice {
     return ".";
   }
 
-  /// The chosen folder; throws CLI::ValidationError naming where it came
-  /// from when it is not a folder.
+  /// The chosen folder; throws ToolError naming where it came from when it
+  /// is not a folder.
   fs::path require() const {
     std::string from;
-    const fs::path directory = chosen(&from);
+    fs::path directory = chosen(&from);
     std::error_code error;
     if (!fs::is_directory(directory, error)) {
       // A folder on the way that may not be searched hides what is there.
       if (error && error != std::errc::no_such_file_or_directory &&
           error != std::errc::not_a_directory) {
-        throw CLI::ValidationError(
-            from, "cannot reach the folder " + directory.string() + " (" + error.message() + ")");
+        throw tools::ToolError(from + ": cannot reach the folder " + directory.string() + " (" +
+                               error.message() + ")");
       }
-      throw CLI::ValidationError(from, "not a folder: " + directory.string());
+      throw tools::ToolError(from + ": not a folder: " + directory.string());
     }
     return directory;
   }
@@ -177,9 +185,10 @@ Command addCheck(CLI::App& app, DirectoryChoice& directory) {
                                               {"sarif", tools::CheckFormat::Sarif},
                                               {"github", tools::CheckFormat::Github}},
                                              options->format);
-  command->add_option("-o,--output", options->output, "Write to FILE (whole or not at all)");
+  tools::addOutputOption(command, options->output, "Write to FILE (whole or not at all)");
   command->add_flag("--strict", options->strict,
                     "Count warnings as problems, and finding no file at all");
+  tools::addJobsOption(command, options->jobs);
   tools::addRuleOptions(command, options->rules);
   return {command, [options, &directory](std::ostream& out, std::ostream& err) {
             bool namesOnly = options->files.empty();
@@ -240,6 +249,14 @@ Command addImport(CLI::App& app, DirectoryChoice& directory) {
           }};
 }
 
+// Says a command line that cannot be parsed in the tool's own form, with
+// where to read more: "orv-localize: KEY is required; see orv-localize get --help".
+void reportParseError(const CLI::App& app, const CLI::ParseError& error, std::ostream& err) {
+  std::string help = std::string(tools::kProgramName);
+  for (const CLI::App* command : app.get_subcommands()) help += " " + command->get_name();
+  tools::printError(err, std::string(error.what()) + "; see " + help + " --help");
+}
+
 Command addAccept(CLI::App& app, DirectoryChoice& directory) {
   auto options = std::make_shared<tools::AcceptOptions>();
   CLI::App* command = tools::addAcceptCommand(app, *options);
@@ -252,14 +269,16 @@ Command addAccept(CLI::App& app, DirectoryChoice& directory) {
 
 // Parses the command line and runs the command; returns the exit status.
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  // Named, so that usage shows the program's name, not the path it was run by.
   CLI::App app{
       "Looks up, checks and shows the texts of localization files (NAME.localize)\n"
-      "in one folder, exactly as the OrvLocalizationXml library answers them."};
+      "in one folder, exactly as the OrvLocalizationXml library answers them.",
+      std::string(tools::kProgramName)};
   app.set_version_flag("--version", ORV_VERSION);
   app.require_subcommand(0, 1);
   app.footer(
-      "The folder defaults to $ORV_LOCALIZATION_DIR, else the current directory;\n"
-      "--dir may stand before or after the command.\n"
+      "The folder defaults to $ORV_LOCALIZATION_DIR (unless empty), else the current\n"
+      "directory; --dir may stand before or after the command (after wins).\n"
       "Exit status: 0 success; 1 key absent (has), problems found (check, compare)\n"
       "or stale units skipped (import);\n"
       "2 bad use or an error (also when the output cannot be written).");
@@ -291,14 +310,18 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                              CLI::ExitCodes::ExtrasError);
     }
     for (const Command& command : commands) {
-      if (command.app->parsed()) return command.run(out, err);
+      if (command.app->parsed()) {
+        return tools::runReportingErrors([&] { return command.run(out, err); }, err);
+      }
     }
     throw CLI::RequiredError("a command (" + names + ")");
   } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error, out, err);
-    return status == 0 ? exit_status::kSuccess : exit_status::kError;
-  } catch (const std::exception& error) {
-    err << "orv-localize: " << error.what() << '\n';
+    // --help and --version end parsing with a success: CLI11 prints them.
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      app.exit(error, out, err);
+      return exit_status::kSuccess;
+    }
+    reportParseError(app, error, err);
     return exit_status::kError;
   }
 }
@@ -306,21 +329,24 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::keepFreedMemoryForReuse();
   tools::DescriptorBuffer outBuffer(1);
   tools::DescriptorBuffer errBuffer(2);
   std::ostream out(&outBuffer);
   std::ostream err(&errBuffer);
   err.setf(std::ios::unitbuf);
 
-  int status = run(argc, argv, out, err);
+  // What escapes the command line's own handling (memory that runs out
+  // while it is set up) is said like every other error.
+  int status = tools::runReportingErrors([&] { return run(argc, argv, out, err); }, err);
   out.flush();
   if (const int error = outBuffer.error(); error != 0) {
     // As with the default SIGPIPE: a reader that stopped reading is no news.
     if (error == tools::brokenPipeError()) {
       tools::endAsBrokenPipe();
     } else {
-      err << "orv-localize: cannot write standard output: " << std::system_category().message(error)
-          << '\n';
+      tools::printError(err,
+                        "cannot write standard output: " + std::system_category().message(error));
     }
     status = exit_status::kError;
   }

@@ -303,101 +303,68 @@ bool isSuppressed(const AnalysedEntry& entry, ProblemKind kind) noexcept {
   return !entry.suppressed.empty() && isSuppressed(entry, kindName(kind));
 }
 
-AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis analysis) {
-  AnalysedFile result;
-  FileReport& report = result.report;
-  report.name = std::move(name);
-  report.path = std::move(path);
-  const std::optional<std::string> bytes = readRegularFile(report.path);
-  if (!bytes) {
-    report.problems.push_back({Severity::Error, ProblemKind::Unreadable, 0,
-                               "no regular file can be read here (" + whyNotRead(report.path) +
-                                   "); the library answers as for an empty file",
-                               std::nullopt});
-    return result;
-  }
-  result.readable = true;
-  XmlParseError parseError;
-  xml::File file(&parseError);
-  file.setKeepParsedText(true);
-  std::istringstream stream(*bytes);
-  const std::optional<xml::Element> root = file.parse(stream, report.path.string(), nullptr);
-  const std::string_view text = file.getParsedText();
-  const LineIndex lines(text);
-  const auto problem = [&](Severity severity, ProblemKind kind, Place place, std::string message,
-                           std::optional<std::string> id = std::nullopt) {
+namespace {
+
+// What analyseFile finds in one parsed file, step by step: each step adds
+// its problems to the report.
+class Analyser {
+ public:
+  Analyser(AnalysedFile& result, std::string_view text)
+      : result_(result), report_(result.report), text_(text), lines_(text) {}
+
+  const LineIndex& lines() const { return lines_; }
+
+  // Said once all entries are seen: entries without an Id, together.
+  void finish() { missingIds_.finish(report_.problems); }
+
+  void problem(Severity severity, ProblemKind kind, Place place, std::string message,
+               std::optional<std::string> id = std::nullopt) {
     Problem added{severity, kind, place.line, std::move(message), std::move(id)};
     added.column = place.column;
-    report.problems.push_back(std::move(added));
-  };
-  if (!root) {
-    const std::string description =
-        parseError.description.empty() ? std::string("no element") : parseError.description;
-    problem(Severity::Error, ProblemKind::Parse, lines.place(parseError.offset),
-            "does not parse: " + describeParseError(text, description, parseError.offset, lines) +
-                "; the library answers as for an empty file");
-    return result;
-  }
-  if (file.getReplacedSequences() > 0) {
-    const std::size_t first = text.find("\xEF\xBF\xBD");
-    problem(Severity::Warning, ProblemKind::ReplacedBytes,
-            lines.place(first == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(first)),
-            std::to_string(file.getReplacedSequences()) +
-                (file.getReplacedSequences() == 1 ? " byte sequence is" : " byte sequences are") +
-                " not valid " + file.getEncoding() + " and read as U+FFFD; the first is here");
-  }
-  if (const XmlError error = analysis == Analysis::Full ? firstWellFormednessError(text) : XmlError{};
-      error.found) {
-    problem(Severity::Warning, ProblemKind::NotWellFormed, lines.place(error.offset),
-            "not well-formed XML: " + error.message +
-                "; the library reads it, but translation tools and other XML parsers refuse it");
+    report_.problems.push_back(std::move(added));
   }
 
-  const std::optional<xml::const_Element> entries =
-      format::localization::detail::findEntries(*root);
-  if (!entries) {
-    const bool rootIsEntries = root->getTagName() == kEntriesTag;
-    problem(Severity::Error, ProblemKind::NoEntries, lines.place(markupOffset(*root)),
-            rootIsEntries ? "the root element is Entries, but the library looks for an Entries "
-                            "element below the root; it finds no entries in this file"
-                          : "has no Entries element; the library finds no entries in it");
-    return result;
-  }
-  const long entriesLine = lines.line(entries->getSourceOffset());
-  visitElements(*root, [&](const xml::const_Element& element) {
-    if (element == *entries || element == *root || element.getTagName() != kEntriesTag) return;
-    const std::size_t count = countChildElements(element);
-    problem(Severity::Warning, ProblemKind::SecondEntries, lines.place(markupOffset(element)),
-            "another Entries element; the library reads only the one at line " +
-                std::to_string(entriesLine) + ", so its " + std::to_string(count) +
-                (count == 1 ? " entry is" : " entries are") + " never read");
-  });
-
-  // Keyed by views of the parsed text, which outlives the walk: no copy of an Id.
-  std::unordered_map<std::string_view, long> firstLines;
-  MissingIds missingIds;
-  format::localization::detail::visitEntries(*entries, [&](const EntryCandidate& entry) {
-    const long line = lines.line(entry.element.getSourceOffset());
-    const Place place{line, lines.place(markupOffset(entry.element)).column};
-    const std::string tag = entry.element.getTagName();
-    switch (entry.skip) {
-      case EntrySkip::MissingId:
-        missingIds.add(report.problems, tag, place.line, place.column);
-        return;
-      case EntrySkip::EmptyId:
-        problem(Severity::Warning, ProblemKind::EmptyId, place,
-                "<" + tag + "> has an empty Id and is skipped", std::string(entry.id));
-        return;
-      case EntrySkip::NoChild:
-        problem(Severity::Warning, ProblemKind::NoChild, place,
-                "Id " + quotedId(entry.id) + " has no content and is skipped",
-                std::string(entry.id));
-        return;
-      case EntrySkip::None:
-        break;
+  // Bytes the decoder replaced, and, for a full analysis, what a strict XML
+  // parser refuses.
+  void checkDocument(const xml::File& file, Analysis analysis) {
+    if (file.getReplacedSequences() > 0) {
+      const std::size_t first = text_.find("\xEF\xBF\xBD");
+      problem(
+          Severity::Warning, ProblemKind::ReplacedBytes,
+          lines_.place(first == std::string_view::npos ? -1 : static_cast<std::ptrdiff_t>(first)),
+          std::to_string(file.getReplacedSequences()) +
+              (file.getReplacedSequences() == 1 ? " byte sequence is" : " byte sequences are") +
+              " not valid " + file.getEncoding() + " and read as U+FFFD; the first is here");
     }
+    if (analysis != Analysis::Full) return;
+    if (const XmlError error = firstWellFormednessError(text_); error.found) {
+      problem(Severity::Warning, ProblemKind::NotWellFormed, lines_.place(error.offset),
+              "not well-formed XML: " + error.message +
+                  "; the library reads it, but translation tools and other XML parsers refuse it");
+    }
+  }
+
+  // Every Entries element but the one the library reads.
+  void checkSecondEntries(const xml::const_Element& root, const xml::const_Element& entries) {
+    const long entriesLine = lines_.line(entries.getSourceOffset());
+    visitElements(root, [&](const xml::const_Element& element) {
+      if (element == entries || element == root || element.getTagName() != kEntriesTag) return;
+      const std::size_t count = countChildElements(element);
+      problem(Severity::Warning, ProblemKind::SecondEntries, lines_.place(markupOffset(element)),
+              "another Entries element; the library reads only the one at line " +
+                  std::to_string(entriesLine) + ", so its " + std::to_string(count) +
+                  (count == 1 ? " entry is" : " entries are") + " never read");
+    });
+  }
+
+  // One entry candidate: skipped, a repeated Id, or an entry whose text is
+  // checked and kept.
+  void checkEntry(const EntryCandidate& entry) {
+    const long line = lines_.line(entry.element.getSourceOffset());
+    const Place place{line, lines_.place(markupOffset(entry.element)).column};
+    if (skipped(entry, place)) return;
     const std::string id(entry.id);
-    const auto [first, inserted] = firstLines.try_emplace(entry.id, line);
+    const auto [first, inserted] = firstLines_.try_emplace(entry.id, line);
     if (!inserted) {
       Problem repeated{Severity::Error,
                        ProblemKind::DuplicateId,
@@ -407,11 +374,53 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
                        id,
                        first->second};
       repeated.column = place.column;
-      report.problems.push_back(std::move(repeated));
+      report_.problems.push_back(std::move(repeated));
       return;
     }
+    std::string textValue = entry.firstChild->getNodeValue();  // moved into the entry below
+    checkFirstChild(entry, id, textValue, place);
+    checkReferences(entry, id, textValue);
+    checkUtf8(entry, id, textValue, place);
+    AnalysedEntry analysed{id, std::move(textValue), line};
+    readConventions(entry.element, analysed);
+    const xml::NodeType kind = entry.firstChild->getNodeType();
+    analysed.cut = (kind != xml::NodeType::Text && kind != xml::NodeType::CData) ||
+                   entry.firstChild->NextSiblingGet().has_value();
+    if (!analysed.suppressed.empty()) {
+      std::erase_if(report_.problems, [&](const Problem& found) {
+        return found.id == id && found.line >= line && isSuppressed(analysed, found.kind);
+      });
+    }
+    result_.entries.push_back(std::move(analysed));
+  }
+
+ private:
+  // Says why the library skips `entry`; false when it does not.
+  bool skipped(const EntryCandidate& entry, Place place) {
+    const std::string tag = entry.element.getTagName();
+    switch (entry.skip) {
+      case EntrySkip::MissingId:
+        missingIds_.add(report_.problems, tag, place.line, place.column);
+        return true;
+      case EntrySkip::EmptyId:
+        problem(Severity::Warning, ProblemKind::EmptyId, place,
+                "<" + tag + "> has an empty Id and is skipped", std::string(entry.id));
+        return true;
+      case EntrySkip::NoChild:
+        problem(Severity::Warning, ProblemKind::NoChild, place,
+                "Id " + quotedId(entry.id) + " has no content and is skipped",
+                std::string(entry.id));
+        return true;
+      case EntrySkip::None:
+        break;
+    }
+    return false;
+  }
+
+  // A first child that is not text, and nodes after it that are never read.
+  void checkFirstChild(const EntryCandidate& entry, const std::string& id,
+                       const std::string& textValue, Place place) {
     const xml::const_Node& firstChild = *entry.firstChild;
-    std::string textValue = firstChild.getNodeValue();  // moved into the entry at the end
     const xml::NodeType kind = firstChild.getNodeType();
     if (kind != xml::NodeType::Text && kind != xml::NodeType::CData) {
       const char* what = kind == xml::NodeType::Element   ? "an element"
@@ -433,7 +442,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
         if (count < 3) leftOut += (count > 0 ? ", " : "") + describeNode(*node);
       }
       if (count > 3) leftOut += " and " + std::to_string(count - 3) + " more";
-      problem(Severity::Warning, ProblemKind::MixedContent, lines.place(markupOffset(*next)),
+      problem(Severity::Warning, ProblemKind::MixedContent, lines_.place(markupOffset(*next)),
               "Id " + quotedId(entry.id) + " answers only its first node, " +
                   (kind == xml::NodeType::Text || kind == xml::NodeType::CData
                        ? shortText(textValue)
@@ -441,46 +450,102 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
                   "; left out: " + leftOut,
               id);
     }
-    if (kind == xml::NodeType::Text && firstChild.getSourceOffset() >= 0) {
-      for (const ReferenceFinding& found :
-           findReferences(text, static_cast<std::size_t>(firstChild.getSourceOffset()))) {
-        const Place at = lines.place(static_cast<std::ptrdiff_t>(found.offset));
-        if (found.kind == ProblemKind::NulReference) {
-          problem(Severity::Warning, found.kind, at,
-                  "Id " + quotedId(entry.id) + ": " + found.reference +
-                      " ends the text early; the library answers " + shortText(textValue),
-                  id);
-          break;  // nothing after it is read
-        }
+  }
+
+  // Entity references the library leaves as they are, and &#0;.
+  void checkReferences(const EntryCandidate& entry, const std::string& id,
+                       const std::string& textValue) {
+    const xml::const_Node& firstChild = *entry.firstChild;
+    if (firstChild.getNodeType() != xml::NodeType::Text || firstChild.getSourceOffset() < 0) return;
+    for (const ReferenceFinding& found :
+         findReferences(text_, static_cast<std::size_t>(firstChild.getSourceOffset()))) {
+      const Place at = lines_.place(static_cast<std::ptrdiff_t>(found.offset));
+      if (found.kind == ProblemKind::NulReference) {
         problem(Severity::Warning, found.kind, at,
-                "Id " + quotedId(entry.id) + ": the entity reference " + found.reference +
-                    " is left as it is; the library expands no entity",
+                "Id " + quotedId(entry.id) + ": " + found.reference +
+                    " ends the text early; the library answers " + shortText(textValue),
                 id);
+        break;  // nothing after it is read
       }
-    }
-    const bool idValid = utilities::detail::isValidUtf8(entry.id);
-    const bool textValid = utilities::detail::isValidUtf8(textValue);
-    if (!idValid || !textValid) {
-      problem(Severity::Warning, ProblemKind::InvalidUtf8, place,
-              std::string(!idValid && !textValid ? "the Id and text"
-                          : !idValid             ? "the Id"
-                                                 : "the text") +
-                  " of Id " + quotedId(entry.id) + (!idValid && !textValid ? " are" : " is") +
-                  " not valid UTF-8; the library hands the bytes on as they are",
+      problem(Severity::Warning, found.kind, at,
+              "Id " + quotedId(entry.id) + ": the entity reference " + found.reference +
+                  " is left as it is; the library expands no entity",
               id);
     }
-    AnalysedEntry analysed{id, std::move(textValue), line};
-    readConventions(entry.element, analysed);
-    analysed.cut = (kind != xml::NodeType::Text && kind != xml::NodeType::CData) ||
-                   firstChild.NextSiblingGet().has_value();
-    if (!analysed.suppressed.empty()) {
-      std::erase_if(report.problems, [&](const Problem& found) {
-        return found.id == id && found.line >= line && isSuppressed(analysed, found.kind);
-      });
-    }
-    result.entries.push_back(std::move(analysed));
-  });
-  missingIds.finish(report.problems);
+  }
+
+  void checkUtf8(const EntryCandidate& entry, const std::string& id, const std::string& textValue,
+                 Place place) {
+    const bool idValid = utilities::detail::isValidUtf8(entry.id);
+    const bool textValid = utilities::detail::isValidUtf8(textValue);
+    if (idValid && textValid) return;
+    problem(Severity::Warning, ProblemKind::InvalidUtf8, place,
+            std::string(!idValid && !textValid ? "the Id and text"
+                        : !idValid             ? "the Id"
+                                               : "the text") +
+                " of Id " + quotedId(entry.id) + (!idValid && !textValid ? " are" : " is") +
+                " not valid UTF-8; the library hands the bytes on as they are",
+            id);
+  }
+
+  AnalysedFile& result_;
+  FileReport& report_;
+  std::string_view text_;
+  LineIndex lines_;
+  // Keyed by views of the parsed text, which outlives the walk: no copy of an Id.
+  std::unordered_map<std::string_view, long> firstLines_;
+  MissingIds missingIds_;
+};
+
+}  // namespace
+
+AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis analysis) {
+  AnalysedFile result;
+  FileReport& report = result.report;
+  report.name = std::move(name);
+  report.path = std::move(path);
+  const std::optional<std::string> bytes = readRegularFile(report.path);
+  if (!bytes) {
+    report.problems.push_back({Severity::Error, ProblemKind::Unreadable, 0,
+                               "no regular file can be read here (" + whyNotRead(report.path) +
+                                   "); the library answers as for an empty file",
+                               std::nullopt});
+    return result;
+  }
+  result.readable = true;
+  XmlParseError parseError;
+  xml::File file(&parseError);
+  file.setKeepParsedText(true);
+  std::istringstream stream(*bytes);
+  const std::optional<xml::Element> root = file.parse(stream, report.path.string(), nullptr);
+  const std::string_view text = file.getParsedText();
+  Analyser analyser(result, text);
+  const LineIndex& lines = analyser.lines();
+  if (!root) {
+    const std::string description =
+        parseError.description.empty() ? std::string("no element") : parseError.description;
+    analyser.problem(
+        Severity::Error, ProblemKind::Parse, lines.place(parseError.offset),
+        "does not parse: " + describeParseError(text, description, parseError.offset, lines) +
+            "; the library answers as for an empty file");
+    return result;
+  }
+  analyser.checkDocument(file, analysis);
+  const std::optional<xml::const_Element> entries =
+      format::localization::detail::findEntries(*root);
+  if (!entries) {
+    const bool rootIsEntries = root->getTagName() == kEntriesTag;
+    analyser.problem(Severity::Error, ProblemKind::NoEntries, lines.place(markupOffset(*root)),
+                     rootIsEntries
+                         ? "the root element is Entries, but the library looks for an Entries "
+                           "element below the root; it finds no entries in this file"
+                         : "has no Entries element; the library finds no entries in it");
+    return result;
+  }
+  analyser.checkSecondEntries(*root, *entries);
+  format::localization::detail::visitEntries(
+      *entries, [&](const EntryCandidate& entry) { analyser.checkEntry(entry); });
+  analyser.finish();
   std::stable_sort(report.problems.begin(), report.problems.end(),
                    [](const Problem& a, const Problem& b) {
                      return a.line != b.line ? a.line < b.line : a.column < b.column;

@@ -1,5 +1,6 @@
 #include "common/FindingOutput.h"
 
+#include "common/Failure.h"
 #include "common/OutputFile.h"
 #include "common/Rules.h"
 
@@ -60,9 +61,8 @@ std::string uriPath(std::string_view path) {
   return out;
 }
 
-const char* sarifLevel(Severity severity) {
-  return severity == Severity::Error ? "error" : "warning";
-}
+// SARIF's levels have our severities' names.
+const char* sarifLevel(Severity severity) { return severityName(severity); }
 
 // GitHub's workflow commands end a value at a line end or, in properties,
 // at ',' and ':'.
@@ -217,7 +217,10 @@ void writeSarif(std::ostream& out, const std::vector<Finding>& findings,
 void writeGithub(std::ostream& out, const std::vector<Finding>& findings) {
   for (const Finding& finding : findings) {
     const Problem& problem = *finding.problem;
-    out << "::" << (problem.severity == Severity::Error ? "error" : "warning")
+    const char* command = problem.severity == Severity::Error     ? "error"
+                          : problem.severity == Severity::Warning ? "warning"
+                                                                  : "notice";
+    out << "::" << command
         << " file=" << githubEscape(utf8Path(finding.path), true);
     if (problem.line > 0) out << ",line=" << problem.line;
     if (problem.line > 0 && problem.column > 0) out << ",col=" << problem.column;
@@ -226,10 +229,10 @@ void writeGithub(std::ostream& out, const std::vector<Finding>& findings) {
   }
 }
 
-bool finishRun(std::string_view command, MachineFormat format, const std::filesystem::path& output,
-               const RuleOptions& rules, const FindingFilter& filter,
-               const std::vector<Finding>& findings, std::ostream& out, std::ostream& err,
-               const std::function<void(std::ostream&)>& writeOwn) {
+bool finishRun(std::string_view /*command*/, MachineFormat format,
+               const std::filesystem::path& output, const RuleOptions& rules,
+               const FindingFilter& filter, const std::vector<Finding>& findings, std::ostream& out,
+               std::ostream& err, const std::function<void(std::ostream&)>& writeOwn) {
   std::ostringstream buffer;
   if (format == MachineFormat::Sarif) {
     writeSarif(buffer, findings, filter.root(), filter.baselineApplied());
@@ -247,11 +250,10 @@ bool finishRun(std::string_view command, MachineFormat format, const std::filesy
       writeFileAtomically(output, bytes);
     }
   } catch (const std::system_error& error) {
-    err << "orv-localize " << command << ": " << error.what() << '\n';
+    printError(err, error.what());
     return false;
   }
-  if (const std::string note = filter.baselineNote(); !note.empty())
-    err << "orv-localize " << command << ": " << note << '\n';
+  if (const std::string note = filter.baselineNote(); !note.empty()) printError(err, note);
   return true;
 }
 

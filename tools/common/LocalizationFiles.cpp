@@ -8,6 +8,7 @@
 #include "orv/utilities/internal/Utf8.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -171,6 +172,45 @@ std::string whyNotRead(const fs::path& path) {
   if (file == nullptr) return std::generic_category().message(errno);
   std::fclose(file);
   return "a read that failed";
+}
+
+bool sameLanguage(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto fold = [](char c) {
+      return c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+LanguageFolder findLanguageFolder(const fs::path& root, std::string_view language,
+                                  std::string_view what) {
+  std::string name(language);
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("/\\") != std::string::npos) {
+    throw ToolError(std::string(what) + " \"" + std::string(language) +
+                    "\" is not the name of one folder right below the root (no /, \\, . or ..)");
+  }
+  const fs::path named = root / fs::u8path(name);
+  std::error_code error;
+  if (fs::is_directory(named, error)) return {name, name, named, true};
+  std::vector<fs::path> same;
+  for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (it->is_directory(ignored) && sameLanguage(utf8Path(it->path().filename()), name)) {
+      same.push_back(it->path());
+    }
+  }
+  if (same.size() > 1) {
+    std::sort(same.begin(), same.end());
+    throw ToolError(std::string(what) + " \"" + name +
+                    "\" has several folders: " + utf8Path(same[0]) + ", " + utf8Path(same[1]));
+  }
+  if (same.empty()) return {name, name, named, false};
+  return {utf8Path(same.front().filename()), name, same.front(), true};
 }
 
 }  // namespace orv::tools

@@ -2,6 +2,8 @@
 #ifndef ORV_TOOLS_COMMON_LOCALIZATIONFILES_H_
 #define ORV_TOOLS_COMMON_LOCALIZATIONFILES_H_
 
+#include "common/ToolError.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -61,6 +63,33 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path);
 /// Why readRegularFile finds nothing at `path`, for people: "no such
 /// file", "a FIFO", "a link to nothing", "Permission denied", ...
 std::string whyNotRead(const std::filesystem::path& path);
+
+/// Whether two language tags name the same language: case and '-' / '_'
+/// do not matter ("pt_BR" is "pt-BR").
+bool sameLanguage(std::string_view a, std::string_view b);
+
+/// A language's folder right below a root that holds one folder per
+/// language (compare, export, import).
+struct LanguageFolder {
+  /// The folder's own name where it exists ("de" for "DE"), else the name
+  /// asked for without its trailing '/'.
+  std::string name;
+  /// The name asked for without its trailing '/' ("DE").
+  std::string asked;
+  std::filesystem::path path;
+  bool exists = false;
+};
+
+/// The folder of `language` below `root`, by one rule for every command: a
+/// trailing '/' is dropped ("en/" is "en"); what is left must be the name of
+/// one folder (no '/', '\', "." or ".."). The folder of that name, else
+/// the one folder whose name is the same language (sameLanguage: "DE" finds
+/// "de", "pt_BR" finds "pt-BR"), else the folder of that name, not there.
+/// `what` names the language in messages ("the reference language").
+/// Throws ToolError for a name that is not a folder's, or for a language
+/// that has two folders.
+LanguageFolder findLanguageFolder(const std::filesystem::path& root, std::string_view language,
+                                  std::string_view what);
 
 }  // namespace orv::tools
 

@@ -11,11 +11,19 @@
 
 namespace orv::tools {
 
-/// Calls `work(i)` for every i below `count`, on up to `maxThreads` threads
-/// (the caller's among them). Each call must touch only what belongs to its
-/// index. The first exception (by index) is thrown again once all are done.
+/// The threads that a command's `--jobs` asks for: `jobs` itself, or for 0
+/// (the default) the hardware's threads, at most 8.
+inline std::size_t threadCount(std::size_t jobs) {
+  if (jobs > 0) return jobs;
+  return std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+}
+
+/// Calls `work(i)` for every i below `count`, on `threadCount(jobs)` threads
+/// at most (the caller's among them). Each call must touch only what belongs
+/// to its index. The first exception (by index) is thrown again once all are
+/// done.
 template <typename Work>
-void forEachIndex(std::size_t count, Work work, std::size_t maxThreads = 8) {
+void forEachIndex(std::size_t count, Work work, std::size_t jobs = 0) {
   std::vector<std::exception_ptr> failures(count);
   std::atomic<std::size_t> next{0};
   const auto run = [&] {
@@ -27,8 +35,7 @@ void forEachIndex(std::size_t count, Work work, std::size_t maxThreads = 8) {
       }
     }
   };
-  const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min({count, hardware, maxThreads});
+  const std::size_t threads = std::min(count, threadCount(jobs));
   std::vector<std::thread> workers;
   for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(run);
   run();

@@ -6,7 +6,15 @@
 namespace orv::tools {
 
 const char* severityName(Severity severity) {
-  return severity == Severity::Error ? "error" : "warning";
+  switch (severity) {
+    case Severity::Error:
+      return "error";
+    case Severity::Warning:
+      return "warning";
+    case Severity::Note:
+      break;
+  }
+  return "note";
 }
 
 std::string_view kindName(ProblemKind kind) noexcept {
@@ -83,7 +91,8 @@ void Totals::add(const FileReport& report) {
   ++files;
   entries += report.entries;
   for (const Problem& problem : report.problems) {
-    (problem.severity == Severity::Error ? errors : warnings)++;
+    if (problem.severity == Severity::Error) ++errors;
+    if (problem.severity == Severity::Warning) ++warnings;
   }
 }
 

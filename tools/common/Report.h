@@ -20,9 +20,11 @@
 
 namespace orv::tools {
 
-enum class Severity { Error, Warning };
+/// An error fails a run, a warning fails it under --strict, a note never
+/// does: it says what a run could not check.
+enum class Severity { Error, Warning, Note };
 
-/// "error" or "warning".
+/// "error", "warning" or "note".
 const char* severityName(Severity severity);
 
 /// What a problem is. Each kind has a stable word in the output

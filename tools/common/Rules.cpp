@@ -17,6 +17,7 @@ constexpr std::string_view kFamilyNames[] = {"printf",  "qt",       "brace", "ic
 std::optional<Level> levelNamed(std::string_view name) {
   if (name == "error") return Level::Error;
   if (name == "warning") return Level::Warning;
+  if (name == "note") return Level::Note;
   if (name == "off") return Level::Off;
   return std::nullopt;
 }
@@ -197,7 +198,11 @@ bool RuleSettings::apply(Problem& problem, std::string_view path) const {
       level = found->second;
   }
   if (level == Level::Off) return false;
-  if (level) problem.severity = *level == Level::Error ? Severity::Error : Severity::Warning;
+  if (level) {
+    problem.severity = *level == Level::Error     ? Severity::Error
+                       : *level == Level::Warning ? Severity::Warning
+                                                  : Severity::Note;
+  }
   return true;
 }
 
@@ -248,7 +253,7 @@ RuleSettings resolveRules(const RuleOptions& options, const fs::path& root) {
     const std::size_t equals = argument.find('=');
     const std::optional<Level> level =
         equals == std::string::npos ? std::nullopt : levelNamed(argument.substr(equals + 1));
-    if (!level) throw RuleError("--severity: \"" + argument + "\" is not KIND=error|warning|off");
+    if (!level) throw RuleError("--severity: \"" + argument + "\" is not KIND=error|warning|note|off");
     for (const std::string& kind : kindList({argument.substr(0, equals)}, "--severity"))
       settings.severities[kind] = *level;
   }

@@ -32,7 +32,7 @@ struct RuleInfo {
 const std::vector<RuleInfo>& knownRules();
 bool isKnownKind(std::string_view kind);
 
-enum class Level { Error, Warning, Off };
+enum class Level { Error, Warning, Note, Off };
 
 struct PathOverride {
   std::vector<std::string> paths;  // globs on paths relative to the root
@@ -72,7 +72,7 @@ struct RuleOptions {
   std::filesystem::path config;         // empty: looked for from the root upwards
   std::vector<std::string> only;        // kinds, also "a,b"
   std::vector<std::string> ignore;      // kinds
-  std::vector<std::string> severities;  // "KIND=error|warning|off"
+  std::vector<std::string> severities;  // "KIND=error|warning|note|off"
   std::filesystem::path baseline;       // report only findings not in it
   std::filesystem::path writeBaseline;  // record today's findings
   std::optional<double> failUnder;

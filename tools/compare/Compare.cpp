@@ -249,8 +249,9 @@ class FileComparer {
     ++counts().translated;
     // A reference cut short is the reference's fault, said once on it.
     if (!entry.cut) {
-      PlaceholderDifference difference =
-          comparePlaceholders(reference_.placeholders[r], translationPlaceholders(r, *t));
+      std::vector<Placeholder> unformatted;
+      PlaceholderDifference difference = comparePlaceholders(
+          referencePlaceholders(r, *t, unformatted), translationPlaceholders(r, *t));
       if (isEarlierNumerusForm(entry.id) && !looksBroken(translation_.entries[*t].text)) {
         const std::string count = numerusCount(reference_.placeholders[r]);
         std::erase_if(difference.missing, [&](const Placeholder& p) { return p.key == count; });
@@ -293,6 +294,18 @@ class FileComparer {
       return false;
     const int next = std::stoi(std::string(id.substr(hash + 1))) + 1;
     return index_.contains(std::string(id.substr(0, hash + 1)) + std::to_string(next));
+  }
+
+  // The reference's placeholders as translation `t` is held against them:
+  // where only the translation says formatted="false", neither text holds
+  // printf placeholders, the reference's included (read again into `storage`).
+  const std::vector<Placeholder>& referencePlaceholders(std::size_t r, std::size_t t,
+                                                        std::vector<Placeholder>& storage) const {
+    const AnalysedEntry& entry = reference_.file.entries[r];
+    if (!entry.formatted || translation_.entries[t].formatted) return reference_.placeholders[r];
+    storage = scanPlaceholders(entry.text,
+                               entryFamilies(reference_.families, entry, &translation_.entries[t]));
+    return storage;
   }
 
   std::vector<Placeholder> translationPlaceholders(std::size_t r, std::size_t t) const {
@@ -427,8 +440,9 @@ class FileComparer {
                        bool known) {
     const AnalysedEntry& entry = translation_.entries[t];
     const std::size_t r = plural.fullest;
-    PlaceholderDifference difference =
-        comparePlaceholders(reference_.placeholders[r], translationPlaceholders(r, t));
+    std::vector<Placeholder> unformatted;
+    PlaceholderDifference difference = comparePlaceholders(referencePlaceholders(r, t, unformatted),
+                                                           translationPlaceholders(r, t));
     std::string dropped;
     std::erase_if(difference.missing, [&](const Placeholder& p) {
       if (std::find(plural.countKeys.begin(), plural.countKeys.end(), p.key) ==
@@ -475,19 +489,6 @@ bool isDirectory(const fs::path& path) {
   return fs::is_directory(path, error);
 }
 
-// A language is one folder right below the root.
-bool isFolderName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos;
-}
-
-// Says that `name` cannot be a language: "en/" is a path, not the name of
-// a folder right below the root.
-std::string notAFolderName(const std::string& what, const std::string& name) {
-  return "the " + what + " \"" + name +
-         "\" is not the name of one folder right below the root (no /, \\, . or ..)";
-}
-
 std::vector<std::string> languageFolders(const fs::path& root, const std::string& reference) {
   std::vector<std::string> languages;
   std::error_code error;
@@ -502,6 +503,28 @@ std::vector<std::string> languageFolders(const fs::path& root, const std::string
   }
   if (error) throw CompareError("cannot list " + root.string() + ": " + error.message());
   std::sort(languages.begin(), languages.end());
+  return languages;
+}
+
+// The folders' own names of the languages named on the command line, by
+// the rule every command follows ("JA" and "ja/" are "ja").
+std::vector<std::string> namedLanguages(const fs::path& root, const std::string& reference,
+                                        const std::vector<std::string>& asked) {
+  std::vector<std::string> languages;
+  for (const std::string& name : asked) {
+    const LanguageFolder folder = findLanguageFolder(root, name, "the language");
+    if (!folder.exists) {
+      throw CompareError(root.string() + " has no folder for the language \"" + folder.name + "\"");
+    }
+    if (folder.name == reference) {
+      throw CompareError("\"" + folder.name + "\" is the reference language");
+    }
+    // Twice would count its problems twice.
+    if (std::find(languages.begin(), languages.end(), folder.name) != languages.end()) {
+      throw CompareError("the language \"" + folder.name + "\" is named twice");
+    }
+    languages.push_back(folder.name);
+  }
   return languages;
 }
 
@@ -532,12 +555,59 @@ TranslationRecords languageRecords(LanguageComparison& result) {
   }
 }
 
+// A file only the language has: its entries are extra.
+FileComparison extraFile(const Comparison& comparison, const LanguageComparison& result,
+                         const std::string& name) {
+  FileComparison file;
+  file.name = name;
+  file.path = localizationPath(result.directory, name);
+  file.referencePath = localizationPath(comparison.referenceDirectory, name);
+  file.presence = FilePresence::OnlyLanguage;
+  const AnalysedFile translation = analyseFile(file.name, file.path, Analysis::Entries);
+  file.counts.extra = translation.entries.size();
+  // The reference answers as for a missing file; say what is there.
+  std::string there;
+  if (std::error_code error; fs::exists(fs::symlink_status(file.referencePath, error))) {
+    there = " (there is " + whyNotRead(file.referencePath) + ", not a regular file)";
+  }
+  Problem problem{Severity::Warning, ProblemKind::ExtraFile, 0,
+                  "only " + result.language + " has this file; the reference " +
+                      comparison.reference + " has none" + there,
+                  std::nullopt};
+  file.counts.count(problem);
+  file.problems.push_back({std::move(problem), file.path});
+  return file;
+}
+
+// A reference file the language lacks: every entry it needs is missing.
+void countMissingFile(const ReferenceFile& referenceFile, const PluralRules& rules,
+                      const std::string& language, FileComparison& file) {
+  file.presence = FilePresence::OnlyReference;
+  // The library answers as for a missing file; say what is there.
+  std::string there;
+  if (std::error_code error; fs::exists(fs::symlink_status(file.path, error))) {
+    there = ": there is " + whyNotRead(file.path) + ", not a regular file";
+  }
+  Problem problem{Severity::Error, ProblemKind::MissingFile, 0,
+                  "the file is missing in " + language + there + "; the reference has " +
+                      utf8Path(file.referencePath),
+                  std::nullopt};
+  file.counts.count(problem);
+  file.problems.push_back({std::move(problem), file.path});
+  AnalysedFile empty;
+  FileComparison scratch;
+  scratch.path = file.path;
+  scratch.referencePath = file.referencePath;
+  FileComparer(referenceFile, empty, rules, language, false, scratch).run();
+  file.counts.needed = scratch.counts.needed;
+  file.counts.missing = scratch.counts.missing;
+}
+
 // Holds one language against the prepared reference files.
 LanguageComparison compareLanguage(const Comparison& comparison, const std::string& language,
                                    const std::vector<ReferenceFile>& referenceFiles,
                                    bool identical) {
   const fs::path& root = comparison.root;
-  const std::string& reference = comparison.reference;
   LanguageComparison result;
   result.language = language;
   result.directory = root / language;
@@ -548,7 +618,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     if (rules.has(c)) result.pluralForms.emplace_back(kPluralCategories[c]);
   }
   if (!rules.known()) {
-    Problem problem{Severity::Warning, ProblemKind::UnknownLocale, 0,
+    Problem problem{Severity::Note, ProblemKind::UnknownLocale, 0,
                     "ICU has no plural rules for the language \"" + language +
                         "\"; the root locale's rules apply (every number is \"other\")",
                     std::nullopt};
@@ -566,24 +636,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     const bool end = r == referenceFiles.size();
     const std::string* referenceName = end ? nullptr : &referenceFiles[r].file.report.name;
     while (next < names.size() && (end || names[next] < *referenceName)) {
-      FileComparison& file = result.files.emplace_back();
-      file.name = names[next];
-      file.path = localizationPath(result.directory, names[next]);
-      file.referencePath = localizationPath(comparison.referenceDirectory, names[next]);
-      file.presence = FilePresence::OnlyLanguage;
-      const AnalysedFile translation = analyseFile(file.name, file.path, Analysis::Entries);
-      file.counts.extra = translation.entries.size();
-      // The reference answers as for a missing file; say what is there.
-      std::string there;
-      if (std::error_code error; fs::exists(fs::symlink_status(file.referencePath, error))) {
-        there = " (there is " + whyNotRead(file.referencePath) + ", not a regular file)";
-      }
-      Problem problem{
-          Severity::Warning, ProblemKind::ExtraFile, 0,
-          "only " + language + " has this file; the reference " + reference + " has none" + there,
-          std::nullopt};
-      file.counts.count(problem);
-      file.problems.push_back({std::move(problem), file.path});
+      result.files.push_back(extraFile(comparison, result, names[next]));
       ++next;
     }
     if (end) break;
@@ -604,26 +657,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
       FileComparer(referenceFile, translation, rules, language, identical, file).run();
       compareRecords(records, referenceFile.file, translation, file);
     } else {
-      file.presence = FilePresence::OnlyReference;
-      // The library answers as for a missing file; say what is there.
-      std::string there;
-      if (std::error_code error; fs::exists(fs::symlink_status(file.path, error))) {
-        there = ": there is " + whyNotRead(file.path) + ", not a regular file";
-      }
-      Problem problem{Severity::Error, ProblemKind::MissingFile, 0,
-                      "the file is missing in " + language + there + "; the reference has " +
-                          utf8Path(file.referencePath),
-                      std::nullopt};
-      file.counts.count(problem);
-      file.problems.push_back({std::move(problem), file.path});
-      // Every entry the language needs is missing.
-      AnalysedFile empty;
-      FileComparison scratch;
-      scratch.path = file.path;
-      scratch.referencePath = file.referencePath;
-      FileComparer(referenceFile, empty, rules, language, false, scratch).run();
-      file.counts.needed = scratch.counts.needed;
-      file.counts.missing = scratch.counts.missing;
+      countMissingFile(referenceFile, rules, language, file);
     }
   }
   for (const FileComparison& file : result.files) result.counts.add(file.counts);
@@ -664,7 +698,8 @@ void CompareCounts::add(const CompareCounts& other) {
 }
 
 void CompareCounts::count(const Problem& problem) {
-  (problem.severity == Severity::Error ? errors : warnings)++;
+  if (problem.severity == Severity::Error) ++errors;
+  if (problem.severity == Severity::Warning) ++warnings;
 }
 
 double CompareCounts::completeness() const noexcept {
@@ -678,17 +713,18 @@ int Comparison::status(bool strict) const noexcept {
 
 Comparison compareLanguages(const fs::path& root, const std::string& reference,
                             std::vector<std::string> languages, bool identical,
-                            const FamilyChoice& families) {
+                            const FamilyChoice& families, std::size_t jobs) {
   if (!isDirectory(root)) throw CompareError("not a directory: " + root.string());
-  if (!isFolderName(reference)) throw CompareError(notAFolderName("reference language", reference));
-  if (!isDirectory(root / reference)) {
-    throw CompareError(root.string() + " has no folder for the reference language \"" + reference +
-                       "\"");
+  const LanguageFolder referenceFolder =
+      findLanguageFolder(root, reference, "the reference language");
+  if (!referenceFolder.exists) {
+    throw CompareError(root.string() + " has no folder for the reference language \"" +
+                       referenceFolder.name + "\"");
   }
   Comparison comparison;
   comparison.root = root;
-  comparison.reference = reference;
-  comparison.referenceDirectory = root / reference;
+  comparison.reference = referenceFolder.name;
+  comparison.referenceDirectory = referenceFolder.path;
 
   const std::vector<std::string> referenceNames =
       localizationFilesBelow(comparison.referenceDirectory);
@@ -697,54 +733,61 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
                        " holds no *.localize files");
   }
   if (languages.empty()) {
-    languages = languageFolders(root, reference);
+    languages = languageFolders(root, comparison.reference);
     if (languages.empty()) {
       throw CompareError(root.string() + " has no language folder besides the reference \"" +
-                         reference + "\"");
+                         comparison.reference + "\"");
     }
   }
-  for (std::size_t i = 0; i < languages.size(); ++i) {
-    const std::string& language = languages[i];
-    if (language == reference) throw CompareError("\"" + language + "\" is the reference language");
-    // Twice would count its problems twice.
-    if (std::find(languages.begin(), languages.begin() + static_cast<std::ptrdiff_t>(i),
-                  language) != languages.begin() + static_cast<std::ptrdiff_t>(i)) {
-      throw CompareError("the language \"" + language + "\" is named twice");
-    }
-    if (!isFolderName(language)) throw CompareError(notAFolderName("language", language));
-    if (!isDirectory(root / language)) {
-      throw CompareError(root.string() + " has no folder for the language \"" + language + "\"");
-    }
-  }
+  languages = namedLanguages(root, comparison.reference, languages);
 
   for (ComparedProblem& problem : unlistedFolders(comparison.referenceDirectory)) {
     ++comparison.errors;
     comparison.referenceProblems.push_back(std::move(problem));
   }
-  const PluralRules referenceRules(reference);
-  std::vector<ReferenceFile> referenceFiles;
-  referenceFiles.reserve(referenceNames.size());
-  for (const std::string& name : referenceNames) {
-    AnalysedFile file = analyseFile(name, localizationPath(comparison.referenceDirectory, name),
-                                    Analysis::Entries);
-    for (const Problem& problem : file.report.problems) {
-      if (!makesFileEmpty(problem)) continue;
+  const PluralRules referenceRules(comparison.reference);
+  // Read once, on a few threads, then shared read-only by every language.
+  std::vector<ReferenceFile> referenceFiles(referenceNames.size());
+  std::vector<std::vector<Problem>> emptyingProblems(referenceNames.size());
+  std::vector<PlaceholderFamilies> fileFamilies(referenceNames.size(), kAllPlaceholderFamilies);
+  if (families) {
+    for (std::size_t i = 0; i < referenceNames.size(); ++i) {
+      fileFamilies[i] = families(referenceNames[i]);
+    }
+  }
+  forEachIndex(
+      referenceNames.size(),
+      [&](std::size_t i) {
+        const std::string& name = referenceNames[i];
+        AnalysedFile file = analyseFile(
+            name, localizationPath(comparison.referenceDirectory, name), Analysis::Entries);
+        for (const Problem& problem : file.report.problems) {
+          if (makesFileEmpty(problem)) emptyingProblems[i].push_back(problem);
+        }
+        referenceFiles[i] = prepareReference(std::move(file), referenceRules, fileFamilies[i]);
+      },
+      jobs);
+  for (std::size_t i = 0; i < referenceFiles.size(); ++i) {
+    const AnalysedFile& file = referenceFiles[i].file;
+    for (Problem& problem : emptyingProblems[i]) {
       ++comparison.errors;
-      comparison.referenceProblems.push_back({problem, file.report.path});
+      comparison.referenceProblems.push_back({std::move(problem), file.report.path});
     }
     comparison.referenceEntries += file.entries.size();
     reportCutReferences(file, comparison);
-    referenceFiles.push_back(prepareReference(std::move(file), referenceRules,
-                                              families ? families(name) : kAllPlaceholderFamilies));
   }
   comparison.referenceFiles = referenceFiles.size();
 
   // Languages are independent of each other: they are compared on a few
   // threads, each result in its own place, so the output keeps the order.
   comparison.languages.resize(languages.size());
-  forEachIndex(languages.size(), [&](std::size_t i) {
-    comparison.languages[i] = compareLanguage(comparison, languages[i], referenceFiles, identical);
-  });
+  forEachIndex(
+      languages.size(),
+      [&](std::size_t i) {
+        comparison.languages[i] =
+            compareLanguage(comparison, languages[i], referenceFiles, identical);
+      },
+      jobs);
   for (const LanguageComparison& result : comparison.languages) {
     comparison.errors += result.counts.errors;
     comparison.warnings += result.counts.warnings;

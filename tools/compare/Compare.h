@@ -10,6 +10,7 @@
 #define ORV_TOOLS_COMPARE_COMPARE_H_
 
 #include "common/Report.h"
+#include "common/ToolError.h"
 #include "compare/Placeholders.h"
 
 #include <cstddef>
@@ -87,9 +88,9 @@ struct Comparison {
 };
 
 /// Bad use: a folder that is not there, a reference without files.
-class CompareError : public std::runtime_error {
+class CompareError : public ToolError {
  public:
-  using std::runtime_error::runtime_error;
+  using ToolError::ToolError;
 };
 
 /// The placeholder families to read in the file asked for as `name`
@@ -98,10 +99,12 @@ using FamilyChoice = std::function<PlaceholderFamilies(const std::string& name)>
 
 /// Compares `languages` (empty: every other folder of `root` that holds
 /// *.localize files) with `reference`. With `identical`, texts equal to the
-/// reference's are reported too. Throws CompareError for bad use.
+/// reference's are reported too. Files are read and languages compared on
+/// threadCount(jobs) threads; the result is the same for any count. Throws
+/// CompareError for bad use.
 Comparison compareLanguages(const std::filesystem::path& root, const std::string& reference,
                             std::vector<std::string> languages, bool identical = false,
-                            const FamilyChoice& families = {});
+                            const FamilyChoice& families = {}, std::size_t jobs = 0);
 
 }  // namespace orv::tools
 

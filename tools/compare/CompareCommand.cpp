@@ -1,7 +1,9 @@
 #include "compare/CompareCommand.h"
 
 #include "common/ExitStatus.h"
+#include "common/Failure.h"
 #include "common/FindingOutput.h"
+#include "common/Parallel.h"
 #include "compare/Compare.h"
 #include "compare/CompareReport.h"
 
@@ -95,7 +97,7 @@ bool underThreshold(const Comparison& comparison, std::optional<double> threshol
     char figures[64];
     std::snprintf(figures, sizeof figures, "%.1f%% complete, under %.1f%%",
                   language.counts.completeness(), *threshold);
-    err << "orv-localize compare: " << language.language << " is " << figures << '\n';
+    printError(err, language.language + " is " + figures);
     under = true;
   }
   return under;
@@ -106,19 +108,14 @@ bool underThreshold(const Comparison& comparison, std::optional<double> threshol
 int runCompare(const CompareOptions& options, const fs::path& root, std::ostream& out,
                std::ostream& err) {
   constexpr int kError = exit_status::kError;
+  // Bad use throws, and the command line says it as it says every error.
   std::optional<FindingFilter> filter;
-  Comparison comparison;
-  try {
-    filter.emplace(resolveRules(options.rules, root), options.rules, root);
-    const std::string reference =
-        options.reference.empty() ? filter->settings().reference.value_or("") : options.reference;
-    if (reference.empty()) throw CompareError("no reference language: give --reference");
-    comparison = compareLanguages(root, reference, options.languages, options.identical,
-                                  familyChoice(filter->settings(), root, reference));
-  } catch (const std::exception& error) {
-    err << "orv-localize compare: " << error.what() << '\n';
-    return exit_status::kError;
-  }
+  filter.emplace(resolveRules(options.rules, root), options.rules, root);
+  const std::string reference =
+      options.reference.empty() ? filter->settings().reference.value_or("") : options.reference;
+  if (reference.empty()) throw CompareError("no reference language: give --reference");
+  Comparison comparison = compareLanguages(root, reference, options.languages, options.identical,
+                                           familyChoice(filter->settings(), root, reference), options.jobs);
   applyRules(comparison, *filter);
   const MachineFormat machine = options.format == CompareFormat::Sarif    ? MachineFormat::Sarif
                                 : options.format == CompareFormat::Github ? MachineFormat::Github
@@ -129,15 +126,19 @@ int runCompare(const CompareOptions& options, const fs::path& root, std::ostream
   const bool written = finishRun("compare", machine, options.output, options.rules, *filter,
                                  findings, out, err, [&](std::ostream& buffer) {
                                    if (options.format == CompareFormat::Json) {
-                                     buffer << compareJson(comparison);
+                                     buffer << compareJson(comparison, options.jobs);
                                    } else if (options.format == CompareFormat::Html) {
-                                     buffer << compareHtml(comparison);
+                                     buffer << compareHtml(comparison, options.jobs);
                                    } else {
-                                     writeCompareText(comparison, buffer);
+                                     writeCompareText(comparison, buffer, options.jobs);
                                    }
                                  });
   if (!written) return kError;
   const bool under = underThreshold(comparison, filter->settings().failUnder, err);
+  // The results of many languages take a while to free: on the threads too.
+  forEachIndex(
+      comparison.languages.size(), [&](std::size_t i) { comparison.languages[i] = {}; },
+      options.jobs);
   return under ? exit_status::kNo : comparison.status(options.strict);
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/Rules.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -23,10 +24,12 @@ struct CompareOptions {
   bool strict = false;           // warnings count as problems
   bool identical = false;        // report texts equal to the reference's
   RuleOptions rules;             // which findings, how severe, the baseline, --fail-under
+  std::size_t jobs = 0;          // threads; 0: threadCount's default
 };
 
 /// Runs the comparison below `root` and writes it to `out` or options.output;
-/// returns the exit status: 0 in step, 1 problems found, 2 bad use or an error.
+/// returns the exit status: 0 in step, 1 problems found. Throws CompareError
+/// or ToolError for bad use, std::system_error when -o cannot be written.
 int runCompare(const CompareOptions& options, const std::filesystem::path& root, std::ostream& out,
                std::ostream& err);
 

@@ -186,15 +186,35 @@ std::optional<std::pair<Placeholder, std::size_t>> mustacheAt(std::string_view t
       close + 1);
 }
 
-// A plain {0} or {name} at `i`. With blanks inside ("{ limit }", "{0 }")
-// it may be an argument (ICU and .NET allow them) or text ("extra { or }"):
-// it is weak, matching an argument but never reported.
+// The end of a .NET alignment (",-5") at `i`, else `i`.
+std::size_t skipAlignment(std::string_view text, std::size_t i) {
+  if (i >= text.size() || text[i] != ',') return i;
+  std::size_t j = i + 1;
+  while (j < text.size() && isBlank(text[j])) ++j;
+  if (j < text.size() && text[j] == '-') ++j;
+  const std::size_t digits = j;
+  while (j < text.size() && isDigit(text[j])) ++j;
+  return j > digits ? j : i;
+}
+
+// A plain {0} or {name} at `i`, with .NET's and Python's alignment and
+// format ("{0,-5}", "{0:N2}", "{size:.2f}"), which may change as printf's
+// width and precision may. With blanks around the name ("{ limit }",
+// "{0 }") it may be an argument (ICU and .NET allow them) or text ("extra
+// { or }"): it is weak, matching an argument but never reported.
 std::optional<std::pair<Placeholder, std::size_t>> braceAt(std::string_view text, std::size_t i) {
-  const auto [name, after] = argumentName(text, i);
-  if (name.empty() || after >= text.size() || text[after] != '}') return std::nullopt;
+  auto [name, after] = argumentName(text, i);
+  if (name.empty()) return std::nullopt;
+  const bool weak = after != i + 1 + name.size();
+  after = skipAlignment(text, after);
+  if (after < text.size() && text[after] == ':') {
+    after = text.find_first_of("{}", after + 1);
+    if (after == std::string_view::npos || text[after] == '{') return std::nullopt;
+  }
+  if (after >= text.size() || text[after] != '}') return std::nullopt;
   Placeholder placeholder{keyOf("{", name, "}"), std::string(text.substr(i, after + 1 - i)), false,
                           PlaceholderFamily::Brace};
-  placeholder.weak = after != i + 1 + name.size();
+  placeholder.weak = weak;
   return std::make_pair(std::move(placeholder), after);
 }
 
@@ -292,11 +312,14 @@ void scanPlain(std::string_view text, PlaceholderFamilies families,
   }
 }
 
-// Whether the text has a typed ICU argument ("{count, plural, ...}").
+// Whether the text has a typed ICU argument ("{count, plural, ...}"); a
+// .NET alignment ("{0,5}") is none.
 bool hasTypedArgument(std::string_view text) {
   for (std::size_t i = text.find('{'); i != std::string_view::npos; i = text.find('{', i + 1)) {
     const auto [name, after] = argumentName(text, i);
-    if (!name.empty() && after < text.size() && text[after] == ',') return true;
+    if (!name.empty() && after < text.size() && text[after] == ',' &&
+        skipAlignment(text, after) == after)
+      return true;
   }
   return false;
 }

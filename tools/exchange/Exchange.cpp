@@ -2,8 +2,6 @@
 
 #include "common/LocalizationFiles.h"
 
-#include <cctype>
-
 namespace orv::tools {
 
 Format::~Format() = default;
@@ -41,17 +39,6 @@ std::string fileOfOriginal(std::string_view original) {
 std::string previousSourceNote(std::string_view previousSource) {
   return "The reference text changed; the translation was made from: " +
          std::string(previousSource);
-}
-
-bool sameLanguage(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto fold = [](char c) {
-      return c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace orv::tools

@@ -9,6 +9,9 @@
 #ifndef ORV_TOOLS_EXCHANGE_EXCHANGE_H_
 #define ORV_TOOLS_EXCHANGE_EXCHANGE_H_
 
+#include "common/LocalizationFiles.h"
+#include "common/ToolError.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -48,9 +51,9 @@ struct Catalog {
 
 /// Input that cannot be read, or a text a format cannot carry. `what()`
 /// names the place: "FILE:LINE:COLUMN: message" where known.
-class ExchangeError : public std::runtime_error {
+class ExchangeError : public ToolError {
  public:
-  using std::runtime_error::runtime_error;
+  using ToolError::ToolError;
 };
 
 /// One written exchange file: its name relative to the output (empty for
@@ -96,10 +99,6 @@ std::string fileOfOriginal(std::string_view original);
 /// The note an outdated unit carries: "The reference text changed; the
 /// translation was made from: ...".
 std::string previousSourceNote(std::string_view previousSource);
-
-/// Whether two language tags name the same language: case and '-' / '_'
-/// do not matter ("pt_BR" is "pt-BR").
-bool sameLanguage(std::string_view a, std::string_view b);
 
 }  // namespace orv::tools
 

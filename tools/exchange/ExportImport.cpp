@@ -1,6 +1,7 @@
 #include "exchange/ExportImport.h"
 
 #include "common/ExitStatus.h"
+#include "common/Failure.h"
 #include "common/FileAnalysis.h"
 #include "common/LocalizationFiles.h"
 #include "common/OutputFile.h"
@@ -53,41 +54,9 @@ AnalysedFile analysed(const std::string& name, const fs::path& path) {
   return file;
 }
 
-// A language is one folder right below the root, and its name goes into
-// the exchange file as the language's tag: "en/" or "../en" is neither.
-void requireFolderName(const char* option, const std::string& name) {
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of("/\\") != std::string::npos) {
-    throw ExchangeError(std::string(option) + " \"" + name +
-                        "\" is not the name of one folder right below the root"
-                        " (no /, \\, . or ..)");
-  }
-}
-
 // The caller checks that what was written to `out` went out.
 void writeOut(std::ostream& out, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The folder of `language` below `root`: the one of that name, else the one
-// folder whose name is the same language ("de" for "DE", "pt_BR" for
-// "pt-BR"), so that an import never starts a second folder for a language
-// that has one; else the folder of that name, to be made.
-fs::path languageFolder(const fs::path& root, const std::string& language) {
-  const fs::path named = root / fs::u8path(language);
-  std::error_code error;
-  if (fs::is_directory(named, error)) return named;
-  std::vector<fs::path> same;
-  for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-    if (it->is_directory(error) && sameLanguage(utf8Path(it->path().filename()), language)) {
-      same.push_back(it->path());
-    }
-  }
-  if (same.size() > 1) {
-    throw ExchangeError("the language \"" + language +
-                        "\" has several folders: " + display(same[0]) + ", " + display(same[1]));
-  }
-  return same.empty() ? named : same.front();
 }
 
 }  // namespace
@@ -217,12 +186,14 @@ void writeExport(const Format& format, const std::vector<ExchangeDocument>& docu
 
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err) {
   const Format* format = options.format;
-  requireFolderName("--reference", options.reference);
-  requireFolderName("--language", options.language);
-  const fs::path referenceDir = languageFolder(options.root, options.reference);
-  const fs::path languageDir = languageFolder(options.root, options.language);
+  const LanguageFolder referenceFolder =
+      findLanguageFolder(options.root, options.reference, "the reference language");
+  const LanguageFolder languageFolder =
+      findLanguageFolder(options.root, options.language, "the language");
+  const fs::path& referenceDir = referenceFolder.path;
+  const fs::path& languageDir = languageFolder.path;
   std::error_code error;
-  if (!fs::is_directory(referenceDir, error)) {
+  if (!referenceFolder.exists) {
     throw ExchangeError("the reference folder is missing: " + display(referenceDir));
   }
   // A subfolder of the reference that cannot be listed hides files that
@@ -234,10 +205,11 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
     }
   }
   Catalog catalog;
-  catalog.sourceLanguage = options.reference;
-  catalog.targetLanguage = options.language;
+  // The tags as asked for: --language DE writes DE into the files.
+  catalog.sourceLanguage = referenceFolder.asked;
+  catalog.targetLanguage = languageFolder.asked;
   const TranslationRecords records = recordsOf(languageDir);
-  const PluralRules rules(options.language);
+  const PluralRules rules(languageFolder.asked);
   for (const std::string& name : localizationFilesBelow(referenceDir)) {
     exportFile(name, {referenceDir, languageDir, records, rules, options, err}, catalog);
   }
@@ -461,26 +433,26 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     if (!input.reference)
       throw ExchangeError("the files name no reference language: give --reference");
     // It may come from an exchange file: it names a folder of the root.
-    requireFolderName("the reference language", *input.reference);
-    requireFolderName("--language", options.language);
-    const fs::path languageDir = languageFolder(options.root, options.language);
+    const fs::path referenceDir =
+        findLanguageFolder(options.root, *input.reference, "the reference language").path;
+    const LanguageFolder languageFolder =
+        findLanguageFolder(options.root, options.language, "the language");
+    const fs::path& languageDir = languageFolder.path;
     // From the first read of a language file to the last rename, no other
     // import changes the folder: each sees the other's changes whole.
     std::optional<FolderLock> lock;
     if (!options.dryRun) {
       makeFolderInside(options.root, languageDir);
       lock.emplace(languageDir, [&](const fs::path& path) {
-        err << "orv-localize: another import is writing into " << display(languageDir)
-            << "; waiting for it (" << display(path) << ")\n";
+        printError(err, "another import is writing into " + display(languageDir) +
+                            "; waiting for it (" + display(path) + ")");
       });
       // Left by imports killed part-way; no other import runs now.
       removeStaleStaging(languageDir);
     }
     TranslationRecords records = recordsOf(languageDir);  // read under the lock, as the files
-    const PluralRules rules(options.language);
-    ImportTarget target{
-        options,     accepted, rules, languageFolder(options.root, *input.reference),
-        languageDir, records,  err};
+    const PluralRules rules(languageFolder.asked);
+    ImportTarget target{options, accepted, rules, referenceDir, languageDir, records, err};
 
     std::vector<std::pair<fs::path, std::string>> writes;
     std::vector<std::pair<std::string, FileCounts>> summary;
@@ -499,30 +471,27 @@ int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err
     out << recorded.str();
     if (options.dryRun) out << "dry run: nothing written\n";
     return target.skippedStale ? exit_status::kNo : exit_status::kSuccess;
-  } catch (const ExchangeError& problem) {
-    err << "orv-localize: " << problem.what() << "; nothing written\n";
-    return exit_status::kError;
-  } catch (const EditError& problem) {
-    err << "orv-localize: " << problem.what() << "; nothing written\n";
-    return exit_status::kError;
+  } catch (const ToolError& problem) {
+    // Bad input is found before any file is touched; the command line
+    // prints the error, as it prints export's.
+    throw ExchangeError(std::string(problem.what()) + "; nothing written");
   } catch (const WriteRefused& problem) {
-    err << "orv-localize: " << problem.what() << "; nothing written\n";
-    return exit_status::kError;
+    throw ExchangeError(std::string(problem.what()) + "; nothing written");
   }
 }
 
 int runAccept(const AcceptOptions& options, std::ostream& out, std::ostream&) {
-  requireFolderName("--reference", options.reference);
-  const fs::path referenceDir = languageFolder(options.root, options.reference);
+  const LanguageFolder referenceFolder =
+      findLanguageFolder(options.root, options.reference, "the reference language");
+  const fs::path& referenceDir = referenceFolder.path;
   std::error_code error;
-  if (!fs::is_directory(referenceDir, error)) {
+  if (!referenceFolder.exists) {
     throw ExchangeError("the reference folder is missing: " + display(referenceDir));
   }
   const std::vector<std::string> names = localizationFilesBelow(referenceDir);
   std::vector<std::pair<fs::path, std::string>> writes;
   for (const std::string& language : options.languages) {
-    requireFolderName("LANG", language);
-    const fs::path languageDir = languageFolder(options.root, language);
+    const fs::path languageDir = findLanguageFolder(options.root, language, "the language").path;
     if (!fs::is_directory(languageDir, error))
       throw ExchangeError("the language folder is missing: " + display(languageDir));
     // Today's state, whole: records of entries or files gone go too.

@@ -42,8 +42,9 @@ struct ImportOptions {
 
 /// Writes the translations of the files into the language's localization
 /// files, all or none, and records what each written entry was translated
-/// from; returns 0, or 1 when stale units were skipped, or 2 for bad input
-/// (with the reason on `err`, nothing written).
+/// from; returns 0, or 1 when stale units were skipped. Throws ExchangeError
+/// for bad input, said as "...; nothing written", before any file is
+/// touched; std::system_error when a write fails.
 int runImport(const ImportOptions& options, std::ostream& out, std::ostream& err);
 
 struct AcceptOptions {

@@ -56,7 +56,7 @@ class Relations {
   }
 
   static std::string combine(const std::string& a, const std::string& b, const char* op) {
-    const std::string absorbing = std::string(op) == "&&" ? "0" : "1";
+    std::string absorbing = std::string(op) == "&&" ? "0" : "1";
     if (a == absorbing || b == absorbing) return absorbing;
     if (a == (absorbing == "0" ? "1" : "0")) return b;
     if (b == (absorbing == "0" ? "1" : "0")) return a;

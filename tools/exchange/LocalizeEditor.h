@@ -21,6 +21,8 @@
 #ifndef ORV_TOOLS_EXCHANGE_LOCALIZEEDITOR_H_
 #define ORV_TOOLS_EXCHANGE_LOCALIZEEDITOR_H_
 
+#include "common/ToolError.h"
+
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -32,9 +34,9 @@
 
 namespace orv::tools {
 
-class EditError : public std::runtime_error {
+class EditError : public ToolError {
  public:
-  using std::runtime_error::runtime_error;
+  using ToolError::ToolError;
 };
 
 class LocalizeEditor {

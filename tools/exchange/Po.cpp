@@ -39,6 +39,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -517,11 +518,38 @@ class Po final : public Format {
     po_file_write(po.get(), scratch.path().string().c_str(), &kHandler);
     std::ifstream in(scratch.path(), std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(in), {});
-    if (collecting.problems().errors > 0 || !in) {
+    if (collecting.problems().errors > 0 || !in || !readsBackAs(scratch.path(), po.get())) {
       throw ExchangeError("cannot write the PO file for " + file + ": " +
-                          collecting.problems().first);
+                          (collecting.problems().first.empty()
+                               ? "the scratch file " + utf8Path(scratch.path()) +
+                                     " does not read back as written (a full disk?)"
+                               : collecting.problems().first));
     }
     return bytes;
+  }
+
+  // Whether the file at `path` holds exactly the messages of `written`.
+  // libgettextpo does not report every failed write: on a full disk it
+  // leaves a cut-off file without a word, which must not become an export.
+  static bool readsBackAs(const fs::path& path, po_file_t written) {
+    const Collecting quiet;
+    const PoFile read(po_file_read(path.string().c_str(), &kHandler));
+    if (!read || quiet.problems().errors > 0) return false;
+    PoIterator expected(po_message_iterator(written, nullptr));
+    PoIterator actual(po_message_iterator(read.get(), nullptr));
+    const auto same = [](const char* a, const char* b) {
+      return (a == nullptr) == (b == nullptr) && (a == nullptr || std::strcmp(a, b) == 0);
+    };
+    for (;;) {
+      po_message_t a = po_next_message(expected.get());
+      po_message_t b = po_next_message(actual.get());
+      if (a == nullptr || b == nullptr) return a == b;
+      if (!same(po_message_msgctxt(a), po_message_msgctxt(b)) ||
+          !same(po_message_msgid(a), po_message_msgid(b)) ||
+          !same(po_message_msgstr(a), po_message_msgstr(b))) {
+        return false;
+      }
+    }
   }
 
   // A translation made from another reference text needs review: fuzzy,

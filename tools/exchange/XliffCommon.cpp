@@ -136,7 +136,7 @@ std::optional<RootTag> rootTag(std::string_view bytes) {
       // A document type declaration may hold an internal subset in [...].
       std::size_t end = head.find('>', i);
       const std::size_t subset = head.find('[', i);
-      if (head.compare(i, 2, "<!") == 0 && subset < end) end = head.find("]", subset);
+      if (head.compare(i, 2, "<!") == 0 && subset < end) end = head.find(']', subset);
       if (end != std::string::npos) end = head.find('>', end);
       if (end == std::string::npos) return std::nullopt;
       i = end + 1;

@@ -94,6 +94,23 @@ class ORV_XML_API File {
   /// parse had to store a value elsewhere.
   bool releaseTree() noexcept;
 
+  /// From the next `parse` on, a text node of blanks only (spaces, tabs,
+  /// line ends) is kept only where it is all its element holds: the blanks
+  /// between the elements of an indented file are dropped, and the tree is
+  /// about a quarter smaller. `getDroppedBlanksBefore` gives back the one
+  /// such text a reader of an element's first child may need. Off by
+  /// default.
+  void setBlankTextFirstOnly(bool firstOnly) noexcept { blankTextFirstOnly_ = firstOnly; }
+
+  /// For a tree parsed with `setBlankTextFirstOnly(true)`: when `node` is
+  /// its parent's first child, the blanks before it that the parse dropped,
+  /// line ends read as LF; a parse without the option has them as a text
+  /// node, the parent's first child, just before `node`. Empty when there
+  /// were none, when `node` follows a sibling, or without the option. A
+  /// view into the parsed buffer, valid as long as views of the tree's
+  /// values (also after `releaseTree`).
+  std::string_view getDroppedBlanksBefore(const const_Node& node) noexcept;
+
   VerboseLevel getVerboseLevel() const noexcept { return verboseLevel_; }
   ValidateLevel getValidateLevel() const noexcept { return validateLevel_; }
 
@@ -128,6 +145,7 @@ class ORV_XML_API File {
   std::string encoding_;
   std::size_t replacedSequences_ = 0;
   bool keepParsedText_ = false;
+  bool blankTextFirstOnly_ = false;
   bool valuesOutsideText_ = false;  // the tree holds a value it stored itself
 };
 

@@ -87,7 +87,7 @@ struct ChainLanguage {
 
 class LanguageChain::Chain {
  public:
-  explicit Chain(std::vector<Language> languages) {
+  explicit Chain(const std::vector<Language>& languages) {
     languages_.reserve(languages.size());
     for (const Language& language : languages) {
       languages_.push_back(std::make_unique<ChainLanguage>(language, tagOf(language)));
@@ -135,8 +135,8 @@ class LanguageChain::Chain {
   mutable std::atomic<bool> checked_{false};
 };
 
-LanguageChain::LanguageChain(std::vector<Language> languages)
-    : chain_(std::make_unique<Chain>(std::move(languages))) {}
+LanguageChain::LanguageChain(const std::vector<Language>& languages)
+    : chain_(std::make_unique<Chain>(languages)) {}
 
 LanguageChain::~LanguageChain() = default;
 
@@ -158,9 +158,10 @@ std::optional<std::string> LanguageChain::getStringBase(std::string_view file,
   return std::nullopt;
 }
 
-std::string LanguageChain::getPluralString(std::string_view file, std::string_view base,
-                                           PluralNumber n,
-                                           std::function<std::string()> fallback) const {
+// The fallback is taken by value, as the framework's getString takes it.
+std::string LanguageChain::getPluralString(
+    std::string_view file, std::string_view base, PluralNumber n,
+    std::function<std::string()> fallback) const {  // NOLINT(performance-unnecessary-value-param)
   chain_->checkOnce();
   FormKey key(base);
   std::size_t firstAsked = kOther;

@@ -27,6 +27,9 @@ std::function<std::vector<Language>()>& localizationLanguagesCallback() {
   return callback;
 }
 
+// A setter takes its function object by value and stores a copy, as
+// localizationPathCallbackSet does: a copy that fails leaves the slot as it was.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void localizationLanguagesCallbackSet(std::function<std::vector<Language>()> callback) {
   localizationLanguagesCallback() = callback;  // copies in full before assigning
   if (callback) {

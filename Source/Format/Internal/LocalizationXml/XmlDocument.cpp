@@ -24,9 +24,12 @@ using detail::visitEntries;
 // The levels the XML layer is called with: verbose level 4 and validate
 // level 1. They are part of this document's contract with that layer, which
 // alone says what they mean (its stand-in here keeps them and acts on
-// neither). What the document relies on from a parse at these levels: every
-// text node kept, blank-only ones included, since such a node may be an
-// entry's text; no entity expanded, nothing outside the stream loaded.
+// neither). What the document relies on from a parse at these levels: no
+// entity expanded, nothing outside the stream loaded. Blank text is kept
+// only where it is all an element holds: the blanks between entries would
+// otherwise be a quarter of the tree. The one other blank text that can be
+// an entry's, the blanks before markup that opens an entry, the layer gives
+// back from the buffer.
 constexpr xml::VerboseLevel kVerboseLevel{4};
 constexpr xml::ValidateLevel kValidateLevel{1};
 
@@ -72,7 +75,12 @@ void addEntries(EntryTable& table, std::span<const EntryText> read) {
 }  // namespace
 
 bool XmlDocument::read(std::istream& stream) {
+  // A first read allocates its table before the parse: allocated after it,
+  // the table's header would lie above the tree in the heap and keep the
+  // allocator from giving the tree's memory back when the tree goes.
+  std::shared_ptr<EntryTable> table = table_ ? table_ : std::make_shared<EntryTable>();
   xml::File file(nullptr, kVerboseLevel, kValidateLevel);
+  file.setBlankTextFirstOnly(true);
   const std::optional<xml::Element> root = file.parse(stream, {}, nullptr);
   if (!root) {
     return false;
@@ -81,9 +89,7 @@ bool XmlDocument::read(std::istream& stream) {
   if (!entries) {
     return false;
   }
-  if (!table_) {
-    table_ = std::make_shared<EntryTable>();
-  }
+  table_ = std::move(table);
   // The accepted entries, in document order, as views into the tree that
   // `file` owns until `addEntries` has copied them: at the end, or when an
   // exception leaves the walk, so that the entries read before it stay.
@@ -93,7 +99,10 @@ bool XmlDocument::read(std::istream& stream) {
   try {
     visitEntries(*entries, [&](const EntryCandidate& entry) {
       if (entry.skip == EntrySkip::None) {
-        accepted.push_back(EntryText{entry.id, entry.firstChild->getNodeValueView()});
+        // Blanks before the first child's markup are the entry's text.
+        std::string_view text = file.getDroppedBlanksBefore(*entry.firstChild);
+        if (text.empty()) text = entry.firstChild->getNodeValueView();
+        accepted.push_back(EntryText{entry.id, text});
       }
     });
   } catch (...) {

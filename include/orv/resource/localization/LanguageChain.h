@@ -74,7 +74,7 @@ class ORV_LOCALIZATIONRUNTIME_API LanguageChain : public AdminInterface {
   /// Serves `languages`, first preferred; no file or folder is touched yet,
   /// but each language's plural rules are loaded from ICU now. An empty
   /// chain answers nothing (and takes the root rules for plurals).
-  explicit LanguageChain(std::vector<Language> languages);
+  explicit LanguageChain(const std::vector<Language>& languages);
   ~LanguageChain() override;
 
   LanguageChain(const LanguageChain&) = delete;
