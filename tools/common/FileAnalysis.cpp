@@ -310,7 +310,12 @@ namespace {
 class Analyser {
  public:
   Analyser(AnalysedFile& result, std::string_view text)
-      : result_(result), report_(result.report), text_(text), lines_(text) {}
+      : result_(result), report_(result.report), text_(text), lines_(text) {
+    // Files hold about an entry a line: room for them all at once, where
+    // growing a table of a million Ids step by step moves each of them about
+    // twenty times, all over memory. Only a guess; any count is right.
+    firstLines_.reserve(lines_.lineCount());
+  }
 
   const LineIndex& lines() const { return lines_; }
 
@@ -360,8 +365,10 @@ class Analyser {
   // One entry candidate: skipped, a repeated Id, or an entry whose text is
   // checked and kept.
   void checkEntry(const EntryCandidate& entry) {
-    const long line = lines_.line(entry.element.getSourceOffset());
-    const Place place{line, lines_.place(markupOffset(entry.element)).column};
+    // Entries come in the order of the text: each line is found from the last.
+    const long line = lines_.line(entry.element.getSourceOffset(), lastLine_);
+    lastLine_ = line;
+    const Place place{line, lines_.place(markupOffset(entry.element), line).column};
     if (skipped(entry, place)) return;
     const std::string id(entry.id);
     const auto [first, inserted] = firstLines_.try_emplace(entry.id, line);
@@ -492,6 +499,7 @@ class Analyser {
   FileReport& report_;
   std::string_view text_;
   LineIndex lines_;
+  long lastLine_ = 0;  // the line of the entry checked last
   // Keyed by views of the parsed text, which outlives the walk: no copy of an Id.
   std::unordered_map<std::string_view, long> firstLines_;
   MissingIds missingIds_;
