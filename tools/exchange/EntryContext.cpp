@@ -66,6 +66,9 @@ std::map<std::string, EntryContext, std::less<>> entryContexts(const std::string
   std::optional<std::string> comment;  // the comment right before the next node
   const xml::const_NodeList children = entries->ChildNodesGet();
   std::unordered_set<std::string_view> seen;  // the Ids met so far, first wins
+  // Room for every child at once: growing a table of a million Ids step by
+  // step moves each of them about twenty times, all over memory.
+  seen.reserve(children.getLength());
   for (std::optional<xml::const_Node> node = children.getFirstItem(); node;
        node = node->NextSiblingGet()) {
     if (node->getNodeType() == xml::NodeType::Comment) {

@@ -17,6 +17,8 @@
 #include "orv/utilities/internal/Utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <future>
 #include <map>
 #include <ostream>
 #include <set>
@@ -128,15 +130,33 @@ std::set<std::string, std::less<>> leftOut(
   return ids;
 }
 
+// Whether the file at `path` is worth threads of its own: beyond a few
+// thousand entries a thread costs much less than a read.
+bool isLarge(const fs::path& path) {
+  constexpr std::uintmax_t kLargeFile = 1 << 20;
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return !error && size >= kLargeFile;
+}
+
 // Appends the units of the localization file `name`: with the developers'
 // notes, the previous source of an outdated translation, and without the
 // fragments the translator is not to get.
 void exportFile(const std::string& name, const ExportSource& source, Catalog& catalog) {
   const fs::path referencePath = localizationPath(source.referenceDir, name);
+  // Three reads that share nothing: of a large file, the language's texts
+  // and the reference's notes are read on threads of their own beside the
+  // reference. Each result is taken in the order the reads had one after
+  // another, so the same error comes first.
+  const auto policy = isLarge(referencePath) ? std::launch::async : std::launch::deferred;
+  auto targetsRead =
+      std::async(policy, [&name, &source] { return languageTexts(name, source.languageDir); });
+  auto contextsRead = std::async(policy, [&referencePath] {
+    return entryContexts(display(referencePath), readRegularFile(referencePath).value_or(""));
+  });
   AnalysedFile reference = analysed(name, referencePath);
-  const TextsById targets = languageTexts(name, source.languageDir);
-  const auto contexts =
-      entryContexts(display(referencePath), readRegularFile(referencePath).value_or(""));
+  const TextsById targets = targetsRead.get();
+  const auto contexts = contextsRead.get();
   const auto excluded = leftOut(reference, referencePath, contexts, source);
   // translatable="false" and translate="no" entries are not the translator's.
   std::vector<AnalysedEntry> entries;
