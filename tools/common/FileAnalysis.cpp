@@ -310,11 +310,14 @@ namespace {
 class Analyser {
  public:
   Analyser(AnalysedFile& result, std::string_view text)
-      : result_(result), report_(result.report), text_(text), lines_(text) {
-    // Files hold about an entry a line: room for them all at once, where
-    // growing a table of a million Ids step by step moves each of them about
-    // twenty times, all over memory. Only a guess; any count is right.
-    firstLines_.reserve(lines_.lineCount());
+      : result_(result), report_(result.report), text_(text), lines_(text) {}
+
+  // Room for `count` entries at once, the most the Entries element can hold:
+  // growing a table of a million Ids step by step moves each of them about
+  // twenty times, all over memory, and so does a growing vector.
+  void expect(std::size_t count) {
+    firstLines_.reserve(count);
+    result_.entries.reserve(count);
   }
 
   const LineIndex& lines() const { return lines_; }
@@ -551,6 +554,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
     return result;
   }
   analyser.checkSecondEntries(*root, *entries);
+  analyser.expect(countChildElements(*entries));
   format::localization::detail::visitEntries(
       *entries, [&](const EntryCandidate& entry) { analyser.checkEntry(entry); });
   analyser.finish();

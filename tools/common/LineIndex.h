@@ -33,8 +33,6 @@ class LineIndex {
   long line(std::ptrdiff_t offset, long near) const;
   Place place(std::ptrdiff_t offset, long near) const;
   long column(std::ptrdiff_t offset) const { return place(offset).column; }
-  /// How many lines the text has.
-  std::size_t lineCount() const noexcept { return starts_.size(); }
 
  private:
   std::string_view text_;
