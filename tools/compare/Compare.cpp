@@ -11,10 +11,14 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <functional>
+#include <future>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -603,10 +607,65 @@ void countMissingFile(const ReferenceFile& referenceFile, const PluralRules& rul
   file.counts.missing = scratch.counts.missing;
 }
 
-// Holds one language against the prepared reference files.
+// The reference files as they are read: referenceFile(i) waits until the
+// file named referenceNames[i] is read and prepared, then answers it.
+struct ReferenceFiles {
+  const std::vector<std::string>& names;
+  std::function<const ReferenceFile&(std::size_t)> file;
+};
+
+// Reads the reference files by `read(i)` into `files` on some of `threads`
+// threads while `compare` holds the languages against them on the others: a
+// language's file is read while the reference's is, and waits for it only to
+// compare. The first failure of a reference read is thrown before any of a
+// language's, as when the reference was read first.
+template <typename Read, typename CompareAll>
+void readBeside(const std::vector<ReferenceFile>& files, const std::vector<std::string>& names,
+                const Read& read, const CompareAll& compare, std::size_t threads) {
+  std::vector<std::promise<void>> done(names.size());
+  std::vector<std::shared_future<void>> ready;
+  ready.reserve(names.size());
+  for (std::promise<void>& promise : done) ready.push_back(promise.get_future().share());
+  const std::size_t readers = std::max<std::size_t>(1, std::min(names.size(), threads / 2));
+  std::exception_ptr readFailure;
+  std::thread reader([&] {
+    try {
+      forEachIndex(
+          names.size(),
+          [&](std::size_t i) {
+            try {
+              read(i);
+              done[i].set_value();
+            } catch (...) {
+              done[i].set_exception(std::current_exception());
+              throw;
+            }
+          },
+          readers);
+    } catch (...) {
+      readFailure = std::current_exception();
+    }
+  });
+  std::exception_ptr compareFailure;
+  try {
+    compare(ReferenceFiles{names,
+                           [&](std::size_t i) -> const ReferenceFile& {
+                             std::shared_future<void>(ready[i]).get();  // a copy per waiter
+                             return files[i];
+                           }},
+            threads - readers);
+  } catch (...) {
+    compareFailure = std::current_exception();
+  }
+  reader.join();
+  if (readFailure) std::rethrow_exception(readFailure);
+  if (compareFailure) std::rethrow_exception(compareFailure);
+}
+
+// Holds one language against the prepared reference files. Each of its own
+// files is read before the reference's is waited for.
 LanguageComparison compareLanguage(const Comparison& comparison, const std::string& language,
-                                   const std::vector<ReferenceFile>& referenceFiles,
-                                   bool identical) {
+                                   const ReferenceFiles& referenceFiles, bool identical) {
   const fs::path& root = comparison.root;
   LanguageComparison result;
   result.language = language;
@@ -632,30 +691,33 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
   const TranslationRecords records = languageRecords(result);
   const std::vector<std::string> names = localizationFilesBelow(result.directory);
   std::size_t next = 0;  // both lists are sorted bytewise: merge them
-  for (std::size_t r = 0; r <= referenceFiles.size(); ++r) {
-    const bool end = r == referenceFiles.size();
-    const std::string* referenceName = end ? nullptr : &referenceFiles[r].file.report.name;
+  for (std::size_t r = 0; r <= referenceFiles.names.size(); ++r) {
+    const bool end = r == referenceFiles.names.size();
+    const std::string* referenceName = end ? nullptr : &referenceFiles.names[r];
     while (next < names.size() && (end || names[next] < *referenceName)) {
       result.files.push_back(extraFile(comparison, result, names[next]));
       ++next;
     }
     if (end) break;
-    const ReferenceFile& referenceFile = referenceFiles[r];
     FileComparison& file = result.files.emplace_back();
     file.name = *referenceName;
     file.path = localizationPath(result.directory, file.name);
+    const bool present = next < names.size() && names[next] == *referenceName;
+    const std::optional<AnalysedFile> translation =
+        present ? std::optional(analyseFile(file.name, file.path, Analysis::Entries))
+                : std::nullopt;
+    const ReferenceFile& referenceFile = referenceFiles.file(r);
     file.referencePath = referenceFile.file.report.path;
     file.counts.reference = referenceFile.file.entries.size();
-    if (next < names.size() && names[next] == *referenceName) {
+    if (translation) {
       ++next;
-      const AnalysedFile translation = analyseFile(file.name, file.path, Analysis::Entries);
-      for (const Problem& problem : translation.report.problems) {
+      for (const Problem& problem : translation->report.problems) {
         if (!makesFileEmpty(problem)) continue;
         file.counts.count(problem);
         file.problems.push_back({problem, file.path});
       }
-      FileComparer(referenceFile, translation, rules, language, identical, file).run();
-      compareRecords(records, referenceFile.file, translation, file);
+      FileComparer(referenceFile, *translation, rules, language, identical, file).run();
+      compareRecords(records, referenceFile.file, *translation, file);
     } else {
       countMissingFile(referenceFile, rules, language, file);
     }
@@ -755,18 +817,35 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
       fileFamilies[i] = families(referenceNames[i]);
     }
   }
-  forEachIndex(
-      referenceNames.size(),
-      [&](std::size_t i) {
-        const std::string& name = referenceNames[i];
-        AnalysedFile file = analyseFile(
-            name, localizationPath(comparison.referenceDirectory, name), Analysis::Entries);
-        for (const Problem& problem : file.report.problems) {
-          if (makesFileEmpty(problem)) emptyingProblems[i].push_back(problem);
-        }
-        referenceFiles[i] = prepareReference(std::move(file), referenceRules, fileFamilies[i]);
-      },
-      jobs);
+  const auto readReference = [&](std::size_t i) {
+    const std::string& name = referenceNames[i];
+    AnalysedFile file = analyseFile(name, localizationPath(comparison.referenceDirectory, name),
+                                    Analysis::Entries);
+    for (const Problem& problem : file.report.problems) {
+      if (makesFileEmpty(problem)) emptyingProblems[i].push_back(problem);
+    }
+    referenceFiles[i] = prepareReference(std::move(file), referenceRules, fileFamilies[i]);
+  };
+  // Languages are independent of each other: they are compared on a few
+  // threads, each result in its own place, so the output keeps the order.
+  comparison.languages.resize(languages.size());
+  const auto compareAll = [&](const ReferenceFiles& files, std::size_t threads) {
+    forEachIndex(
+        languages.size(),
+        [&](std::size_t i) {
+          comparison.languages[i] = compareLanguage(comparison, languages[i], files, identical);
+        },
+        threads);
+  };
+  const std::size_t threads = threadCount(jobs);
+  if (threads == 1) {
+    forEachIndex(referenceNames.size(), readReference, 1);
+    compareAll(
+        {referenceNames, [&](std::size_t i) -> const ReferenceFile& { return referenceFiles[i]; }},
+        1);
+  } else {
+    readBeside(referenceFiles, referenceNames, readReference, compareAll, threads);
+  }
   for (std::size_t i = 0; i < referenceFiles.size(); ++i) {
     const AnalysedFile& file = referenceFiles[i].file;
     for (Problem& problem : emptyingProblems[i]) {
@@ -777,17 +856,6 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
     reportCutReferences(file, comparison);
   }
   comparison.referenceFiles = referenceFiles.size();
-
-  // Languages are independent of each other: they are compared on a few
-  // threads, each result in its own place, so the output keeps the order.
-  comparison.languages.resize(languages.size());
-  forEachIndex(
-      languages.size(),
-      [&](std::size_t i) {
-        comparison.languages[i] =
-            compareLanguage(comparison, languages[i], referenceFiles, identical);
-      },
-      jobs);
   for (const LanguageComparison& result : comparison.languages) {
     comparison.errors += result.counts.errors;
     comparison.warnings += result.counts.warnings;
