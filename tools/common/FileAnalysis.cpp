@@ -11,14 +11,16 @@
 #include "orv/xml/File.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstddef>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string_view>
-#include <unordered_map>
 
 namespace orv::tools {
 namespace {
@@ -281,6 +283,57 @@ class MissingIds {
   std::map<std::string, std::pair<std::size_t, std::size_t>> first_;  // problem index, count
 };
 
+// The line of the first entry of each Id, to find the entries that repeat
+// one: an open-addressed table of hashes and positions, probed linearly and
+// at most half full. A node-based map allocated a node per Id and chased
+// pointers across memory for each. The Ids are views of the parsed text.
+class FirstLines {
+ public:
+  void reserve(std::size_t count) {
+    items_.reserve(count);
+    if (slots_.size() < 2 * count) rebuild(std::bit_ceil(std::max<std::size_t>(2 * count, 16)));
+  }
+
+  /// The line of the first entry with `id`, and true when it is this one
+  /// (at `line`, now recorded).
+  std::pair<long, bool> tryEmplace(std::string_view id, long line) {
+    if (2 * (items_.size() + 1) > slots_.size())
+      rebuild(std::max<std::size_t>(16, 2 * slots_.size()));
+    const std::size_t hash = std::hash<std::string_view>{}(id);
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.item == 0) {
+        items_.emplace_back(id, line);
+        slot = {hash, items_.size()};
+        return {line, true};
+      }
+      if (slot.hash == hash && items_[slot.item - 1].first == id) {
+        return {items_[slot.item - 1].second, false};
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t item = 0;  // 1 + the position in items_, 0 for a free slot
+  };
+
+  void rebuild(std::size_t size) {
+    std::vector<Slot> slots(size);
+    for (const Slot& slot : slots_) {
+      if (slot.item == 0) continue;
+      std::size_t at = slot.hash & (size - 1);
+      while (slots[at].item != 0) at = (at + 1) & (size - 1);
+      slots[at] = slot;
+    }
+    slots_ = std::move(slots);
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::pair<std::string_view, long>> items_;
+};
+
 }  // namespace
 
 bool isTranslatable(const AnalysedEntry& entry) noexcept {
@@ -374,15 +427,15 @@ class Analyser {
     const Place place{line, lines_.place(markupOffset(entry.element), line).column};
     if (skipped(entry, place)) return;
     const std::string id(entry.id);
-    const auto [first, inserted] = firstLines_.try_emplace(entry.id, line);
+    const auto [firstLine, inserted] = firstLines_.tryEmplace(entry.id, line);
     if (!inserted) {
       Problem repeated{Severity::Error,
                        ProblemKind::DuplicateId,
                        line,
                        "Id " + quotedId(entry.id) + " repeats the entry at line " +
-                           std::to_string(first->second) + ", which wins",
+                           std::to_string(firstLine) + ", which wins",
                        id,
-                       first->second};
+                       firstLine};
       repeated.column = place.column;
       report_.problems.push_back(std::move(repeated));
       return;
@@ -503,8 +556,7 @@ class Analyser {
   std::string_view text_;
   LineIndex lines_;
   long lastLine_ = 0;  // the line of the entry checked last
-  // Keyed by views of the parsed text, which outlives the walk: no copy of an Id.
-  std::unordered_map<std::string_view, long> firstLines_;
+  FirstLines firstLines_;
   MissingIds missingIds_;
 };
 
