@@ -83,7 +83,7 @@ TextsById languageTexts(const std::string& name, const fs::path& languageDir) {
   targets.reserve(language.entries.size());
   for (AnalysedEntry& entry : language.entries) {
     requireUtf8(language, entry, entry.text);
-    targets.emplace(std::move(entry.id), std::move(entry.text));
+    targets.add(std::move(entry.id), std::move(entry.text));
   }
   return targets;
 }
@@ -519,12 +519,10 @@ int runAccept(const AcceptOptions& options, std::ostream& out, std::ostream&) {
     for (const std::string& name : names) {
       const AnalysedFile reference = analysed(name, localizationPath(referenceDir, name));
       TextsById referenceTexts;
+      referenceTexts.reserve(reference.entries.size());
       for (const AnalysedEntry& entry : reference.entries)
-        referenceTexts.emplace(entry.id, entry.text);
-      const auto referenceText = [&](std::string_view id) -> const std::string* {
-        const auto found = referenceTexts.find(id);
-        return found == referenceTexts.end() ? nullptr : &found->second;
-      };
+        referenceTexts.add(entry.id, entry.text);
+      const auto referenceText = [&](std::string_view id) { return referenceTexts.find(id); };
       for (const auto& [id, text] : languageTexts(name, languageDir)) {
         if (const std::string* from = translatedFrom(id, referenceText))
           records.set(name, id, *from);
