@@ -164,7 +164,13 @@ void exportFile(const std::string& name, const ExportSource& source, Catalog& ca
   for (AnalysedEntry& entry : reference.entries) {
     if (isTranslatable(entry) && !excluded.contains(entry.id)) entries.push_back(std::move(entry));
   }
-  for (TranslationUnit& unit : exportUnits(name, entries, targets, source.rules)) {
+  std::vector<TranslationUnit> units = exportUnits(name, entries, targets, source.rules);
+  // Room for this file's units at once, growing geometrically across files:
+  // an exact reserve per file would copy every earlier unit again each time.
+  if (const std::size_t needed = catalog.units.size() + units.size();
+      needed > catalog.units.capacity())
+    catalog.units.reserve(std::max(needed, 2 * catalog.units.capacity()));
+  for (TranslationUnit& unit : units) {
     if (unit.target) {
       const std::string* before = source.records.find(name, unit.id);
       if (before != nullptr && *before != unit.source) unit.previousSource = *before;

@@ -50,6 +50,7 @@ std::vector<TranslationUnit> exportUnits(const std::string& file,
   const auto messages = messagesOf(reference);
   std::set<std::string, std::less<>> written;
   std::vector<TranslationUnit> units;
+  units.reserve(reference.size());  // a unit an entry but for plural forms the language adds
   const auto unitFor = [&](const std::string& id, const AnalysedEntry& source) {
     TranslationUnit unit{file, id, source.text, std::nullopt, source.line};
     if (const std::string* target = targets.find(id)) unit.target = *target;

@@ -242,6 +242,18 @@ namespace {
 
 }  // namespace
 
+std::size_t expectedSize(const Catalog& catalog) {
+  constexpr std::size_t kMarkupPerUnit = 512;  // the elements and attributes around the texts
+  std::size_t size = 1024;
+  for (const TranslationUnit& unit : catalog.units) {
+    size += kMarkupPerUnit + 2 * unit.id.size() + unit.source.size() + unit.file.size() +
+            (unit.target ? unit.target->size() : 0) +
+            (unit.previousSource ? unit.previousSource->size() : 0);
+    for (const std::string& note : unit.notes) size += note.size() + 64;
+  }
+  return size;
+}
+
 void appendText(std::string& out, const TranslationUnit& unit, std::string_view text,
                 std::string_view what) {
   // Escaped straight into `out`; taken back out when a character cannot go.
