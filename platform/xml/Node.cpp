@@ -146,6 +146,15 @@ std::optional<const_Attr> const_Element::AttributeNodeGet(std::string_view name)
   return std::nullopt;
 }
 
+std::size_t const_Element::getAttributeCount() const {
+  std::size_t count = 0;
+  for (pugi::xml_attribute attribute = wrap(node_).first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    ++count;
+  }
+  return count;
+}
+
 std::string const_Element::getTagName() const {
   return wrap(node_).name();
 }

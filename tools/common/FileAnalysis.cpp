@@ -247,6 +247,9 @@ std::string_view attributeOf(const xml::const_Element& element, std::string_view
 
 // The per-entry conventions the tool honours and the library ignores.
 void readConventions(const xml::const_Element& element, AnalysedEntry& entry) {
+  // An entry's one attribute is its Id: the defaults hold, and five searches
+  // for attributes it does not have are spared.
+  if (element.getAttributeCount() <= 1) return;
   entry.formatted = attributeOf(element, "formatted") != "false";
   entry.translatable = attributeOf(element, "translatable") != "false" &&
                        attributeOf(element, "translate") != "no" &&

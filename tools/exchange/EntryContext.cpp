@@ -85,7 +85,10 @@ std::map<std::string, EntryContext, std::less<>> entryContexts(const std::string
       continue;
     EntryContext context;
     if (before && !before->empty()) context.notes.push_back(*before);
+    // Beside its Id, an entry mostly has no attribute at all to look through.
+    const bool mayHaveNotes = element->getAttributeCount() > 1;
     for (const std::string_view attribute : kNoteAttributes) {
+      if (!mayHaveNotes) break;
       if (const std::optional<xml::const_Attr> note = element->AttributeNodeGet(attribute)) {
         if (std::string value = trimmed(note->getValueView()); !value.empty())
           context.notes.push_back(std::move(value));
