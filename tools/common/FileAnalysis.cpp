@@ -1,6 +1,7 @@
 #include "common/FileAnalysis.h"
 
 #include "common/LineIndex.h"
+#include "common/ViewStream.h"
 
 #include "common/LocalizationFiles.h"
 #include "common/WellFormed.h"
@@ -19,7 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
+#include <istream>
 #include <string_view>
 
 namespace orv::tools {
@@ -582,7 +583,8 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
   XmlParseError parseError;
   xml::File file(&parseError);
   file.setKeepParsedText(true);
-  std::istringstream stream(*bytes);
+  ViewBuffer buffer(*bytes);
+  std::istream stream(&buffer);
   const std::optional<xml::Element> root = file.parse(stream, report.path.string(), nullptr);
   const std::string_view text = file.getParsedText();
   Analyser analyser(result, text);

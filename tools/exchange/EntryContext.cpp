@@ -1,13 +1,14 @@
 #include "exchange/EntryContext.h"
 
 #include "common/Report.h"
+#include "common/ViewStream.h"
 #include "common/XmlParseError.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
 #include "orv/xml/File.h"
 
 #include <optional>
-#include <sstream>
+#include <istream>
 #include <unordered_set>
 #include <utility>
 
@@ -58,7 +59,8 @@ std::map<std::string, EntryContext, std::less<>> entryContexts(const std::string
   std::map<std::string, EntryContext, std::less<>> contexts;
   XmlParseError error;
   xml::File file(&error);
-  std::istringstream stream(bytes);
+  ViewBuffer buffer(bytes);
+  std::istream stream(&buffer);
   const std::optional<xml::Element> root = file.parse(stream, name, nullptr);
   if (!root) return contexts;
   const std::optional<xml::const_Element> entries = rules::findEntries(*root);
