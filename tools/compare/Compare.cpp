@@ -618,10 +618,17 @@ struct ReferenceFiles {
 // threads while `compare` holds the languages against them on the others: a
 // language's file is read while the reference's is, and waits for it only to
 // compare. The first failure of a reference read is thrown before any of a
-// language's, as when the reference was read first.
+// language's, as when the reference was read first. On one thread the
+// reference is read first.
 template <typename Read, typename CompareAll>
 void readBeside(const std::vector<ReferenceFile>& files, const std::vector<std::string>& names,
                 const Read& read, const CompareAll& compare, std::size_t threads) {
+  if (threads == 1) {
+    forEachIndex(names.size(), read, 1);
+    compare(ReferenceFiles{names, [&](std::size_t i) -> const ReferenceFile& { return files[i]; }},
+            1);
+    return;
+  }
   std::vector<std::promise<void>> done(names.size());
   std::vector<std::shared_future<void>> ready;
   ready.reserve(names.size());
@@ -660,6 +667,16 @@ void readBeside(const std::vector<ReferenceFile>& files, const std::vector<std::
   reader.join();
   if (readFailure) std::rethrow_exception(readFailure);
   if (compareFailure) std::rethrow_exception(compareFailure);
+}
+
+// The placeholder families to read in each reference file.
+std::vector<PlaceholderFamilies> familiesOf(const std::vector<std::string>& names,
+                                            const FamilyChoice& families) {
+  std::vector<PlaceholderFamilies> chosen(names.size(), kAllPlaceholderFamilies);
+  if (families) {
+    for (std::size_t i = 0; i < names.size(); ++i) chosen[i] = families(names[i]);
+  }
+  return chosen;
 }
 
 // Holds one language against the prepared reference files. Each of its own
@@ -811,12 +828,7 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
   // Read once, on a few threads, then shared read-only by every language.
   std::vector<ReferenceFile> referenceFiles(referenceNames.size());
   std::vector<std::vector<Problem>> emptyingProblems(referenceNames.size());
-  std::vector<PlaceholderFamilies> fileFamilies(referenceNames.size(), kAllPlaceholderFamilies);
-  if (families) {
-    for (std::size_t i = 0; i < referenceNames.size(); ++i) {
-      fileFamilies[i] = families(referenceNames[i]);
-    }
-  }
+  const std::vector<PlaceholderFamilies> fileFamilies = familiesOf(referenceNames, families);
   const auto readReference = [&](std::size_t i) {
     const std::string& name = referenceNames[i];
     AnalysedFile file = analyseFile(name, localizationPath(comparison.referenceDirectory, name),
@@ -837,15 +849,7 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
         },
         threads);
   };
-  const std::size_t threads = threadCount(jobs);
-  if (threads == 1) {
-    forEachIndex(referenceNames.size(), readReference, 1);
-    compareAll(
-        {referenceNames, [&](std::size_t i) -> const ReferenceFile& { return referenceFiles[i]; }},
-        1);
-  } else {
-    readBeside(referenceFiles, referenceNames, readReference, compareAll, threads);
-  }
+  readBeside(referenceFiles, referenceNames, readReference, compareAll, threadCount(jobs));
   for (std::size_t i = 0; i < referenceFiles.size(); ++i) {
     const AnalysedFile& file = referenceFiles[i].file;
     for (Problem& problem : emptyingProblems[i]) {
