@@ -18,7 +18,6 @@
 #include <set>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -614,59 +613,41 @@ struct ReferenceFiles {
   std::function<const ReferenceFile&(std::size_t)> file;
 };
 
-// Reads the reference files by `read(i)` into `files` on some of `threads`
-// threads while `compare` holds the languages against them on the others: a
-// language's file is read while the reference's is, and waits for it only to
-// compare. The first failure of a reference read is thrown before any of a
-// language's, as when the reference was read first. On one thread the
-// reference is read first.
-template <typename Read, typename CompareAll>
+// Reads the reference files by `read(i)` into `files` and holds each of
+// `languages` languages against them by `compare(i, files)`, as one list of
+// work on `threads` threads. The reads come first in the list, so each has
+// begun before any language does; a language reads its own file, then waits
+// for the reference's only to compare with it. Failures come in the order
+// of the list: a reference read's before any language's, as when the
+// reference was read first (as it is on one thread).
+template <typename Read, typename Compare>
 void readBeside(const std::vector<ReferenceFile>& files, const std::vector<std::string>& names,
-                const Read& read, const CompareAll& compare, std::size_t threads) {
-  if (threads == 1) {
-    forEachIndex(names.size(), read, 1);
-    compare(ReferenceFiles{names, [&](std::size_t i) -> const ReferenceFile& { return files[i]; }},
-            1);
-    return;
-  }
+                const Read& read, std::size_t languages, const Compare& compare,
+                std::size_t threads) {
   std::vector<std::promise<void>> done(names.size());
   std::vector<std::shared_future<void>> ready;
   ready.reserve(names.size());
   for (std::promise<void>& promise : done) ready.push_back(promise.get_future().share());
-  const std::size_t readers = std::max<std::size_t>(1, std::min(names.size(), threads / 2));
-  std::exception_ptr readFailure;
-  std::thread reader([&] {
-    try {
-      forEachIndex(
-          names.size(),
-          [&](std::size_t i) {
-            try {
-              read(i);
-              done[i].set_value();
-            } catch (...) {
-              done[i].set_exception(std::current_exception());
-              throw;
-            }
-          },
-          readers);
-    } catch (...) {
-      readFailure = std::current_exception();
-    }
-  });
-  std::exception_ptr compareFailure;
-  try {
-    compare(ReferenceFiles{names,
-                           [&](std::size_t i) -> const ReferenceFile& {
-                             std::shared_future<void>(ready[i]).get();  // a copy per waiter
-                             return files[i];
-                           }},
-            threads - readers);
-  } catch (...) {
-    compareFailure = std::current_exception();
-  }
-  reader.join();
-  if (readFailure) std::rethrow_exception(readFailure);
-  if (compareFailure) std::rethrow_exception(compareFailure);
+  const ReferenceFiles waited{names, [&](std::size_t i) -> const ReferenceFile& {
+                                std::shared_future<void>(ready[i]).get();  // a copy per waiter
+                                return files[i];
+                              }};
+  forEachIndex(
+      names.size() + languages,
+      [&](std::size_t i) {
+        if (i >= names.size()) {
+          compare(i - names.size(), waited);
+          return;
+        }
+        try {
+          read(i);
+          done[i].set_value();
+        } catch (...) {
+          done[i].set_exception(std::current_exception());
+          throw;
+        }
+      },
+      threads);
 }
 
 // The placeholder families to read in each reference file.
@@ -841,15 +822,10 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
   // Languages are independent of each other: they are compared on a few
   // threads, each result in its own place, so the output keeps the order.
   comparison.languages.resize(languages.size());
-  const auto compareAll = [&](const ReferenceFiles& files, std::size_t threads) {
-    forEachIndex(
-        languages.size(),
-        [&](std::size_t i) {
-          comparison.languages[i] = compareLanguage(comparison, languages[i], files, identical);
-        },
-        threads);
+  const auto compareOne = [&](std::size_t i, const ReferenceFiles& files) {
+    comparison.languages[i] = compareLanguage(comparison, languages[i], files, identical);
   };
-  readBeside(referenceFiles, referenceNames, readReference, compareAll, threadCount(jobs));
+  readBeside(referenceFiles, referenceNames, readReference, languages.size(), compareOne, jobs);
   for (std::size_t i = 0; i < referenceFiles.size(); ++i) {
     const AnalysedFile& file = referenceFiles[i].file;
     for (Problem& problem : emptyingProblems[i]) {
