@@ -261,8 +261,13 @@ TEST(XmlFileTest, AttributesAreFoundByTheirWholeNameAndCounted) {
     std::string_view name;
     const char* value;  // null: no such attribute
   } cases[] = {
-      {"n", "1"},      {"nn", "2"},  {"name", "3"}, {"na", nullptr},
-      {"nnn", nullptr}, {"", nullptr}, {std::string_view("n\0", 2), nullptr},
+      {"n", "1"},
+      {"nn", "2"},
+      {"name", "3"},
+      {"na", nullptr},
+      {"nnn", nullptr},
+      {"", nullptr},
+      {std::string_view("n\0", 2), nullptr},
       {"N", nullptr},
   };
   for (const auto& c : cases) {

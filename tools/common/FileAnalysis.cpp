@@ -16,11 +16,11 @@
 #include <climits>
 #include <cstddef>
 #include <functional>
+#include <istream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <istream>
 #include <string_view>
 
 namespace orv::tools {

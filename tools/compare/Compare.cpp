@@ -812,8 +812,8 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
   const std::vector<PlaceholderFamilies> fileFamilies = familiesOf(referenceNames, families);
   const auto readReference = [&](std::size_t i) {
     const std::string& name = referenceNames[i];
-    AnalysedFile file = analyseFile(name, localizationPath(comparison.referenceDirectory, name),
-                                    Analysis::Entries);
+    AnalysedFile file =
+        analyseFile(name, localizationPath(comparison.referenceDirectory, name), Analysis::Entries);
     for (const Problem& problem : file.report.problems) {
       if (makesFileEmpty(problem)) emptyingProblems[i].push_back(problem);
     }

@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -55,26 +56,24 @@ std::string keyOf(std::string_view open, std::string_view name, std::string_view
   return key;
 }
 
-// Flags of C and of Java's Formatter (Android): ',' groups, '(' brackets.
-bool isPrintfFlag(char c) {
-  switch (c) {
-    case '-': case '+': case '#': case '0': case '\'': case ',': case '(':
-      return true;
-    default:
-      return false;
-  }
+// A table by byte of the bytes of `set`: a test of one byte costs one load.
+constexpr std::array<bool, 256> byteTable(std::string_view set) {
+  std::array<bool, 256> table{};
+  for (const char c : set) table[static_cast<unsigned char>(c)] = true;
+  return table;
 }
 
-// The conversions: "diouxXeEfFgGaAcCsSpbBhH@".
+// Flags of C and of Java's Formatter (Android): ',' groups, '(' brackets.
+constexpr std::array<bool, 256> kPrintfFlags = byteTable("-+#0',(");
+// The conversions.
+constexpr std::array<bool, 256> kPrintfConversions = byteTable("diouxXeEfFgGaAcCsSpbBhH@");
+
+bool isPrintfFlag(char c) {
+  return kPrintfFlags[static_cast<unsigned char>(c)];
+}
+
 bool isPrintfConversion(char c) {
-  switch (c) {
-    case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'e': case 'E':
-    case 'f': case 'F': case 'g': case 'G': case 'a': case 'A': case 'c': case 'C':
-    case 's': case 'S': case 'p': case 'b': case 'B': case 'h': case 'H': case '@':
-      return true;
-    default:
-      return false;
-  }
+  return kPrintfConversions[static_cast<unsigned char>(c)];
 }
 
 // The length of the length modifier at `j`, longest first: hh, ll, h, l,

@@ -7,8 +7,8 @@
 #include "orv/format/localization/internal/EntryRules.h"
 #include "orv/xml/File.h"
 
-#include <optional>
 #include <istream>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 

@@ -526,8 +526,7 @@ int runAccept(const AcceptOptions& options, std::ostream& out, std::ostream&) {
       const AnalysedFile reference = analysed(name, localizationPath(referenceDir, name));
       TextsById referenceTexts;
       referenceTexts.reserve(reference.entries.size());
-      for (const AnalysedEntry& entry : reference.entries)
-        referenceTexts.add(entry.id, entry.text);
+      for (const AnalysedEntry& entry : reference.entries) referenceTexts.add(entry.id, entry.text);
       const auto referenceText = [&](std::string_view id) { return referenceTexts.find(id); };
       for (const auto& [id, text] : languageTexts(name, languageDir)) {
         if (const std::string* from = translatedFrom(id, referenceText))

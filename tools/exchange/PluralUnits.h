@@ -48,7 +48,7 @@ class TextsById {
 
  private:
   std::vector<Item> items_;
-  mutable std::size_t next_ = 0;                                      // where a search starts
+  mutable std::size_t next_ = 0;                                     // where a search starts
   mutable std::unordered_map<std::string_view, std::size_t> table_;  // built on the first miss
 };
 

@@ -114,8 +114,7 @@ class Xliff20 final : public Format {
   }
 
   static void writeUnit(std::string& out, const TranslationUnit& unit,
-                        std::unordered_set<std::string>& ids,
-                        const PluralRules& rules) {
+                        std::unordered_set<std::string>& ids, const PluralRules& rules) {
     const std::string id = uniqueId(unit.id, ids);
     out += "    <unit";
     xliff::appendAttribute(out, "id", id, &unit);

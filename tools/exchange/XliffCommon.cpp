@@ -276,7 +276,8 @@ void appendAttribute(std::string& out, std::string_view name, std::string_view v
   const std::size_t bad = xmltext::appendEscaped(out, value, true, &length);
   if (bad != std::string_view::npos) {
     out.resize(before);
-    cannotCarry(unit, xmltext::codePointAt(value, bad, length), "the attribute " + std::string(name));
+    cannotCarry(unit, xmltext::codePointAt(value, bad, length),
+                "the attribute " + std::string(name));
   }
   out += '"';
 }
