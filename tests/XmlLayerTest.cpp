@@ -266,6 +266,36 @@ TEST(XmlFileTest, ElementByTagNameGetFindsFirstDescendantNotSelf) {
   EXPECT_FALSE(a->ElementByTagNameGet("Entries"));
 }
 
+TEST(XmlFileTest, AttributesAreFoundByTheirWholeNameAndCounted) {
+  File file;
+  const std::optional<Element> root = parse(file, "<r n=\"1\" nn=\"2\" name=\"3\"><e/></r>");
+  ASSERT_TRUE(root);
+  const struct {
+    std::string_view name;
+    const char* value;  // null: no such attribute
+  } cases[] = {
+      {"n", "1"},
+      {"nn", "2"},
+      {"name", "3"},
+      {"na", nullptr},
+      {"nnn", nullptr},
+      {"", nullptr},
+      {std::string_view("n\0", 2), nullptr},
+      {"N", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<const_Attr> found = root->AttributeNodeGet(c.name);
+    EXPECT_EQ(found.has_value(), c.value != nullptr) << c.name;
+    if (found && c.value != nullptr) {
+      EXPECT_EQ(found->getValue(), c.value) << c.name;
+    }
+  }
+  EXPECT_EQ(root->getAttributeCount(), 3u);
+  const auto empty = root->ElementByTagNameGet("e");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->getAttributeCount(), 0u);
+}
+
 TEST(XmlFileTest, DeepNestingNeedsNoStack) {
   constexpr int kDepth = 200000;
   std::string bytes;

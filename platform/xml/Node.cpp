@@ -128,14 +128,37 @@ std::optional<const_Element> const_Element::ElementByTagNameGet(const std::strin
   return std::nullopt;
 }
 
+namespace {
+
+// Whether the C string `name` is `wanted`, read no further than it must: no
+// strlen per attribute. A `wanted` holding NUL is no attribute's name.
+bool isNamed(const char* name, std::string_view wanted) noexcept {
+  for (const char c : wanted) {
+    if (c == '\0' || *name != c) return false;
+    ++name;
+  }
+  return *name == '\0';
+}
+
+}  // namespace
+
 std::optional<const_Attr> const_Element::AttributeNodeGet(std::string_view name) const {
   for (pugi::xml_attribute attribute = wrap(node_).first_attribute(); attribute;
        attribute = attribute.next_attribute()) {
-    if (name == attribute.name()) {
+    if (isNamed(attribute.name(), name)) {
       return const_Attr(attribute.internal_object());
     }
   }
   return std::nullopt;
+}
+
+std::size_t const_Element::getAttributeCount() const {
+  std::size_t count = 0;
+  for (pugi::xml_attribute attribute = wrap(node_).first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    ++count;
+  }
+  return count;
 }
 
 std::string const_Element::getTagName() const {

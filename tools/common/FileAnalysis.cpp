@@ -1,23 +1,26 @@
 #include "common/FileAnalysis.h"
 
 #include "common/LineIndex.h"
+#include "common/ViewStream.h"
 
 #include "common/LocalizationFiles.h"
 #include "common/WellFormed.h"
 #include "common/XmlParseError.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
-#include "orv/utilities/internal/BytewiseLess.h"
 #include "orv/utilities/internal/Utf8.h"
 #include "orv/xml/File.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstddef>
+#include <functional>
+#include <istream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 namespace orv::tools {
@@ -245,6 +248,9 @@ std::string_view attributeOf(const xml::const_Element& element, std::string_view
 
 // The per-entry conventions the tool honours and the library ignores.
 void readConventions(const xml::const_Element& element, AnalysedEntry& entry) {
+  // An entry's one attribute is its Id: the defaults hold, and five searches
+  // for attributes it does not have are spared.
+  if (element.getAttributeCount() <= 1) return;
   entry.formatted = attributeOf(element, "formatted") != "false";
   entry.translatable = attributeOf(element, "translatable") != "false" &&
                        attributeOf(element, "translate") != "no" &&
@@ -281,6 +287,57 @@ class MissingIds {
   std::map<std::string, std::pair<std::size_t, std::size_t>> first_;  // problem index, count
 };
 
+// The line of the first entry of each Id, to find the entries that repeat
+// one: an open-addressed table of hashes and positions, probed linearly and
+// at most half full. A node-based map allocated a node per Id and chased
+// pointers across memory for each. The Ids are views of the parsed text.
+class FirstLines {
+ public:
+  void reserve(std::size_t count) {
+    items_.reserve(count);
+    if (slots_.size() < 2 * count) rebuild(std::bit_ceil(std::max<std::size_t>(2 * count, 16)));
+  }
+
+  /// The line of the first entry with `id`, and true when it is this one
+  /// (at `line`, now recorded).
+  std::pair<long, bool> tryEmplace(std::string_view id, long line) {
+    if (2 * (items_.size() + 1) > slots_.size())
+      rebuild(std::max<std::size_t>(16, 2 * slots_.size()));
+    const std::size_t hash = std::hash<std::string_view>{}(id);
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.item == 0) {
+        items_.emplace_back(id, line);
+        slot = {hash, items_.size()};
+        return {line, true};
+      }
+      if (slot.hash == hash && items_[slot.item - 1].first == id) {
+        return {items_[slot.item - 1].second, false};
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t item = 0;  // 1 + the position in items_, 0 for a free slot
+  };
+
+  void rebuild(std::size_t size) {
+    std::vector<Slot> slots(size);
+    for (const Slot& slot : slots_) {
+      if (slot.item == 0) continue;
+      std::size_t at = slot.hash & (size - 1);
+      while (slots[at].item != 0) at = (at + 1) & (size - 1);
+      slots[at] = slot;
+    }
+    slots_ = std::move(slots);
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::pair<std::string_view, long>> items_;
+};
+
 }  // namespace
 
 bool isTranslatable(const AnalysedEntry& entry) noexcept {
@@ -312,6 +369,14 @@ class Analyser {
   Analyser(AnalysedFile& result, std::string_view text)
       : result_(result), report_(result.report), text_(text), lines_(text) {}
 
+  // Room for `count` entries at once, the most the Entries element can hold:
+  // growing a table of a million Ids step by step moves each of them about
+  // twenty times, all over memory, and so does a growing vector.
+  void expect(std::size_t count) {
+    firstLines_.reserve(count);
+    result_.entries.reserve(count);
+  }
+
   const LineIndex& lines() const { return lines_; }
 
   // Said once all entries are seen: entries without an Id, together.
@@ -324,8 +389,9 @@ class Analyser {
     report_.problems.push_back(std::move(added));
   }
 
-  // Bytes the decoder replaced, and what a strict XML parser refuses.
-  void checkDocument(const xml::File& file) {
+  // Bytes the decoder replaced, and, for a full analysis, what a strict XML
+  // parser refuses.
+  void checkDocument(const xml::File& file, Analysis analysis) {
     if (file.getReplacedSequences() > 0) {
       const std::size_t first = text_.find("\xEF\xBF\xBD");
       problem(
@@ -335,6 +401,7 @@ class Analyser {
               (file.getReplacedSequences() == 1 ? " byte sequence is" : " byte sequences are") +
               " not valid " + file.getEncoding() + " and read as U+FFFD; the first is here");
     }
+    if (analysis != Analysis::Full) return;
     if (const XmlError error = firstWellFormednessError(text_); error.found) {
       problem(Severity::Warning, ProblemKind::NotWellFormed, lines_.place(error.offset),
               "not well-formed XML: " + error.message +
@@ -358,28 +425,30 @@ class Analyser {
   // One entry candidate: skipped, a repeated Id, or an entry whose text is
   // checked and kept.
   void checkEntry(const EntryCandidate& entry) {
-    const long line = lines_.line(entry.element.getSourceOffset());
-    const Place place{line, lines_.place(markupOffset(entry.element)).column};
+    // Entries come in the order of the text: each line is found from the last.
+    const long line = lines_.line(entry.element.getSourceOffset(), lastLine_);
+    lastLine_ = line;
+    const Place place{line, lines_.place(markupOffset(entry.element), line).column};
     if (skipped(entry, place)) return;
     const std::string id(entry.id);
-    const auto [first, inserted] = firstLines_.try_emplace(id, line);
+    const auto [firstLine, inserted] = firstLines_.tryEmplace(entry.id, line);
     if (!inserted) {
       Problem repeated{Severity::Error,
                        ProblemKind::DuplicateId,
                        line,
                        "Id " + quotedId(entry.id) + " repeats the entry at line " +
-                           std::to_string(first->second) + ", which wins",
+                           std::to_string(firstLine) + ", which wins",
                        id,
-                       first->second};
+                       firstLine};
       repeated.column = place.column;
       report_.problems.push_back(std::move(repeated));
       return;
     }
-    const std::string textValue = entry.firstChild->getNodeValue();
+    std::string textValue = entry.firstChild->getNodeValue();  // moved into the entry below
     checkFirstChild(entry, id, textValue, place);
     checkReferences(entry, id, textValue);
     checkUtf8(entry, id, textValue, place);
-    AnalysedEntry analysed{id, textValue, line};
+    AnalysedEntry analysed{id, std::move(textValue), line};
     readConventions(entry.element, analysed);
     const xml::NodeType kind = entry.firstChild->getNodeType();
     analysed.cut = (kind != xml::NodeType::Text && kind != xml::NodeType::CData) ||
@@ -490,13 +559,14 @@ class Analyser {
   FileReport& report_;
   std::string_view text_;
   LineIndex lines_;
-  std::map<std::string, long, utilities::detail::BytewiseLess> firstLines_;
+  long lastLine_ = 0;  // the line of the entry checked last
+  FirstLines firstLines_;
   MissingIds missingIds_;
 };
 
 }  // namespace
 
-AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
+AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis analysis) {
   AnalysedFile result;
   FileReport& report = result.report;
   report.name = std::move(name);
@@ -513,7 +583,8 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
   XmlParseError parseError;
   xml::File file(&parseError);
   file.setKeepParsedText(true);
-  std::istringstream stream(*bytes);
+  ViewBuffer buffer(*bytes);
+  std::istream stream(&buffer);
   const std::optional<xml::Element> root = file.parse(stream, report.path.string(), nullptr);
   const std::string_view text = file.getParsedText();
   Analyser analyser(result, text);
@@ -527,7 +598,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
             "; the library answers as for an empty file");
     return result;
   }
-  analyser.checkDocument(file);
+  analyser.checkDocument(file, analysis);
   const std::optional<xml::const_Element> entries =
       format::localization::detail::findEntries(*root);
   if (!entries) {
@@ -540,6 +611,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path) {
     return result;
   }
   analyser.checkSecondEntries(*root, *entries);
+  analyser.expect(countChildElements(*entries));
   format::localization::detail::visitEntries(
       *entries, [&](const EntryCandidate& entry) { analyser.checkEntry(entry); });
   analyser.finish();

@@ -46,8 +46,17 @@ struct AnalysedFile {
   bool readable = false;               // a regular file was read (it may still not parse)
 };
 
+/// What a reading of a file looks for beside its entries.
+enum class Analysis {
+  Full,     // every problem `check` reports
+  Entries,  // no scan for well-formedness by a strict parser (a warning on
+            // a file the library reads all the same): for commands that
+            // work on the entries and heed only the errors of reading
+};
+
 /// Reads the file at `path`, asked for as `name`.
-AnalysedFile analyseFile(std::string name, std::filesystem::path path);
+AnalysedFile analyseFile(std::string name, std::filesystem::path path,
+                         Analysis analysis = Analysis::Full);
 
 }  // namespace orv::tools
 

@@ -27,6 +27,11 @@ class LineIndex {
   Place place(std::ptrdiff_t offset) const;
   /// place(offset).line, without reading the text.
   long line(std::ptrdiff_t offset) const;
+  /// The same answers, found at once when the line is `near` or one of the
+  /// few after it (as for offsets met in the order of the text), else by a
+  /// search. Any `near` gives the right answer; 0 is "no idea".
+  long line(std::ptrdiff_t offset, long near) const;
+  Place place(std::ptrdiff_t offset, long near) const;
   long column(std::ptrdiff_t offset) const { return place(offset).column; }
 
  private:

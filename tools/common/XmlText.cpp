@@ -60,7 +60,21 @@ char32_t codePointAt(std::string_view text, std::size_t position, std::size_t le
 std::size_t appendEscaped(std::string& out, std::string_view text, bool attribute,
                           std::size_t* length) {
   out.reserve(out.size() + text.size());
+  // Bytes that stand for themselves: printable ASCII but the markup's own,
+  // and in text the tab and LF. A run of them goes out in one append.
+  const auto plain = [attribute](unsigned char byte) {
+    if (byte >= 0x20 && byte < 0x80)
+      return byte != '&' && byte != '<' && byte != '>' && (!attribute || byte != '"');
+    return !attribute && (byte == '\t' || byte == '\n');
+  };
   for (std::size_t i = 0; i < text.size();) {
+    std::size_t run = i;
+    while (run < text.size() && plain(static_cast<unsigned char>(text[run]))) ++run;
+    if (run > i) {
+      out.append(text, i, run - i);
+      i = run;
+      continue;
+    }
     const unsigned char byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
       const std::size_t size =

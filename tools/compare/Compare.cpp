@@ -5,11 +5,15 @@
 #include "common/LocalizationFiles.h"
 #include "common/Parallel.h"
 #include "common/PluralRules.h"
+#include "compare/EntryIndex.h"
 #include "compare/Outdated.h"
 #include "compare/Placeholders.h"
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -175,8 +179,6 @@ class FileComparer {
 
   void run() {
     const std::vector<AnalysedEntry>& entries = translation_.entries;
-    index_.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) index_.emplace(entries[i].id, i);
     used_.assign(entries.size(), false);
 
     std::set<std::string_view> pluralsDone;
@@ -219,10 +221,9 @@ class FileComparer {
   }
 
   std::optional<std::size_t> find(std::string_view id) {
-    const auto found = index_.find(id);
-    if (found == index_.end()) return std::nullopt;
-    used_[found->second] = true;
-    return found->second;
+    const std::optional<std::size_t> found = index_.find(id);
+    if (found) used_[*found] = true;
+    return found;
   }
 
   // An entry the reference marks as not to be translated: not needed; a
@@ -484,7 +485,7 @@ class FileComparer {
   const std::string& language_;
   bool identical_;
   FileComparison& result_;
-  std::unordered_map<std::string_view, std::size_t> index_;
+  EntryIndex index_{translation_.entries};
   std::vector<bool> used_;
 };
 
@@ -583,7 +584,7 @@ FileComparison extraFile(const Comparison& comparison, const LanguageComparison&
   file.path = localizationPath(result.directory, name);
   file.referencePath = localizationPath(comparison.referenceDirectory, name);
   file.presence = FilePresence::OnlyLanguage;
-  const AnalysedFile translation = analyseFile(file.name, file.path);
+  const AnalysedFile translation = analyseFile(file.name, file.path, Analysis::Entries);
   file.counts.extra = translation.entries.size();
   // The reference answers as for a missing file; say what is there.
   std::string there;
@@ -623,10 +624,64 @@ void countMissingFile(const ReferenceFile& referenceFile, const PluralRules& rul
   file.counts.missing = scratch.counts.missing;
 }
 
-// Holds one language against the prepared reference files.
+// The reference files as they are read: referenceFile(i) waits until the
+// file named referenceNames[i] is read and prepared, then answers it.
+struct ReferenceFiles {
+  const std::vector<std::string>& names;
+  std::function<const ReferenceFile&(std::size_t)> file;
+};
+
+// Reads the reference files by `read(i)` into `files` and holds each of
+// `languages` languages against them by `compare(i, files)`, as one list of
+// work on `threads` threads. The reads come first in the list, so each has
+// begun before any language does; a language reads its own file, then waits
+// for the reference's only to compare with it. Failures come in the order
+// of the list: a reference read's before any language's, as when the
+// reference was read first (as it is on one thread).
+template <typename Read, typename Compare>
+void readBeside(const std::vector<ReferenceFile>& files, const std::vector<std::string>& names,
+                const Read& read, std::size_t languages, const Compare& compare,
+                std::size_t threads) {
+  std::vector<std::promise<void>> done(names.size());
+  std::vector<std::shared_future<void>> ready;
+  ready.reserve(names.size());
+  for (std::promise<void>& promise : done) ready.push_back(promise.get_future().share());
+  const ReferenceFiles waited{names, [&](std::size_t i) -> const ReferenceFile& {
+                                std::shared_future<void>(ready[i]).get();  // a copy per waiter
+                                return files[i];
+                              }};
+  forEachIndex(
+      names.size() + languages,
+      [&](std::size_t i) {
+        if (i >= names.size()) {
+          compare(i - names.size(), waited);
+          return;
+        }
+        try {
+          read(i);
+          done[i].set_value();
+        } catch (...) {
+          done[i].set_exception(std::current_exception());
+          throw;
+        }
+      },
+      threads);
+}
+
+// The placeholder families to read in each reference file.
+std::vector<PlaceholderFamilies> familiesOf(const std::vector<std::string>& names,
+                                            const FamilyChoice& families) {
+  std::vector<PlaceholderFamilies> chosen(names.size(), kAllPlaceholderFamilies);
+  if (families) {
+    for (std::size_t i = 0; i < names.size(); ++i) chosen[i] = families(names[i]);
+  }
+  return chosen;
+}
+
+// Holds one language against the prepared reference files. Each of its own
+// files is read before the reference's is waited for.
 LanguageComparison compareLanguage(const Comparison& comparison, const std::string& language,
-                                   const std::vector<ReferenceFile>& referenceFiles,
-                                   bool identical) {
+                                   const ReferenceFiles& referenceFiles, bool identical) {
   const fs::path& root = comparison.root;
   LanguageComparison result;
   result.language = language;
@@ -652,30 +707,33 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
   const TranslationRecords records = languageRecords(result);
   const std::vector<std::string> names = localizationFilesBelow(result.directory);
   std::size_t next = 0;  // both lists are sorted bytewise: merge them
-  for (std::size_t r = 0; r <= referenceFiles.size(); ++r) {
-    const bool end = r == referenceFiles.size();
-    const std::string* referenceName = end ? nullptr : &referenceFiles[r].file.report.name;
+  for (std::size_t r = 0; r <= referenceFiles.names.size(); ++r) {
+    const bool end = r == referenceFiles.names.size();
+    const std::string* referenceName = end ? nullptr : &referenceFiles.names[r];
     while (next < names.size() && (end || names[next] < *referenceName)) {
       result.files.push_back(extraFile(comparison, result, names[next]));
       ++next;
     }
     if (end) break;
-    const ReferenceFile& referenceFile = referenceFiles[r];
     FileComparison& file = result.files.emplace_back();
     file.name = *referenceName;
     file.path = localizationPath(result.directory, file.name);
+    const bool present = next < names.size() && names[next] == *referenceName;
+    const std::optional<AnalysedFile> translation =
+        present ? std::optional(analyseFile(file.name, file.path, Analysis::Entries))
+                : std::nullopt;
+    const ReferenceFile& referenceFile = referenceFiles.file(r);
     file.referencePath = referenceFile.file.report.path;
     file.counts.reference = referenceFile.file.entries.size();
-    if (next < names.size() && names[next] == *referenceName) {
+    if (translation) {
       ++next;
-      const AnalysedFile translation = analyseFile(file.name, file.path);
-      for (const Problem& problem : translation.report.problems) {
+      for (const Problem& problem : translation->report.problems) {
         if (!makesFileEmpty(problem)) continue;
         file.counts.count(problem);
         file.problems.push_back({problem, file.path});
       }
-      FileComparer(referenceFile, translation, rules, language, identical, file).run();
-      compareRecords(records, referenceFile.file, translation, file);
+      FileComparer(referenceFile, *translation, rules, language, identical, file).run();
+      compareRecords(records, referenceFile.file, *translation, file);
     } else {
       countMissingFile(referenceFile, rules, language, file);
     }
@@ -699,27 +757,6 @@ void reportCutReferences(const AnalysedFile& file, Comparison& comparison) {
                      "its translations' placeholders are not compared",
                  entry.id},
          file.report.path});
-  }
-}
-
-// Languages are independent of each other: they are compared on a few
-// threads, each result in its own place, so the output keeps the order.
-void compareEach(Comparison& comparison, const std::vector<std::string>& languages,
-                 const std::vector<ReferenceFile>& referenceFiles, bool identical,
-                 std::size_t jobs) {
-  comparison.languages.resize(languages.size());
-  comparison.comparedOn.resize(languages.size());
-  forEachIndex(
-      languages.size(),
-      [&](std::size_t i) {
-        comparison.languages[i] =
-            compareLanguage(comparison, languages[i], referenceFiles, identical);
-        comparison.comparedOn[i] = std::this_thread::get_id();
-      },
-      jobs);
-  for (const LanguageComparison& result : comparison.languages) {
-    comparison.errors += result.counts.errors;
-    comparison.warnings += result.counts.warnings;
   }
 }
 
@@ -790,24 +827,25 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
   // Read once, on a few threads, then shared read-only by every language.
   std::vector<ReferenceFile> referenceFiles(referenceNames.size());
   std::vector<std::vector<Problem>> emptyingProblems(referenceNames.size());
-  std::vector<PlaceholderFamilies> fileFamilies(referenceNames.size(), kAllPlaceholderFamilies);
-  if (families) {
-    for (std::size_t i = 0; i < referenceNames.size(); ++i) {
-      fileFamilies[i] = families(referenceNames[i]);
+  const std::vector<PlaceholderFamilies> fileFamilies = familiesOf(referenceNames, families);
+  const auto readReference = [&](std::size_t i) {
+    const std::string& name = referenceNames[i];
+    AnalysedFile file =
+        analyseFile(name, localizationPath(comparison.referenceDirectory, name), Analysis::Entries);
+    for (const Problem& problem : file.report.problems) {
+      if (makesFileEmpty(problem)) emptyingProblems[i].push_back(problem);
     }
-  }
-  forEachIndex(
-      referenceNames.size(),
-      [&](std::size_t i) {
-        const std::string& name = referenceNames[i];
-        AnalysedFile file =
-            analyseFile(name, localizationPath(comparison.referenceDirectory, name));
-        for (const Problem& problem : file.report.problems) {
-          if (makesFileEmpty(problem)) emptyingProblems[i].push_back(problem);
-        }
-        referenceFiles[i] = prepareReference(std::move(file), referenceRules, fileFamilies[i]);
-      },
-      jobs);
+    referenceFiles[i] = prepareReference(std::move(file), referenceRules, fileFamilies[i]);
+  };
+  // Languages are independent of each other: they are compared on a few
+  // threads, each result in its own place, so the output keeps the order.
+  comparison.languages.resize(languages.size());
+  comparison.comparedOn.resize(languages.size());
+  const auto compareOne = [&](std::size_t i, const ReferenceFiles& files) {
+    comparison.languages[i] = compareLanguage(comparison, languages[i], files, identical);
+    comparison.comparedOn[i] = std::this_thread::get_id();
+  };
+  readBeside(referenceFiles, referenceNames, readReference, languages.size(), compareOne, jobs);
   for (std::size_t i = 0; i < referenceFiles.size(); ++i) {
     const AnalysedFile& file = referenceFiles[i].file;
     for (Problem& problem : emptyingProblems[i]) {
@@ -818,8 +856,10 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
     reportCutReferences(file, comparison);
   }
   comparison.referenceFiles = referenceFiles.size();
-
-  compareEach(comparison, languages, referenceFiles, identical, jobs);
+  for (const LanguageComparison& result : comparison.languages) {
+    comparison.errors += result.counts.errors;
+    comparison.warnings += result.counts.warnings;
+  }
   return comparison;
 }
 

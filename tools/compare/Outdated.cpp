@@ -1,18 +1,18 @@
 #include "compare/Outdated.h"
 
+#include "compare/EntryIndex.h"
+
+#include <optional>
 #include <string_view>
-#include <unordered_map>
 
 namespace orv::tools {
 
 void compareRecords(const TranslationRecords& records, const AnalysedFile& reference,
                     const AnalysedFile& translation, FileComparison& file) {
-  std::unordered_map<std::string_view, const AnalysedEntry*> referenceEntries;
-  referenceEntries.reserve(reference.entries.size());
-  for (const AnalysedEntry& entry : reference.entries) referenceEntries.emplace(entry.id, &entry);
+  EntryIndex referenceEntries(reference.entries);
   const auto referenceText = [&](std::string_view id) -> const std::string* {
-    const auto found = referenceEntries.find(id);
-    return found == referenceEntries.end() ? nullptr : &found->second->text;
+    const std::optional<std::size_t> found = referenceEntries.find(id);
+    return found ? &reference.entries[*found].text : nullptr;
   };
   for (const AnalysedEntry& entry : translation.entries) {
     const std::string* now = translatedFrom(entry.id, referenceText);

@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -55,11 +56,39 @@ std::string keyOf(std::string_view open, std::string_view name, std::string_view
   return key;
 }
 
+// A table by byte of the bytes of `set`: a test of one byte costs one load.
+constexpr std::array<bool, 256> byteTable(std::string_view set) {
+  std::array<bool, 256> table{};
+  for (const char c : set) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+
+// Flags of C and of Java's Formatter (Android): ',' groups, '(' brackets.
+constexpr std::array<bool, 256> kPrintfFlags = byteTable("-+#0',(");
+// The conversions.
+constexpr std::array<bool, 256> kPrintfConversions = byteTable("diouxXeEfFgGaAcCsSpbBhH@");
+
+bool isPrintfFlag(char c) {
+  return kPrintfFlags[static_cast<unsigned char>(c)];
+}
+
+bool isPrintfConversion(char c) {
+  return kPrintfConversions[static_cast<unsigned char>(c)];
+}
+
+// The length of the length modifier at `j`, longest first: hh, ll, h, l,
+// L, q, j, z, t; 0 for none.
+std::size_t printfLengthAt(std::string_view text, std::size_t j) {
+  if (j >= text.size()) return 0;
+  const char c = text[j];
+  if (c == 'h' || c == 'l') return j + 1 < text.size() && text[j + 1] == c ? 2 : 1;
+  return c == 'L' || c == 'q' || c == 'j' || c == 'z' || c == 't' ? 1 : 0;
+}
+
 // The printf conversion at `i` ('%'): its placeholder and the index of its
 // last character, or nothing. `next` numbers the unnumbered ones.
 std::optional<std::pair<Placeholder, std::size_t>> printfAt(std::string_view text, std::size_t i,
                                                             int next) {
-  constexpr std::string_view kConversions = "diouxXeEfFgGaAcCsSpbBhH@";
   std::size_t j = i + 1;
   int position = 0;
   {
@@ -70,9 +99,7 @@ std::optional<std::pair<Placeholder, std::size_t>> printfAt(std::string_view tex
       j = k + 1;
     }
   }
-  // Flags of C and of Java's Formatter (Android): ',' groups, '(' brackets.
-  while (j < text.size() && std::string_view("-+#0',(").find(text[j]) != std::string_view::npos)
-    ++j;
+  while (j < text.size() && isPrintfFlag(text[j])) ++j;
   const auto number = [&] {
     if (j < text.size() && text[j] == '*') {
       ++j;
@@ -85,19 +112,15 @@ std::optional<std::pair<Placeholder, std::size_t>> printfAt(std::string_view tex
     ++j;
     number();
   }
-  for (const std::string_view length : {"hh", "ll", "h", "l", "L", "q", "j", "z", "t"}) {
-    if (text.substr(j).starts_with(length)) {
-      j += length.size();
-      break;
-    }
-  }
-  if (j >= text.size() || kConversions.find(text[j]) == std::string_view::npos) return std::nullopt;
+  j += printfLengthAt(text, j);
+  if (j >= text.size() || !isPrintfConversion(text[j])) return std::nullopt;
   const char conversion = conversionClass(text[j]);
   Placeholder placeholder;
   placeholder.key = keyOf("%", std::to_string(position == 0 ? next : position), "$");
   placeholder.key += conversion;
   placeholder.spelling = std::string(text.substr(i, j + 1 - i));
-  placeholder.integer = std::string_view("doux").find(conversion) != std::string_view::npos;
+  placeholder.integer =
+      conversion == 'd' || conversion == 'o' || conversion == 'u' || conversion == 'x';
   placeholder.family = PlaceholderFamily::Printf;
   return std::make_pair(std::move(placeholder), j);
 }
@@ -389,7 +412,10 @@ std::optional<PlaceholderFamily> familyNamed(std::string_view name) noexcept {
 
 std::vector<Placeholder> scanPlaceholders(std::string_view text, PlaceholderFamilies families) {
   std::vector<Placeholder> found;
-  if (text.find_first_of("%{<") == std::string_view::npos) return found;
+  // One pass over the bytes: find_first_of would search the set per byte.
+  if (std::none_of(text.begin(), text.end(),
+                   [](char c) { return c == '%' || c == '{' || c == '<'; }))
+    return found;
   if (has(families, PlaceholderFamily::Icu) && text.find('{') != std::string_view::npos &&
       hasTypedArgument(text)) {
     if (scanMessagePattern(text, found)) {

@@ -1,13 +1,15 @@
 #include "exchange/EntryContext.h"
 
 #include "common/Report.h"
+#include "common/ViewStream.h"
 #include "common/XmlParseError.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
 #include "orv/xml/File.h"
 
+#include <istream>
 #include <optional>
-#include <sstream>
+#include <unordered_set>
 #include <utility>
 
 namespace orv::tools {
@@ -57,13 +59,18 @@ std::map<std::string, EntryContext, std::less<>> entryContexts(const std::string
   std::map<std::string, EntryContext, std::less<>> contexts;
   XmlParseError error;
   xml::File file(&error);
-  std::istringstream stream(bytes);
+  ViewBuffer buffer(bytes);
+  std::istream stream(&buffer);
   const std::optional<xml::Element> root = file.parse(stream, name, nullptr);
   if (!root) return contexts;
   const std::optional<xml::const_Element> entries = rules::findEntries(*root);
   if (!entries) return contexts;
   std::optional<std::string> comment;  // the comment right before the next node
   const xml::const_NodeList children = entries->ChildNodesGet();
+  std::unordered_set<std::string_view> seen;  // the Ids met so far, first wins
+  // Room for every child at once: growing a table of a million Ids step by
+  // step moves each of them about twenty times, all over memory.
+  seen.reserve(children.getLength());
   for (std::optional<xml::const_Node> node = children.getFirstItem(); node;
        node = node->NextSiblingGet()) {
     if (node->getNodeType() == xml::NodeType::Comment) {
@@ -76,17 +83,23 @@ std::map<std::string, EntryContext, std::less<>> entryContexts(const std::string
     if (!element) continue;
     const std::optional<xml::const_Attr> id = element->AttributeNodeGet(rules::kIdAttribute);
     const std::optional<xml::const_Node> first = element->FirstChildGet();
-    if (!id || id->getValueView().empty() || !first || contexts.contains(id->getValueView()))
+    if (!id || id->getValueView().empty() || !first || !seen.insert(id->getValueView()).second)
       continue;
-    EntryContext& context = contexts[std::string(id->getValueView())];
+    EntryContext context;
     if (before && !before->empty()) context.notes.push_back(*before);
+    // Beside its Id, an entry mostly has no attribute at all to look through.
+    const bool mayHaveNotes = element->getAttributeCount() > 1;
     for (const std::string_view attribute : kNoteAttributes) {
+      if (!mayHaveNotes) break;
       if (const std::optional<xml::const_Attr> note = element->AttributeNodeGet(attribute)) {
         if (std::string value = trimmed(note->getValueView()); !value.empty())
           context.notes.push_back(std::move(value));
       }
     }
     context.partial = partialReason(*first);
+    // An entry with nothing to say is left out: its absence says the same.
+    if (!context.notes.empty() || !context.partial.empty())
+      contexts.emplace(id->getValueView(), std::move(context));
   }
   return contexts;
 }

@@ -30,7 +30,8 @@ struct EntryContext {
 };
 
 /// The context of each entry the library takes from `bytes` (the first of
-/// an Id), by Id; nothing when the bytes do not parse.
+/// an Id), by Id; nothing when the bytes do not parse. An entry without
+/// notes whose text is whole has no context here.
 std::map<std::string, EntryContext, std::less<>> entryContexts(const std::string& name,
                                                                const std::string& bytes);
 

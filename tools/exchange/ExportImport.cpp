@@ -17,6 +17,8 @@
 #include "orv/utilities/internal/Utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <future>
 #include <map>
 #include <ostream>
 #include <set>
@@ -43,7 +45,7 @@ void requireUtf8(const AnalysedFile& file, const AnalysedEntry& entry, std::stri
 // A localization file that must parse: the reference, or a language file
 // that export reads.
 AnalysedFile analysed(const std::string& name, const fs::path& path) {
-  AnalysedFile file = analyseFile(name, path);
+  AnalysedFile file = analyseFile(name, path, Analysis::Entries);  // heeds errors alone
   for (const Problem& problem : file.report.problems) {
     if (problem.severity == Severity::Error && problem.kind != ProblemKind::DuplicateId) {
       // Line 0: the problem has no place in the file.
@@ -77,10 +79,11 @@ TextsById languageTexts(const std::string& name, const fs::path& languageDir) {
   const fs::path languagePath = localizationPath(languageDir, name);
   std::error_code error;
   if (!fs::exists(languagePath, error)) return targets;
-  const AnalysedFile language = analysed(name, languagePath);
-  for (const AnalysedEntry& entry : language.entries) {
+  AnalysedFile language = analysed(name, languagePath);
+  targets.reserve(language.entries.size());
+  for (AnalysedEntry& entry : language.entries) {
     requireUtf8(language, entry, entry.text);
-    targets.emplace(entry.id, entry.text);
+    targets.add(std::move(entry.id), std::move(entry.text));
   }
   return targets;
 }
@@ -127,22 +130,47 @@ std::set<std::string, std::less<>> leftOut(
   return ids;
 }
 
+// Whether the file at `path` is worth threads of its own: beyond a few
+// thousand entries a thread costs much less than a read.
+bool isLarge(const fs::path& path) {
+  constexpr std::uintmax_t kLargeFile = 1 << 20;
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return !error && size >= kLargeFile;
+}
+
 // Appends the units of the localization file `name`: with the developers'
 // notes, the previous source of an outdated translation, and without the
 // fragments the translator is not to get.
 void exportFile(const std::string& name, const ExportSource& source, Catalog& catalog) {
   const fs::path referencePath = localizationPath(source.referenceDir, name);
-  const AnalysedFile reference = analysed(name, referencePath);
-  const TextsById targets = languageTexts(name, source.languageDir);
-  const auto contexts =
-      entryContexts(display(referencePath), readRegularFile(referencePath).value_or(""));
+  // Three reads that share nothing: of a large file, the language's texts
+  // and the reference's notes are read on threads of their own beside the
+  // reference. Each result is taken in the order the reads had one after
+  // another, so the same error comes first.
+  const auto policy = isLarge(referencePath) ? std::launch::async : std::launch::deferred;
+  auto targetsRead =
+      std::async(policy, [&name, &source] { return languageTexts(name, source.languageDir); });
+  auto contextsRead = std::async(policy, [&referencePath] {
+    return entryContexts(display(referencePath), readRegularFile(referencePath).value_or(""));
+  });
+  AnalysedFile reference = analysed(name, referencePath);
+  const TextsById targets = targetsRead.get();
+  const auto contexts = contextsRead.get();
   const auto excluded = leftOut(reference, referencePath, contexts, source);
   // translatable="false" and translate="no" entries are not the translator's.
   std::vector<AnalysedEntry> entries;
-  for (const AnalysedEntry& entry : translatableEntries(reference.entries)) {
-    if (!excluded.contains(entry.id)) entries.push_back(entry);
+  entries.reserve(reference.entries.size());
+  for (AnalysedEntry& entry : reference.entries) {
+    if (isTranslatable(entry) && !excluded.contains(entry.id)) entries.push_back(std::move(entry));
   }
-  for (TranslationUnit& unit : exportUnits(name, entries, targets, source.rules)) {
+  std::vector<TranslationUnit> units = exportUnits(name, entries, targets, source.rules);
+  // Room for this file's units at once, growing geometrically across files:
+  // an exact reserve per file would copy every earlier unit again each time.
+  if (const std::size_t needed = catalog.units.size() + units.size();
+      needed > catalog.units.capacity())
+    catalog.units.reserve(std::max(needed, 2 * catalog.units.capacity()));
+  for (TranslationUnit& unit : units) {
     if (unit.target) {
       const std::string* before = source.records.find(name, unit.id);
       if (before != nullptr && *before != unit.source) unit.previousSource = *before;
@@ -497,12 +525,9 @@ int runAccept(const AcceptOptions& options, std::ostream& out, std::ostream&) {
     for (const std::string& name : names) {
       const AnalysedFile reference = analysed(name, localizationPath(referenceDir, name));
       TextsById referenceTexts;
-      for (const AnalysedEntry& entry : reference.entries)
-        referenceTexts.emplace(entry.id, entry.text);
-      const auto referenceText = [&](std::string_view id) -> const std::string* {
-        const auto found = referenceTexts.find(id);
-        return found == referenceTexts.end() ? nullptr : &found->second;
-      };
+      referenceTexts.reserve(reference.entries.size());
+      for (const AnalysedEntry& entry : reference.entries) referenceTexts.add(entry.id, entry.text);
+      const auto referenceText = [&](std::string_view id) { return referenceTexts.find(id); };
       for (const auto& [id, text] : languageTexts(name, languageDir)) {
         if (const std::string* from = translatedFrom(id, referenceText))
           records.set(name, id, *from);

@@ -1,6 +1,7 @@
 #include "exchange/PluralUnits.h"
 
 #include <set>
+#include <utility>
 
 namespace orv::tools {
 namespace {
@@ -25,15 +26,34 @@ std::map<std::string, std::map<std::size_t, const AnalysedEntry*>, std::less<>> 
 
 }  // namespace
 
+void TextsById::add(std::string id, std::string text) {
+  items_.emplace_back(std::move(id), std::move(text));
+  // The table's views are of Ids the vector may just have moved.
+  if (!table_.empty()) table_.clear();
+}
+
+const std::string* TextsById::find(std::string_view id) const {
+  if (next_ < items_.size() && items_[next_].first == id) return &items_[next_++].second;
+  if (table_.empty()) {
+    table_.reserve(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) table_.emplace(items_[i].first, i);
+  }
+  const auto found = table_.find(id);
+  if (found == table_.end()) return nullptr;
+  next_ = found->second + 1;
+  return &items_[found->second].second;
+}
+
 std::vector<TranslationUnit> exportUnits(const std::string& file,
                                          const std::vector<AnalysedEntry>& reference,
                                          const TextsById& targets, const PluralRules& rules) {
   const auto messages = messagesOf(reference);
   std::set<std::string, std::less<>> written;
   std::vector<TranslationUnit> units;
+  units.reserve(reference.size());  // a unit an entry but for plural forms the language adds
   const auto unitFor = [&](const std::string& id, const AnalysedEntry& source) {
     TranslationUnit unit{file, id, source.text, std::nullopt, source.line};
-    if (const auto found = targets.find(id); found != targets.end()) unit.target = found->second;
+    if (const std::string* target = targets.find(id)) unit.target = *target;
     units.push_back(std::move(unit));
   };
   for (const AnalysedEntry& entry : reference) {

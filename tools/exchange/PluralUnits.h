@@ -19,11 +19,38 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orv::tools {
 
-using TextsById = std::map<std::string, std::string, std::less<>>;
+/// Texts by Id, in the order they were added (a file's order), each Id
+/// once, as a file's entries have them.
+///
+/// Two files of one folder mostly list their Ids in the same order, so a
+/// search first tries the text after the one found last: one comparison of
+/// Ids, where a hash table costs a hash and a few cache misses. The hash
+/// table is built on the first miss. A search moves that starting point, so
+/// one TextsById is searched by one thread at a time.
+class TextsById {
+ public:
+  using Item = std::pair<std::string, std::string>;  // Id, text
+
+  void reserve(std::size_t count) { items_.reserve(count); }
+  /// Adds `text` for `id`, which must not be there yet.
+  void add(std::string id, std::string text);
+  /// The text of `id`, or null.
+  const std::string* find(std::string_view id) const;
+
+  std::vector<Item>::const_iterator begin() const { return items_.begin(); }
+  std::vector<Item>::const_iterator end() const { return items_.end(); }
+
+ private:
+  std::vector<Item> items_;
+  mutable std::size_t next_ = 0;                                     // where a search starts
+  mutable std::unordered_map<std::string_view, std::size_t> table_;  // built on the first miss
+};
 
 /// The units of the localization file `file` for the target language of
 /// `rules`: one per entry of `reference`, in its order, but a plural

@@ -26,6 +26,7 @@ class Xliff12 final : public Format {
 
   std::vector<ExchangeDocument> write(const Catalog& catalog) const override {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"";
+    out.reserve(xliff::expectedSize(catalog));
     out += kNamespace;
     out += "\">\n";
     const PluralRules rules(catalog.targetLanguage);

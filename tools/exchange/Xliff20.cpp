@@ -15,7 +15,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <set>
+#include <unordered_set>
 
 namespace orv::tools {
 namespace {
@@ -47,6 +47,7 @@ class Xliff20 final : public Format {
 
   std::vector<ExchangeDocument> write(const Catalog& catalog) const override {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff xmlns=\"";
+    out.reserve(xliff::expectedSize(catalog));
     out += kNamespace;
     out += "\" version=\"2.0\"";
     xliff::appendAttribute(out, "srcLang", catalog.sourceLanguage);
@@ -59,7 +60,8 @@ class Xliff20 final : public Format {
       out += "  <file id=\"f" + std::to_string(++fileNumber) + "\"";
       xliff::appendAttribute(out, "original", originalOf(file));
       out += ">\n";
-      std::set<std::string> ids;
+      std::unordered_set<std::string> ids;  // only asked whether it holds one
+      ids.reserve(catalog.units.size() - i);
       while (i < catalog.units.size() && catalog.units[i].file == file) {
         const std::size_t end = pluralMessageEnd(catalog.units, i);
         const auto form = pluralFormOf(catalog.units[i].id);
@@ -94,7 +96,7 @@ class Xliff20 final : public Format {
 
  private:
   // A unique NMTOKEN made from `name`.
-  static std::string uniqueId(const std::string& name, std::set<std::string>& ids) {
+  static std::string uniqueId(const std::string& name, std::unordered_set<std::string>& ids) {
     std::string id = xmltext::nmtoken(name);
     for (int n = 2; !ids.insert(id).second; ++n)
       id = xmltext::nmtoken(name) + "-" + std::to_string(n);
@@ -104,15 +106,15 @@ class Xliff20 final : public Format {
   // The forms of a plural message are the units of one <group>, named
   // after the message.
   static void writeGroupStart(std::string& out, const TranslationUnit& first,
-                              const std::string& message, std::set<std::string>& ids) {
+                              const std::string& message, std::unordered_set<std::string>& ids) {
     out += "    <group";
     xliff::appendAttribute(out, "id", uniqueId(message, ids), &first);
     xliff::appendAttribute(out, "name", message, &first);
     out += " type=\"orv:plural\">\n";
   }
 
-  static void writeUnit(std::string& out, const TranslationUnit& unit, std::set<std::string>& ids,
-                        const PluralRules& rules) {
+  static void writeUnit(std::string& out, const TranslationUnit& unit,
+                        std::unordered_set<std::string>& ids, const PluralRules& rules) {
     const std::string id = uniqueId(unit.id, ids);
     out += "    <unit";
     xliff::appendAttribute(out, "id", id, &unit);

@@ -242,23 +242,43 @@ namespace {
 
 }  // namespace
 
+std::size_t expectedSize(const Catalog& catalog) {
+  constexpr std::size_t kMarkupPerUnit = 512;  // the elements and attributes around the texts
+  std::size_t size = 1024;
+  for (const TranslationUnit& unit : catalog.units) {
+    size += kMarkupPerUnit + 2 * unit.id.size() + unit.source.size() + unit.file.size() +
+            (unit.target ? unit.target->size() : 0) +
+            (unit.previousSource ? unit.previousSource->size() : 0);
+    for (const std::string& note : unit.notes) size += note.size() + 64;
+  }
+  return size;
+}
+
 void appendText(std::string& out, const TranslationUnit& unit, std::string_view text,
                 std::string_view what) {
-  char32_t bad = 0;
-  const std::optional<std::string> escaped = xmltext::escapeText(text, &bad);
-  if (!escaped) cannotCarry(&unit, bad, what);
-  out += *escaped;
+  // Escaped straight into `out`; taken back out when a character cannot go.
+  const std::size_t before = out.size();
+  std::size_t length = 0;
+  const std::size_t bad = xmltext::appendEscaped(out, text, false, &length);
+  if (bad != std::string_view::npos) {
+    out.resize(before);
+    cannotCarry(&unit, xmltext::codePointAt(text, bad, length), what);
+  }
 }
 
 void appendAttribute(std::string& out, std::string_view name, std::string_view value,
                      const TranslationUnit* unit) {
-  char32_t bad = 0;
-  const std::optional<std::string> escaped = xmltext::escapeAttribute(value, &bad);
-  if (!escaped) cannotCarry(unit, bad, "the attribute " + std::string(name));
+  const std::size_t before = out.size();
   out += ' ';
   out += name;
   out += "=\"";
-  out += *escaped;
+  std::size_t length = 0;
+  const std::size_t bad = xmltext::appendEscaped(out, value, true, &length);
+  if (bad != std::string_view::npos) {
+    out.resize(before);
+    cannotCarry(unit, xmltext::codePointAt(value, bad, length),
+                "the attribute " + std::string(name));
+  }
   out += '"';
 }
 

@@ -78,6 +78,11 @@ void requireOne(const Document& document, const pugi::xml_node& element, std::st
 /// when XML 1.0 cannot carry it.
 void appendText(std::string& out, const TranslationUnit& unit, std::string_view text,
                 std::string_view what = "the text");
+/// About the bytes an XLIFF document of `catalog` takes, somewhat more
+/// rather than less: room to reserve, so that a document of a million units
+/// is not copied again each time it doubles.
+std::size_t expectedSize(const Catalog& catalog);
+
 /// Appends ` name="value"` or throws as `appendText` does.
 void appendAttribute(std::string& out, std::string_view name, std::string_view value,
                      const TranslationUnit* unit = nullptr);

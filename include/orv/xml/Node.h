@@ -140,6 +140,9 @@ class ORV_XML_API const_Element : public const_Node {
   /// Returns the first attribute named `name`, or nothing.
   std::optional<const_Attr> AttributeNodeGet(std::string_view name) const;
 
+  /// Returns how many attributes the element has; walks them.
+  std::size_t getAttributeCount() const;
+
   std::string getTagName() const;
 
  protected:
