@@ -967,6 +967,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "input:23: the string holds \\0"},
         BadInput{"PoNulOctal", "po", "msgstr \"changed\"", "msgstr \"\"\n\"abc\\000def\"",
                  "input:24: the string holds \\000"},
+        BadInput{"PoNulHex", "po", "msgstr \"changed\"", "msgstr \"abc\\x00\"",
+                 "input:23: the string holds \\x00"},
         // Found by fuzzing: a file name that is no path at all.
         BadInput{"FileNameNotUtf8", "po", "X-Localization-File: Dialogs",
                  "X-Localization-File: Dia\xFFlogs",
