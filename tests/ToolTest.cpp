@@ -483,6 +483,35 @@ TEST_F(ToolTest, DumpJsonNeverRepeatsAKey) {
   EXPECT_NE(tsv.str().find("a\xFE\t2\na\xFF\t1\n"), std::string::npos);
 }
 
+// Any two Ids that JSON would show as one key stop dump --format json, as
+// many as there are; Ids that stay apart do not.
+TEST_F(ToolTest, DumpJsonRefusesEveryPairThatWouldBeOneKey) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> ids;
+    int status;
+  };
+  const Case cases[] = {
+      {"two bytes that are not UTF-8", {"a\xFF", "a\xFE"}, 2},
+      {"a byte that is not UTF-8 and a real U+FFFD", {"a\xFF", "a\xEF\xBF\xBD"}, 2},
+      {"three of them", {"a\xFF", "a\xFE", "a\xEF\xBF\xBD"}, 2},
+      {"apart in their other bytes", {"a\xFF", "b\xFF"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string file = "<L><Entries>";
+    for (const std::string& id : c.ids) file += "<S Id=\"" + id + "\">x</S>";
+    dir.write("Lossy.localize", file + "</Entries></L>");
+    std::ostringstream out, err;
+    EXPECT_EQ(runDump(dir.path(), "Lossy", DumpFormat::Json, out, err), c.status) << c.what;
+    if (c.status == 0) {
+      EXPECT_EQ(json::parse(out.str()).size(), c.ids.size()) << c.what;
+    } else {
+      EXPECT_EQ(out.str(), "") << c.what;
+      EXPECT_NE(err.str().find("nothing written"), std::string::npos) << c.what << err.str();
+    }
+  }
+}
+
 TEST(EscapeInvalidUtf8Test, ShowsOnlyBytesThatAreNotUtf8) {
   EXPECT_EQ(escapeInvalidUtf8("ok \xC3\xA9 \xFF \xC3 \xED\xA0\x80 \\"),
             "ok \xC3\xA9 \\xff \\xc3 \\xed\\xa0\\x80 \\");
