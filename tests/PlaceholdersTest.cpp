@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"none", "Nothing to see here", {}, {}}, ScanCase{"empty", "", {}, {}},
         ScanCase{"percent_literal", "100%% sure, 50%% off", {}, {}},
         ScanCase{"percent_then_conversion", "%%%d", {"%1$d"}, {"%d"}},
+        ScanCase{"percent_literal_before_a_letter", "100%%d, 5%%s", {}, {}},
         ScanCase{"blank_after_percent_is_text", "50 % de remise, 100 % sûr", {}, {}},
         ScanCase{"percent_at_end", "100%", {}, {}},
         ScanCase{"unnumbered_in_order", "%s has %d items", {"%1$s", "%2$d"}, {"%s", "%d"}},
