@@ -322,6 +322,8 @@ TEST(RuleConfig, GlobsMatchPartsAndAcrossThem) {
   EXPECT_FALSE(globMatches("de/*.localize", "de/sub/A.localize"));
   EXPECT_TRUE(globMatches("**/cities.localize", "fr/sub/cities.localize"));
   EXPECT_TRUE(globMatches("**/cities.localize", "cities.localize"));
+  EXPECT_FALSE(globMatches("**/cities.localize", "fr/mycities.localize"));
+  EXPECT_FALSE(globMatches("**/cities.localize", "mycities.localize"));
   EXPECT_TRUE(globMatches("d?/A.localize", "de/A.localize"));
   EXPECT_FALSE(globMatches("d?/A.localize", "d/A.localize"));
   EXPECT_TRUE(globMatches("de/**", "de/sub/A.localize"));

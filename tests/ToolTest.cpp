@@ -483,6 +483,38 @@ TEST_F(ToolTest, DumpJsonNeverRepeatsAKey) {
   EXPECT_NE(tsv.str().find("a\xFE\t2\na\xFF\t1\n"), std::string::npos);
 }
 
+// Where a finding has a place, text and GitHub output give its line and
+// column, the first column too; where it has none, neither.
+TEST_F(ToolTest, TextAndGithubGiveThePlaceOfAFinding) {
+  test::TempDir files;
+  files.write("Columns.localize", "<L><Entries>\n<S>no id</S>\n</Entries></L>\n");
+  std::filesystem::create_directories(files.path() / "Folder.localize");
+  const std::string columns = (files.path() / "Columns.localize").string();
+  const std::string folder = (files.path() / "Folder.localize").string();
+  struct Case {
+    CheckFormat format;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {CheckFormat::Text,
+       {columns + ":2:1: warning: <S> has no Id attribute and is skipped\n",
+        folder + ": error: is a folder"}},
+      {CheckFormat::Github,
+       {"::warning file=" + columns + ",line=2,col=1,title=missing-id::<S> has no Id attribute",
+        "::error file=" + folder + ",title=not-regular::is a folder"}},
+  };
+  for (const Case& c : cases) {
+    CheckOptions options;
+    options.directory = files.path();
+    options.format = c.format;
+    std::ostringstream out, err;
+    EXPECT_EQ(runCheck(options, out, err), 1);
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(out.str().find(line), std::string::npos) << line << "\n" << out.str();
+    }
+  }
+}
+
 // Any two Ids that JSON would show as one key stop dump --format json, as
 // many as there are; Ids that stay apart do not.
 TEST_F(ToolTest, DumpJsonRefusesEveryPairThatWouldBeOneKey) {
