@@ -483,6 +483,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "one\ntwo\nthree\r",
                  "<L>\r\n<Entries>\r\n<S "
                  "Id=\"a\">one\r\ntwo\r\nthree&#13;</S>\r\n</Entries>\r\n</L>\r\n"},
+        EditCase{"KeepsACrLfOfAnLfFile",
+                 "<L>\n<Entries>\n<S Id=\"a\">one\r\ntwo</S>\n</Entries>\n</L>\n", "a",
+                 "one\ntwo\nthree",
+                 "<L>\n<Entries>\n<S Id=\"a\">one\r\ntwo\nthree</S>\n</Entries>\n</L>\n"},
         EditCase{"ChangedMiddle",
                  "<L><Entries><S Id=\"a\">&quot;Save&quot; &amp; close</S></Entries></L>", "a",
                  "\"Sichern\" & schließen",
@@ -1021,7 +1025,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "X-Localization-File: Dia\xFFlogs",
                  "the file name \"Dia\\xfflogs\" is not valid UTF-8"},
         BadInput{"PoDomain", "po", "msgctxt \"Cancel\"", "domain \"other\"\nmsgctxt \"Cancel\"",
-                 "input:21: a domain line"}),
+                 "input:21: a domain line"},
+        BadInput{"PoDomainAfterATab", "po", "msgctxt \"Cancel\"",
+                 "domain\t\"other\"\nmsgctxt \"Cancel\"", "input:21: a domain line"},
+        BadInput{"PoDomainWithoutABlank", "po", "msgctxt \"Cancel\"",
+                 "domain\"other\"\nmsgctxt \"Cancel\"", "input:21: a domain line"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 // --language names a folder of the root too, also when the file agrees.
