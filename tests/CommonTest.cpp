@@ -76,6 +76,33 @@ TEST(EscapingTest, WritesHexadecimalOneWayEverywhere) {
   EXPECT_EQ(xmltext::codePointName(0x10FFFF), "U+10FFFF");
 }
 
+// What text output sends to a terminal: every C0 and C1 control, DEL and
+// bytes that are not UTF-8 as \xHH, so that no name or text can move the
+// cursor, clear the screen or start an escape sequence (CSI is U+009B as
+// well as ESC [); printable characters of every width as they are.
+TEST(EscapingTest, SendsNoControlCharacterToTheTerminal) {
+  struct Case {
+    const char* what;
+    std::string_view text;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"plain text", "Save as...", "Save as..."},
+      {"ESC", "a\x1b[2Jb", "a\\x1b[2Jb"},
+      {"a line end", "a\nb", "a\\x0ab"},
+      {"DEL", "a\x7f", "a\\x7f"},
+      {"the first C1 control", "\xC2\x80", "\\xc2\\x80"},
+      {"CSI", "\xC2\x9B" "2J", "\\xc2\\x9b2J"},
+      {"the last C1 control", "\xC2\x9F", "\\xc2\\x9f"},
+      {"no-break space, the first character after them", "\xC2\xA0", "\xC2\xA0"},
+      {"other two-byte characters", "\xC3\xA9", "\xC3\xA9"},
+      {"three and four bytes", "\xE6\x97\xA5\xF0\x9F\x98\x80", "\xE6\x97\xA5\xF0\x9F\x98\x80"},
+      {"a byte that is not UTF-8", "a\xff", "a\\xff"},
+      {"a cut sequence", "\xE6\x97", "\\xe6\\x97"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(terminalSafe(c.text), c.shown) << c.what;
+}
+
 TEST(NewFileTest, CreatesAFileOfItsOwnEachTime) {
   test::TempDir dir;
   const NewFile first = createNewFile(dir.path() / "out.tmp-", ".po");

@@ -2,6 +2,7 @@
 // states and CDATA of translation tools, UTF-16, a byte-order mark,
 // characters of every width, a file name with blanks, '#' and non-ASCII
 // letters. Each goes through import as the command line runs it.
+#include "common/Escaping.h"
 #include "common/Failure.h"
 #include "exchange/Exchange.h"
 #include "exchange/ExportImport.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -223,6 +225,65 @@ TEST(UnusualNameTest, EveryFormatTakesTheFileOutAndBack) {
         << format->name() << ": " << err.str();
     EXPECT_EQ(textOf(root.path() / "de" / fs::u8path(name + ".localize"), "Cancel"), "Abbrechen")
         << format->name();
+  }
+}
+
+// Ids with characters an attribute changes unless they are escaped (a tab
+// or a line end is read as a blank), quotes and markup characters: every
+// format carries them out and back to the same entry.
+TEST(UnusualIdTest, EveryFormatTakesTheIdOutAndBack) {
+  const std::vector<std::string> ids = {"Tab\tId", "Line\nId", "Cr\rId", "Quote\"'Id", "<&>Id"};
+  std::string reference = "<L><Entries>\n";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    std::string escaped;
+    for (const char c : ids[i]) {
+      switch (c) {
+        case '\t': escaped += "&#9;"; break;
+        case '\n': escaped += "&#10;"; break;
+        case '\r': escaped += "&#13;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '&': escaped += "&amp;"; break;
+        default: escaped += c;
+      }
+    }
+    reference += "<S Id=\"" + escaped + "\">Text " + std::to_string(i) + "</S>\n";
+  }
+  reference += "</Entries></L>\n";
+  for (const Format* format : allFormats()) {
+    test::TempDir root;
+    test::TempDir scratch;
+    root.write("en/Dialogs.localize", reference);
+    ExportOptions exported{root.path(), "en", "de", format, scratch.path() / "out"};
+    std::ostringstream out, err;
+    ASSERT_EQ(runExport(exported, out, err), 0) << format->name() << ": " << err.str();
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch.path())) {
+      if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 1u) << format->name();
+    Catalog catalog = format->read(files.front(), test::readBytes(files.front()));
+    std::vector<std::string> read;
+    read.reserve(catalog.units.size());
+    for (TranslationUnit& unit : catalog.units) {
+      read.push_back(unit.id);
+      unit.target = "Neu " + unit.source;
+    }
+    std::vector<std::string> expected = ids;
+    std::sort(expected.begin(), expected.end());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, expected) << format->name();
+    ImportOptions import;
+    import.root = root.path();
+    import.language = "de";
+    import.files = {scratch.write("back", format->write(catalog).front().bytes)};
+    ASSERT_EQ(runReportingErrors([&] { return runImport(import, out, err); }, err), 0)
+        << format->name() << ": " << err.str();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      EXPECT_EQ(textOf(root.path() / "de/Dialogs.localize", ids[i]),
+                "Neu Text " + std::to_string(i))
+          << format->name() << ": " << escapeField(ids[i]);
+    }
   }
 }
 

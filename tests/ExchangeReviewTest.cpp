@@ -363,6 +363,27 @@ TEST_F(ReviewTest, DeveloperNotesGoOutAndFragmentsStayOutUnlessAskedFor) {
   EXPECT_TRUE(errors.empty()) << errors;
 }
 
+// A note is the comment right before its entry, blanks aside: a comment
+// further up heads the entries after it and is no note of theirs.
+TEST_F(ReviewTest, ANoteIsOnlyTheCommentRightBeforeItsEntry) {
+  root.write("en/Dialogs.localize",
+             withEntries("    <!-- Buttons -->\n\n"
+                         "    <String Id=\"Ok\">OK</String>\n"
+                         "    <String Id=\"Cancel\">Cancel</String>\n"));
+  const struct {
+    const char* format;
+    const char* note;
+  } cases[] = {{"po", "#. Buttons\n"},
+               {"xliff", "<note from=\"developer\">Buttons</note>"},
+               {"xliff2", "<note category=\"description\">Buttons</note>"}};
+  for (const auto& c : cases) {
+    const std::string bytes = exportAs(c.format);
+    const std::size_t first = bytes.find(c.note);
+    EXPECT_NE(first, std::string::npos) << c.format << bytes;
+    EXPECT_EQ(bytes.find(c.note, first + 1), std::string::npos) << c.format << bytes;
+  }
+}
+
 TEST(TranslationRecordsTest, ReadBackWhatIsWrittenAndNameTheLineOfABrokenRecord) {
   TranslationRecords records;
   records.set("sub/Help", "a\tb", "line\none\\two\r\x01");

@@ -402,6 +402,10 @@ TEST(FormatDetectionTest, TellsFormatsByContentAlone) {
             &xliff12Format());
   EXPECT_EQ(formatOf("<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\">"),
             &xliff20Format());
+  // Without a namespace, the version tells.
+  EXPECT_EQ(formatOf("<xliff version=\"1.2\">"), &xliff12Format());
+  EXPECT_EQ(formatOf("<xliff version=\"2.0\">"), &xliff20Format());
+  EXPECT_EQ(formatOf("<xliff version=\"2.1\">"), nullptr);
   EXPECT_EQ(formatOf("# comment\n\nmsgid \"\"\nmsgstr \"\"\n"), &poFormat());
   EXPECT_EQ(formatOf("msgctxt \"a\"\nmsgid \"b\"\n"), &poFormat());
   EXPECT_EQ(formatOf("<Localization><Entries/></Localization>"), nullptr);
@@ -465,11 +469,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "<L><Entries><S Id=\"a\"><![CDATA[<b>new</b> & more]]></S></Entries></L>"},
         EditCase{"CDataThatCannotStay", "<L><Entries><S Id=\"a\"><![CDATA[<b>]]></S></Entries></L>",
                  "a", "<b>]]>", "<L><Entries><S Id=\"a\">&lt;b&gt;]]&gt;</S></Entries></L>"},
+        // A CR in CDATA would read as a line end.
+        EditCase{"CDataCannotHoldACr",
+                 "<L><Entries><S Id=\"a\"><![CDATA[<b>old</b>]]></S></Entries></L>", "a",
+                 "<b>a\rb</b>",
+                 "<L><Entries><S Id=\"a\">&lt;b&gt;a&#13;b&lt;/b&gt;</S></Entries></L>"},
+        // A '>' kept from the old text must not end "]]" in text: "]]>"
+        // may not stand in content.
+        EditCase{"KeptGreaterThanAfterBrackets", "<L><Entries><S Id=\"a\">x></S></Entries></L>",
+                 "a", "x]]>", "<L><Entries><S Id=\"a\">x]]&gt;</S></Entries></L>"},
         EditCase{"LineEndsOfACrLfFile",
                  "<L>\r\n<Entries>\r\n<S Id=\"a\">one\r\ntwo</S>\r\n</Entries>\r\n</L>\r\n", "a",
                  "one\ntwo\nthree\r",
                  "<L>\r\n<Entries>\r\n<S "
                  "Id=\"a\">one\r\ntwo\r\nthree&#13;</S>\r\n</Entries>\r\n</L>\r\n"},
+        EditCase{"KeepsACrLfOfAnLfFile",
+                 "<L>\n<Entries>\n<S Id=\"a\">one\r\ntwo</S>\n</Entries>\n</L>\n", "a",
+                 "one\ntwo\nthree",
+                 "<L>\n<Entries>\n<S Id=\"a\">one\r\ntwo\nthree</S>\n</Entries>\n</L>\n"},
         EditCase{"ChangedMiddle",
                  "<L><Entries><S Id=\"a\">&quot;Save&quot; &amp; close</S></Entries></L>", "a",
                  "\"Sichern\" & schließen",
@@ -685,6 +702,40 @@ TEST_F(CommandTest, WritesChangedAndAddedTextsAndNothingElse) {
     EXPECT_NE(output.find("Dialogs.localize: 1 changed, 1 added, 0 stale"), std::string::npos)
         << output;
   }
+}
+
+// An Id is an entry of one file: the same Id in two files is two units,
+// and each comes into its own file.
+TEST_F(CommandTest, TheSameIdInTwoFilesIsTwoUnits) {
+  root.write("en/sub/Menu.localize", "<L><Entries>\n<I Id=\"Ok\">OK</I>\n</Entries></L>\n");
+  for (const std::string format : {"xliff", "xliff2", "po"}) {
+    Catalog catalog = exported(format);
+    for (TranslationUnit& unit : catalog.units) {
+      if (unit.id == "Ok") unit.target = "Gut in " + unit.file;
+    }
+    test::TempDir edited;
+    std::string output, errors;
+    ASSERT_EQ(import(writeDocuments(*formatNamed(format), catalog, edited), &output, &errors), 0)
+        << format << ": " << errors;
+    EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Ok"), "Gut in Dialogs") << format;
+    EXPECT_EQ(table(root.path() / "de/sub/Menu.localize").at("Ok"), "Gut in sub/Menu") << format;
+  }
+}
+
+// The records line says that the records changed: importing the same file
+// again changes no record and says none.
+TEST_F(CommandTest, SaysRecordsOnlyWhereTheyChange) {
+  Catalog catalog = exported("xliff");
+  catalog.units[1].target = "Nein";
+  test::TempDir edited;
+  const std::vector<fs::path> paths = writeDocuments(xliff12Format(), catalog, edited);
+  std::string first, second;
+  ASSERT_EQ(import(paths, &first), 0);
+  EXPECT_NE(first.find("translated-from.tsv: 1 recorded\n"), std::string::npos) << first;
+  const auto before = tree(root.path());
+  ASSERT_EQ(import(paths, &second), 0);
+  EXPECT_EQ(second.find("translated-from.tsv"), std::string::npos) << second;
+  EXPECT_EQ(tree(root.path()), before);
 }
 
 // Languages match whatever the case and '-' or '_': a language named so
@@ -967,12 +1018,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "input:23: the string holds \\0"},
         BadInput{"PoNulOctal", "po", "msgstr \"changed\"", "msgstr \"\"\n\"abc\\000def\"",
                  "input:24: the string holds \\000"},
+        BadInput{"PoNulHex", "po", "msgstr \"changed\"", "msgstr \"abc\\x00\"",
+                 "input:23: the string holds \\x00"},
         // Found by fuzzing: a file name that is no path at all.
         BadInput{"FileNameNotUtf8", "po", "X-Localization-File: Dialogs",
                  "X-Localization-File: Dia\xFFlogs",
                  "the file name \"Dia\\xfflogs\" is not valid UTF-8"},
         BadInput{"PoDomain", "po", "msgctxt \"Cancel\"", "domain \"other\"\nmsgctxt \"Cancel\"",
-                 "input:21: a domain line"}),
+                 "input:21: a domain line"},
+        BadInput{"PoDomainAfterATab", "po", "msgctxt \"Cancel\"",
+                 "domain\t\"other\"\nmsgctxt \"Cancel\"", "input:21: a domain line"},
+        BadInput{"PoDomainWithoutABlank", "po", "msgctxt \"Cancel\"",
+                 "domain\"other\"\nmsgctxt \"Cancel\"", "input:21: a domain line"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 // --language names a folder of the root too, also when the file agrees.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -272,11 +273,58 @@ TEST(RuleConfig, AnUnknownKeyOrABadValueNamesFileLineAndKey) {
   }
 }
 
+// The configuration file of a root is the first one in it or a folder above
+// it, and what the command line gives goes on top of it.
+TEST(RuleConfig, FoundAboveTheRootWithTheCommandLineOnTop) {
+  test::TempDir dir;
+  const std::string all = "<L><Entries><S Id='a'>A</S><S Id='b'>B</S><S Id='c'>C</S>"
+                          "<S Id='d'>D</S></Entries></L>";
+  dir.write("project/l10n/en/A.localize", all);
+  dir.write("project/l10n/fr/A.localize", all);
+  dir.write("project/l10n/de/A.localize", "<L><Entries><S Id='a'>A</S><S Id='b'>B</S></Entries></L>");
+  dir.write("project/.orv-localize.toml",
+            "reference = \"en\"\nfail-under = 90.0\n[severity]\nmissing-entry = \"off\"\n");
+  struct Case {
+    const char* what;
+    const char* reference;
+    std::optional<double> failUnder;
+    int status;
+    const char* out;  // how the output starts
+    const char* err;  // what standard error holds; empty: nothing
+  };
+  const Case cases[] = {
+      {"the file's reference and fail-under", "", std::nullopt, 1, "reference en:",
+       "de is 50.0% complete, under 90.0%"},
+      {"--fail-under over the file's", "", 40.0, 0, "reference en:", ""},
+      {"as complete as --fail-under asks is not under it", "", 50.0, 0, "reference en:", ""},
+      {"--reference over the file's", "fr", std::nullopt, 1, "reference fr:",
+       "de is 50.0% complete, under 90.0%"},
+  };
+  for (const Case& c : cases) {
+    CompareOptions options;
+    options.reference = c.reference;
+    options.rules.failUnder = c.failUnder;
+    std::ostringstream out, err;
+    EXPECT_EQ(runReportingErrors(
+                  [&] { return runCompare(options, dir.path() / "project/l10n", out, err); }, err),
+              c.status)
+        << c.what << ": " << err.str();
+    EXPECT_TRUE(out.str().starts_with(c.out)) << c.what << ": " << out.str();
+    if (*c.err == '\0') {
+      EXPECT_EQ(err.str(), "") << c.what;
+    } else {
+      EXPECT_NE(err.str().find(c.err), std::string::npos) << c.what << ": " << err.str();
+    }
+  }
+}
+
 TEST(RuleConfig, GlobsMatchPartsAndAcrossThem) {
   EXPECT_TRUE(globMatches("de/*.localize", "de/A.localize"));
   EXPECT_FALSE(globMatches("de/*.localize", "de/sub/A.localize"));
   EXPECT_TRUE(globMatches("**/cities.localize", "fr/sub/cities.localize"));
   EXPECT_TRUE(globMatches("**/cities.localize", "cities.localize"));
+  EXPECT_FALSE(globMatches("**/cities.localize", "fr/mycities.localize"));
+  EXPECT_FALSE(globMatches("**/cities.localize", "mycities.localize"));
   EXPECT_TRUE(globMatches("d?/A.localize", "de/A.localize"));
   EXPECT_FALSE(globMatches("d?/A.localize", "d/A.localize"));
   EXPECT_TRUE(globMatches("de/**", "de/sub/A.localize"));
@@ -330,6 +378,59 @@ TEST_F(RuleTree, GithubAnnotations) {
                      ",line=2,title=placeholder::Id \"a\": placeholders differ"),
             std::string::npos)
       << out;
+}
+
+// A finding's message may name lines ("repeats the entry at line 2"): the
+// baseline keys it without them, so that moving lines keeps it.
+TEST(RuleBaseline, MovedLinesKeepACheckFindingAccepted) {
+  test::TempDir dir;
+  dir.write("A.localize", "<L><Entries>\n<S Id='a'>1</S>\n<S Id='a'>2</S>\n</Entries></L>\n");
+  CheckOptions options;
+  options.directory = dir.path();
+  options.rules.writeBaseline = dir.path() / "baseline.json";
+  std::ostringstream out, err;
+  ASSERT_EQ(runCheck(options, out, err), 1) << err.str();
+  dir.write("A.localize",
+            "<L><Entries>\n\n<S Id='b'>0</S>\n<S Id='a'>1</S>\n\n<S Id='a'>2</S>\n</Entries></L>\n");
+  options.rules.baseline = options.rules.writeBaseline;
+  options.rules.writeBaseline.clear();
+  std::ostringstream again, againErr;
+  EXPECT_EQ(runCheck(options, again, againErr), 0) << again.str();
+  EXPECT_EQ(againErr.str(), "");
+}
+
+// SARIF without the validator: each finding names its rule, its level, the
+// file relative to the root as a URI (a blank percent-encoded) and its
+// place; baselineState only when a baseline was applied.
+TEST(RuleSarif, EachResultNamesRuleFileAndPlace) {
+  test::TempDir dir;
+  dir.write("en/My File.localize", "<L><Entries>\n<S Id='a'>%s</S>\n</Entries></L>\n");
+  dir.write("de/My File.localize", "<L><Entries>\n<S Id='a'>x</S>\n</Entries></L>\n");
+  const fs::path baseline = dir.path() / "empty-baseline.json";
+  dir.write("empty-baseline.json", "{\"version\": 1, \"findings\": []}\n");
+  for (const bool withBaseline : {false, true}) {
+    CompareOptions options;
+    options.reference = "en";
+    options.format = CompareFormat::Sarif;
+    if (withBaseline) options.rules.baseline = baseline;
+    std::ostringstream out, err;
+    ASSERT_EQ(runCompare(options, dir.path(), out, err), 1) << err.str();
+    const json sarif = json::parse(out.str());
+    EXPECT_EQ(sarif.at("version"), "2.1.0");
+    const json& run = sarif.at("runs").at(0);
+    EXPECT_FALSE(run.at("tool").at("driver").at("rules").empty());
+    ASSERT_EQ(run.at("results").size(), 1u) << out.str();
+    const json& result = run.at("results").at(0);
+    EXPECT_EQ(result.at("ruleId"), "placeholder");
+    EXPECT_EQ(result.at("level"), "error");
+    const json& location = result.at("locations").at(0).at("physicalLocation");
+    EXPECT_EQ(location.at("artifactLocation").at("uri"), "de/My%20File.localize");
+    EXPECT_EQ(location.at("region").at("startLine"), 2);
+    EXPECT_EQ(result.contains("baselineState"), withBaseline);
+    if (withBaseline) {
+      EXPECT_EQ(result.at("baselineState"), "new");
+    }
+  }
 }
 
 // SARIF 2.1.0, checked by the validator Microsoft publishes

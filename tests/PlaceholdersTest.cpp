@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"none", "Nothing to see here", {}, {}}, ScanCase{"empty", "", {}, {}},
         ScanCase{"percent_literal", "100%% sure, 50%% off", {}, {}},
         ScanCase{"percent_then_conversion", "%%%d", {"%1$d"}, {"%d"}},
+        ScanCase{"percent_literal_before_a_letter", "100%%d, 5%%s", {}, {}},
         ScanCase{"blank_after_percent_is_text", "50 % de remise, 100 % sûr", {}, {}},
         ScanCase{"percent_at_end", "100%", {}, {}},
         ScanCase{"unnumbered_in_order", "%s has %d items", {"%1$s", "%2$d"}, {"%s", "%d"}},
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"qt_count", "%n file(s)", {"%n"}, {"%n"}},
         ScanCase{"qt_broken_by_a_blank", "(% 1) %", {}, {}},
         ScanCase{"qt_two_digits", "%10 and %99", {"%10", "%99"}, {}},
+        ScanCase{"qt_numbers_start_at_one", "%0 and %1", {"%1"}, {}},
         ScanCase{"printf_positional_is_not_qt", "%1$s and %2$d", {"%1$s", "%2$d"}, {}},
         // %name% (Symfony), but %d% is a conversion and a percent sign.
         ScanCase{"percent_name", "%count% apples for %user_name%", {"%count%", "%user_name%"}, {}},

@@ -483,6 +483,67 @@ TEST_F(ToolTest, DumpJsonNeverRepeatsAKey) {
   EXPECT_NE(tsv.str().find("a\xFE\t2\na\xFF\t1\n"), std::string::npos);
 }
 
+// Where a finding has a place, text and GitHub output give its line and
+// column, the first column too; where it has none, neither.
+TEST_F(ToolTest, TextAndGithubGiveThePlaceOfAFinding) {
+  test::TempDir files;
+  files.write("Columns.localize", "<L><Entries>\n<S>no id</S>\n</Entries></L>\n");
+  std::filesystem::create_directories(files.path() / "Folder.localize");
+  const std::string columns = (files.path() / "Columns.localize").string();
+  const std::string folder = (files.path() / "Folder.localize").string();
+  struct Case {
+    CheckFormat format;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {CheckFormat::Text,
+       {columns + ":2:1: warning: <S> has no Id attribute and is skipped\n",
+        folder + ": error: is a folder"}},
+      {CheckFormat::Github,
+       {"::warning file=" + columns + ",line=2,col=1,title=missing-id::<S> has no Id attribute",
+        "::error file=" + folder + ",title=not-regular::is a folder"}},
+  };
+  for (const Case& c : cases) {
+    CheckOptions options;
+    options.directory = files.path();
+    options.format = c.format;
+    std::ostringstream out, err;
+    EXPECT_EQ(runCheck(options, out, err), 1);
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(out.str().find(line), std::string::npos) << line << "\n" << out.str();
+    }
+  }
+}
+
+// Any two Ids that JSON would show as one key stop dump --format json, as
+// many as there are; Ids that stay apart do not.
+TEST_F(ToolTest, DumpJsonRefusesEveryPairThatWouldBeOneKey) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> ids;
+    int status;
+  };
+  const Case cases[] = {
+      {"two bytes that are not UTF-8", {"a\xFF", "a\xFE"}, 2},
+      {"a byte that is not UTF-8 and a real U+FFFD", {"a\xFF", "a\xEF\xBF\xBD"}, 2},
+      {"three of them", {"a\xFF", "a\xFE", "a\xEF\xBF\xBD"}, 2},
+      {"apart in their other bytes", {"a\xFF", "b\xFF"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string file = "<L><Entries>";
+    for (const std::string& id : c.ids) file += "<S Id=\"" + id + "\">x</S>";
+    dir.write("Lossy.localize", file + "</Entries></L>");
+    std::ostringstream out, err;
+    EXPECT_EQ(runDump(dir.path(), "Lossy", DumpFormat::Json, out, err), c.status) << c.what;
+    if (c.status == 0) {
+      EXPECT_EQ(json::parse(out.str()).size(), c.ids.size()) << c.what;
+    } else {
+      EXPECT_EQ(out.str(), "") << c.what;
+      EXPECT_NE(err.str().find("nothing written"), std::string::npos) << c.what << err.str();
+    }
+  }
+}
+
 TEST(EscapeInvalidUtf8Test, ShowsOnlyBytesThatAreNotUtf8) {
   EXPECT_EQ(escapeInvalidUtf8("ok \xC3\xA9 \xFF \xC3 \xED\xA0\x80 \\"),
             "ok \xC3\xA9 \\xff \\xc3 \\xed\\xa0\\x80 \\");

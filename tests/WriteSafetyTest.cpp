@@ -174,6 +174,29 @@ TEST_F(WriteSafetyTest, AnEditedFileKeepsItsModeOwnerAndExtendedAttributes) {
   }
 }
 
+// The written file takes the old one's mode bit for bit, for its owner,
+// group and others alike, by import and by export -o.
+TEST_F(WriteSafetyTest, EveryModeOfTheOldFileIsKept) {
+  const mode_t modes[] = {0600, 0640, 0644, 0664, 0755, 0444};
+  for (const mode_t mode : modes) {
+    fs::remove(german());
+    root.write("de/Dialogs.localize", kGerman);
+    ASSERT_EQ(::chmod(german().c_str(), mode), 0);
+    ASSERT_EQ(import(exchangeFile({{"Cancel", "Nein"}})), 0) << std::oct << mode;
+    EXPECT_EQ(table(german()).at("Cancel"), "Nein") << std::oct << mode;
+    EXPECT_EQ(statOf(german()).st_mode & 07777, mode) << std::oct << mode;
+
+    const fs::path output = scratch.path() / "out.xlf";
+    fs::remove(output);
+    scratch.write("out.xlf", "old");
+    ASSERT_EQ(::chmod(output.c_str(), mode), 0);
+    std::ostringstream out, err;
+    ASSERT_EQ(runExport({root.path(), "en", "de", &xliff12Format(), output}, out, err), 0)
+        << std::oct << mode << ": " << err.str();
+    EXPECT_EQ(statOf(output).st_mode & 07777, mode) << std::oct << mode;
+  }
+}
+
 // Replacing a file with several hard links would split them: refused,
 // nothing written, by import and by export -o alike.
 TEST_F(WriteSafetyTest, AFileWithSeveralHardLinksIsRefused) {

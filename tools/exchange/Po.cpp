@@ -221,7 +221,8 @@ std::string_view nulEscapeAt(std::string_view line, std::size_t at) {
   } else {
     return {};
   }
-  const std::string_view digits = line.substr(line[at] == 'x' ? at + 1 : at, end - at);
+  const std::size_t first = line[at] == 'x' ? at + 1 : at;  // the first digit
+  const std::string_view digits = line.substr(first, end - first);
   if (digits.find_first_not_of('0') != std::string_view::npos) return {};
   return line.substr(at - 1, end - at + 1);
 }
