@@ -158,7 +158,8 @@ TEST(XmlFileTest, BlankTextFirstOnlyGivesBackEveryElementsFirstChild) {
   }
   // Generated documents of every piece beside every other.
   const std::vector<std::string> pieces = {" ", "\r\n", "\r", "\t\n ", "t", "<e/>", "<e Id='i'>",
-                                           "</e>", "<!--c-->", "<![CDATA[d]]>", "<?p q?>", "&amp;"};
+                                           "</e>", "<!--c-->", "<![CDATA[d]]>", "<?p q?>", "&amp;",
+                                           "<?xml version='1.0'?>", "<!DOCTYPE d>"};
   std::uint32_t seed = 12345;
   for (int round = 0; round < 3000; ++round) {
     std::string body;
@@ -176,8 +177,13 @@ TEST(XmlFileTest, BlankTextFirstOnlyGivesBackEveryElementsFirstChild) {
     }
     while (open-- > 0) body += "</e>";
     const std::string bytes = "<r>" + body + "</r>";
-    ASSERT_EQ(outline(bytes, true, false), outline(bytes, false, true)) << bytes;
-    ASSERT_EQ(outline(bytes, true, false, true), outline(bytes, false, true)) << bytes;
+    // Markup the parser skips (a declaration, a document type) splits the
+    // blanks around it into texts of their own: such a file is parsed with
+    // every blank kept, and its first children must still come out right.
+    const bool skipsMarkup = body.find("<?xml") != std::string::npos ||
+                             body.find("<!DOCTYPE") != std::string::npos;
+    ASSERT_EQ(outline(bytes, true, skipsMarkup), outline(bytes, false, true)) << bytes;
+    ASSERT_EQ(outline(bytes, true, skipsMarkup, true), outline(bytes, false, true)) << bytes;
     ASSERT_EQ(outline(bytes, false, false, true), outline(bytes, false, false)) << bytes;
   }
 }

@@ -87,6 +87,23 @@ bool mayHoldPiWithCr(std::string_view text) {
   return false;
 }
 
+// Whether `text` may hold markup the parser skips without a node where it
+// may stand inside an element: an XML declaration after the first one's
+// place, or a document type declaration. Between an element's start tag
+// and its first node, such markup splits the blanks there into texts of
+// their own, which the parse that drops blank text cannot give back. Errs
+// on the side of yes: the other parse is only slower.
+bool mayHoldSkippedMarkup(std::string_view text) {
+  if (text.find("<!D") != std::string_view::npos) return true;
+  const std::size_t first = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (std::size_t from = 0; (from = text.find("<?", from)) != std::string_view::npos; from += 2) {
+    if (from == first || text.size() - from < 5) continue;
+    const auto lower = [&](std::size_t i) { return static_cast<char>(text[from + i] | ' '); };
+    if (lower(2) == 'x' && lower(3) == 'm' && lower(4) == 'l') return true;
+  }
+  return false;
+}
+
 // Returns whether it rewrote any.
 bool normaliseLineEndsInPis(pugi::xml_document& document) {
   bool rewrote = false;
@@ -177,7 +194,7 @@ std::optional<std::span<char>> readRest(std::istream& stream, std::unique_ptr<ch
 
 std::string_view File::getDroppedBlanksBefore(const const_Node& node) noexcept {
   const pugi::xml_node self(node.node_);
-  if (!blankTextFirstOnly_ || self.previous_sibling()) return {};
+  if (!blanksDropped_ || self.previous_sibling()) return {};
   // A text the parent kept in itself stands before this node: nothing was
   // dropped between them.
   if (getLeadingText(Element(self.parent().internal_object()))) return {};
@@ -275,7 +292,8 @@ std::optional<Element> File::parse(std::istream& stream, const std::string& sour
   if (keepParsedText_) parsedText_ = textView();
   const bool fixPis = mayHoldPiWithCr(textView());
 
-  const unsigned int options = (blankTextFirstOnly_ ? kParseOptionsFirstBlanks : kParseOptions) |
+  blanksDropped_ = blankTextFirstOnly_ && !mayHoldSkippedMarkup(textView());
+  const unsigned int options = (blanksDropped_ ? kParseOptionsFirstBlanks : kParseOptions) |
                                (leadingTextInElement_ ? kLeadingTextInElement : 0U);
   const pugi::xml_parse_result result =
       document_->load_buffer_inplace(text_.data(), text_.size(), options, pugi::encoding_utf8);

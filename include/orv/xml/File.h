@@ -168,6 +168,7 @@ class ORV_XML_API File {
   std::size_t replacedSequences_ = 0;
   bool keepParsedText_ = false;
   bool blankTextFirstOnly_ = false;
+  bool blanksDropped_ = false;  // the last parse dropped blank text
   bool leadingTextInElement_ = false;
   bool valuesOutsideText_ = false;  // the tree holds a value it stored itself
 };
