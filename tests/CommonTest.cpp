@@ -76,6 +76,18 @@ TEST(EscapingTest, WritesHexadecimalOneWayEverywhere) {
   EXPECT_EQ(xmltext::codePointName(0x10FFFF), "U+10FFFF");
 }
 
+// The records file's fields read back as they were written, every byte of
+// ASCII and text beyond it; an escape escapeField never writes is refused.
+TEST(EscapingTest, AFieldReadsBackAsItWasWritten) {
+  for (int byte = 0; byte < 0x80; ++byte) {
+    const std::string text = "a" + std::string(1, static_cast<char>(byte)) + "\xC3\xA9";
+    EXPECT_EQ(unescapeField(escapeField(text)), text) << byte;
+  }
+  for (const char* refused : {"\\x41", "\\x0a", "\\x1", "\\x1F", "\\q", "a\\", "a\tb"}) {
+    EXPECT_EQ(unescapeField(refused), std::nullopt) << refused;
+  }
+}
+
 // What text output sends to a terminal: every C0 and C1 control, DEL and
 // bytes that are not UTF-8 as \xHH, so that no name or text can move the
 // cursor, clear the screen or start an escape sequence (CSI is U+009B as

@@ -423,10 +423,12 @@ TEST_F(CompareTree, AFileThatIsNotRegularIsMissingAndSaysWhatIsThere) {
 }
 
 // Columns line up as a terminal shows them: "é" takes one column, "日本"
-// two each, and a language longer than the column widens it.
+// and the full-width "ＡＢ" two each, and a language longer than the column
+// widens it.
 TEST_F(CompareTree, TableIsAlignedForNamesBeyondAscii) {
   dir.write("en/R\xC3\xA9sum\xC3\xA9.localize", kEnglish);
   dir.write("en/\xE6\x97\xA5\xE6\x9C\xAC.localize", kEnglish);
+  dir.write("en/\xEF\xBC\xA1\xEF\xBC\xA2.localize", kEnglish);
   dir.write("de/R\xC3\xA9sum\xC3\xA9.localize", kGerman);
   dir.write("sr-Latn-x-longer/R\xC3\xA9sum\xC3\xA9.localize", kGerman);
   std::ostringstream text;
@@ -452,7 +454,7 @@ TEST_F(CompareTree, TableIsAlignedForNamesBeyondAscii) {
     EXPECT_EQ(columns(line), width) << line << "\n" << text.str();
     ++rows;
   }
-  EXPECT_EQ(rows, 1u + 2u * 3u);
+  EXPECT_EQ(rows, 1u + 2u * 4u);
 }
 
 // Names come from the disk: escape sequences in them never reach the

@@ -5,6 +5,7 @@
 #include "common/Failure.h"
 #include "common/TranslationRecords.h"
 #include "compare/Compare.h"
+#include "compare/CompareReport.h"
 #include "exchange/Exchange.h"
 #include "exchange/ExportImport.h"
 
@@ -93,6 +94,29 @@ class ReviewTest : public testing::Test {
   test::TempDir scratch;
   Comparison comparison;
 };
+
+// The text output says the record figures only where a language keeps
+// records, and an outdated entry is reported at its line.
+TEST_F(ReviewTest, TextOutputGivesRecordFiguresOnlyWithRecords) {
+  const auto text = [&] {
+    std::ostringstream out;
+    writeCompareText(compareLanguages(root.path(), "en", {"de"}), out);
+    return out.str();
+  };
+  EXPECT_EQ(text().find("with no record"), std::string::npos) << text();
+  accept();
+  EXPECT_NE(text().find("; 0 outdated, 0 with no record\n"), std::string::npos) << text();
+  changeReference();
+  const std::string changed = text();
+  EXPECT_NE(changed.find("; 1 outdated, 0 with no record\n"), std::string::npos) << changed;
+  const FileComparison& file = compared();
+  ASSERT_EQ(file.problems.size(), 1u);
+  EXPECT_EQ(file.problems[0].problem.line, 5);
+  EXPECT_NE(changed.find("de" + std::string(1, fs::path::preferred_separator) +
+                         "Dialogs.localize:5: warning: Id \"Cancel\" is outdated"),
+            std::string::npos)
+      << changed;
+}
 
 TEST_F(ReviewTest, AnOutdatedTranslationIsReportedExportedForReviewAndGoneOnceRetranslated) {
   EXPECT_EQ(compared().counts.unknown, 2u);  // no records yet: unknown, not outdated
@@ -268,6 +292,35 @@ std::string poUnit(std::string_view flags) {
          "charset=UTF-8\\n\"\n\"X-Localization-File: Dialogs\\n\"\n\"X-Source-Language: "
          "en\\n\"\n\n" +
          std::string(flags) + "msgctxt \"Cancel\"\nmsgid \"Cancel\"\nmsgstr \"Weg\"\n";
+}
+
+// A PO plural message is fuzzy for all its forms alike: none comes in by
+// default, all do with --accept-state fuzzy.
+TEST_F(ReviewTest, AFuzzyPluralMessageComesInOnlyWhenFuzzyIsAccepted) {
+  const std::string english = withEntries(
+      "    <String Id=\"Files#one\">One file</String>\n"
+      "    <String Id=\"Files#other\">%d files</String>\n");
+  const std::string german = withEntries(
+      "    <String Id=\"Files#one\">Eine Datei</String>\n"
+      "    <String Id=\"Files#other\">%d Dateien</String>\n");
+  root.write("en/Dialogs.localize", english);
+  root.write("de/Dialogs.localize", german);
+  std::string po = exportAs("po");
+  const std::size_t message = po.find("msgctxt \"Files#\"");
+  ASSERT_NE(message, std::string::npos) << po;
+  po.insert(message, "#, fuzzy\n");
+  po.replace(po.find("Eine Datei"), 10, "Genau eine Datei");
+  const fs::path file = scratch.write("fuzzy.po", po);
+  for (const bool accepted : {false, true}) {
+    root.write("de/Dialogs.localize", german);
+    std::string out, errors;
+    ASSERT_EQ(import(file, &out, &errors,
+                     accepted ? std::set<std::string>{"fuzzy"} : std::set<std::string>{}),
+              0)
+        << errors;
+    const std::string now = test::readBytes(root.path() / "de/Dialogs.localize");
+    EXPECT_EQ(now.find("Genau eine Datei") != std::string::npos, accepted) << now << out;
+  }
 }
 
 TEST_F(ReviewTest, ATranslationComesInOnlyInATranslatedStateUnlessOneIsAccepted) {

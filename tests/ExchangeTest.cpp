@@ -406,6 +406,19 @@ TEST(FormatDetectionTest, TellsFormatsByContentAlone) {
   EXPECT_EQ(formatOf("<xliff version=\"1.2\">"), &xliff12Format());
   EXPECT_EQ(formatOf("<xliff version=\"2.0\">"), &xliff20Format());
   EXPECT_EQ(formatOf("<xliff version=\"2.1\">"), nullptr);
+  // Attributes apart by any blank XML allows, or by none but the quote.
+  const struct {
+    const char* root;
+    const Format* format;
+  } blanks[] = {
+      {"<xliff\tversion=\"2.0\"\txmlns=\"urn:oasis:names:tc:xliff:document:2.0\">",
+       &xliff20Format()},
+      {"<xliff\nxmlns = 'urn:oasis:names:tc:xliff:document:2.0'\r\nversion='2.0'>",
+       &xliff20Format()},
+      {"<xliff\r\n\tversion=\"1.2\">", &xliff12Format()},
+      {"<xliff xml:version=\"1.2\" myversion=\"2.0\">", nullptr},
+  };
+  for (const auto& c : blanks) EXPECT_EQ(formatOf(c.root), c.format) << c.root;
   EXPECT_EQ(formatOf("# comment\n\nmsgid \"\"\nmsgstr \"\"\n"), &poFormat());
   EXPECT_EQ(formatOf("msgctxt \"a\"\nmsgid \"b\"\n"), &poFormat());
   EXPECT_EQ(formatOf("<Localization><Entries/></Localization>"), nullptr);

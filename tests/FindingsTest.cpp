@@ -233,6 +233,57 @@ TEST_F(RuleTree, OnlyIgnoreAndSeverities) {
   EXPECT_NE(err.find("--only: unknown kind \"placeholders\""), std::string::npos) << err;
 }
 
+// The figures and the exit status are those of the findings the rules
+// leave, the reference's own among them, each counted once.
+TEST_F(RuleTree, CountsAndStatusAreOfWhatTheRulesLeave) {
+  dir.write("en/B.localize", "<L><Entries>\n<S Id='r'>1</S>\n");  // a parse error
+  struct Case {
+    const char* what;
+    std::vector<std::string> severities;
+    int status;
+    int errors, warnings;          // the summary of all
+    int fileErrors, fileWarnings;  // de/A's
+  };
+  // The language lacks B: missing-file is off throughout.
+  const Case cases[] = {
+      {"as they are", {}, 1, 3, 1, 2, 1},
+      {"errors made warnings", {"placeholder=warning", "missing-entry=warning"}, 1, 1, 3, 0, 3},
+      {"the reference's error alone",
+       {"placeholder=off", "missing-entry=off", "extra-entry=off"},
+       1,
+       1,
+       0,
+       0,
+       0},
+      {"nothing but warnings",
+       {"parse=warning", "placeholder=off", "missing-entry=note"},
+       0,
+       0,
+       2,
+       0,
+       1},
+  };
+  for (const Case& c : cases) {
+    CompareOptions options;
+    options.format = CompareFormat::Json;
+    options.rules.severities = c.severities;
+    options.rules.severities.emplace_back("missing-file=off");
+    std::string out, err;
+    EXPECT_EQ(compare(options, out, err), c.status) << c.what << ": " << err;
+    const json file = json::parse(out).at("languages").at(0).at("files").at(0);
+    ASSERT_EQ(file.at("name"), "A") << c.what;
+    EXPECT_EQ(file.at("summary").at("errors"), c.fileErrors) << c.what;
+    EXPECT_EQ(file.at("summary").at("warnings"), c.fileWarnings) << c.what;
+    options.format = CompareFormat::Text;
+    compare(options, out, err);
+    const std::string said = std::to_string(c.errors) + (c.errors == 1 ? " error, " : " errors, ") +
+                             std::to_string(c.warnings) +
+                             (c.warnings == 1 ? " warning" : " warnings");
+    EXPECT_NE(out.find("compared 1 language with en: " + said), std::string::npos)
+        << c.what << ": " << out;
+  }
+}
+
 TEST_F(RuleTree, ConfigFileFromTheRootUpwardsWithOverrides) {
   dir.write(
       ".orv-localize.toml",
@@ -245,6 +296,26 @@ TEST_F(RuleTree, ConfigFileFromTheRootUpwardsWithOverrides) {
   dir.write(".orv-localize.toml", "reference = \"en\"\nignore-paths = [\"de/**\"]\n");
   std::string out, err;
   EXPECT_EQ(compare(options, out, err), 0) << out << err;
+}
+
+// An override chooses families only where it names them: one that only sets
+// severities leaves the file's families to the files it matches.
+TEST_F(RuleTree, AnOverrideWithoutFamiliesKeepsTheFilesFamilies) {
+  using V = std::vector<std::string>;
+  const struct {
+    const char* override;
+    V kinds;
+  } cases[] = {
+      {"severity = { identical = \"off\" }\n", V{"missing-entry:error"}},
+      {"families = [\"printf\"]\n", V{"placeholder:error", "missing-entry:error"}},
+  };
+  for (const auto& c : cases) {
+    dir.write(".orv-localize.toml",
+              std::string("families = [\"qt\"]\n[severity]\nextra-entry = \"off\"\n"
+                          "[[override]]\npaths = [\"en/**\"]\n") +
+                  c.override);
+    EXPECT_EQ(kinds(CompareOptions{}), c.kinds) << c.override;
+  }
 }
 
 TEST(RuleConfig, AnUnknownKeyOrABadValueNamesFileLineAndKey) {
@@ -328,6 +399,19 @@ TEST(RuleConfig, GlobsMatchPartsAndAcrossThem) {
   EXPECT_TRUE(globMatches("d?/A.localize", "de/A.localize"));
   EXPECT_FALSE(globMatches("d?/A.localize", "d/A.localize"));
   EXPECT_TRUE(globMatches("de/**", "de/sub/A.localize"));
+  // '?' is one character of a part, as '*' is any run of them: neither is '/'.
+  const struct {
+    const char* pattern;
+    const char* path;
+    bool matches;
+  } parts[] = {
+      {"de?A.localize", "de/A.localize", false}, {"de?A.localize", "de_A.localize", true},
+      {"de/?.localize", "de/A.localize", true},  {"d?/A.localize", "d//A.localize", false},
+      {"de*A.localize", "de/A.localize", false},
+  };
+  for (const auto& c : parts) {
+    EXPECT_EQ(globMatches(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
+  }
 }
 
 TEST_F(RuleTree, BaselineKeepsOldFindingsOutAndSaysWhatIsGone) {
@@ -399,6 +483,30 @@ TEST(RuleBaseline, MovedLinesKeepACheckFindingAccepted) {
   EXPECT_EQ(againErr.str(), "");
 }
 
+// Findings alike in kind, language, file, Id and digest are each recorded:
+// one recorded accepts one, so a further one like it is new.
+TEST(RuleBaseline, EachRecordedFindingAcceptsOneFindingOnly) {
+  test::TempDir dir;
+  dir.write("A.localize", "<L><Entries>\n<S Id='a'>1</S>\n<S Id='a'>2</S>\n</Entries></L>\n");
+  CheckOptions options;
+  options.directory = dir.path();
+  options.format = CheckFormat::Json;
+  options.rules.writeBaseline = dir.path() / "baseline.json";
+  std::ostringstream out, err;
+  ASSERT_EQ(runCheck(options, out, err), 1) << err.str();
+  options.rules.baseline = options.rules.writeBaseline;
+  options.rules.writeBaseline.clear();
+  dir.write("A.localize",
+            "<L><Entries>\n<S Id='a'>1</S>\n<S Id='a'>2</S>\n<S Id='a'>3</S>\n"
+            "</Entries></L>\n");
+  std::ostringstream again, againErr;
+  EXPECT_EQ(runCheck(options, again, againErr), 1) << again.str();
+  const json problems = json::parse(again.str()).at("files").at(0).at("problems");
+  ASSERT_EQ(problems.size(), 1u) << problems.dump();
+  EXPECT_EQ(problems[0].at("kind"), "duplicate-id");
+  EXPECT_EQ(problems[0].at("line"), 4);
+}
+
 // SARIF without the validator: each finding names its rule, its level, the
 // file relative to the root as a URI (a blank percent-encoded) and its
 // place; baselineState only when a baseline was applied.
@@ -426,6 +534,8 @@ TEST(RuleSarif, EachResultNamesRuleFileAndPlace) {
     const json& location = result.at("locations").at(0).at("physicalLocation");
     EXPECT_EQ(location.at("artifactLocation").at("uri"), "de/My%20File.localize");
     EXPECT_EQ(location.at("region").at("startLine"), 2);
+    // A placeholder finding has no column; SARIF's columns start at 1.
+    EXPECT_FALSE(location.at("region").contains("startColumn")) << location.dump();
     EXPECT_EQ(result.contains("baselineState"), withBaseline);
     if (withBaseline) {
       EXPECT_EQ(result.at("baselineState"), "new");

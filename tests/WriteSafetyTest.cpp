@@ -197,6 +197,26 @@ TEST_F(WriteSafetyTest, EveryModeOfTheOldFileIsKept) {
   }
 }
 
+// A file that was not there is made as any program makes one: readable and
+// writable as the umask lets it, by export -o and by import (with the
+// folders it needs) alike.
+TEST_F(WriteSafetyTest, ANewFileTakesTheUmasksMode) {
+  const mode_t umask = ::umask(022);
+  ::umask(umask);
+  const mode_t expected = 0666 & ~umask;
+  const fs::path output = scratch.path() / "new.xlf";
+  std::ostringstream out, err;
+  ASSERT_EQ(runExport({root.path(), "en", "de", &xliff12Format(), output}, out, err), 0)
+      << err.str();
+  EXPECT_EQ(statOf(output).st_mode & 07777, expected) << std::oct << umask;
+
+  ASSERT_EQ(import(exchangeFile({{"Quit", "Beenden"}})), 0);
+  const fs::path menu = root.path() / "de/sub/Menu.localize";
+  ASSERT_TRUE(fs::is_regular_file(menu));
+  EXPECT_EQ(table(menu).at("Quit"), "Beenden");
+  EXPECT_EQ(statOf(menu).st_mode & 07777, expected) << std::oct << umask;
+}
+
 // Replacing a file with several hard links would split them: refused,
 // nothing written, by import and by export -o alike.
 TEST_F(WriteSafetyTest, AFileWithSeveralHardLinksIsRefused) {
