@@ -7,6 +7,7 @@
 #include "exchange/Exchange.h"
 #include "exchange/ExportImport.h"
 
+#include "ExchangeFixtures.h"
 #include "TestSupport.h"
 
 #include "orv/format/localization/XmlDocument.h"
@@ -27,14 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kReference =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n"
-    "    <String Id=\"Ok\">OK</String>\n    <String Id=\"Cancel\">Cancel</String>\n"
-    "  </Entries>\n</Localization>\n";
-constexpr std::string_view kGerman =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n"
-    "    <String Id=\"Ok\">OK</String>\n    <String Id=\"Cancel\">Abbrechen</String>\n"
-    "  </Entries>\n</Localization>\n";
+constexpr std::string_view kReference = test::kTwoEntryReference;
+constexpr std::string_view kGerman = test::kTwoEntryGerman;
 
 std::optional<std::string> textOf(const fs::path& path, const std::string& id) {
   std::ifstream in(path, std::ios::binary);

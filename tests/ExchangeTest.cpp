@@ -7,6 +7,7 @@
 #include "exchange/ExportImport.h"
 #include "exchange/LocalizeEditor.h"
 
+#include "ExchangeFixtures.h"
 #include "TestSupport.h"
 
 #include "orv/format/localization/XmlDocument.h"
@@ -48,12 +49,7 @@ std::map<std::string, std::string> tree(const fs::path& root) {
 
 // The table the library holds for a file.
 std::map<std::string, std::string> table(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  format::localization::XmlDocument document;
-  document.read(in);
-  std::map<std::string, std::string> entries;
-  for (const auto& [id, text] : document.entries()) entries.emplace(id, text);
-  return entries;
+  return test::libraryTable(path);
 }
 
 std::string unitsText(const std::vector<TranslationUnit>& units) {

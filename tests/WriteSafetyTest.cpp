@@ -8,6 +8,7 @@
 #include "exchange/Exchange.h"
 #include "exchange/ExportImport.h"
 
+#include "ExchangeFixtures.h"
 #include "TestSupport.h"
 
 #include "orv/format/localization/XmlDocument.h"
@@ -35,25 +36,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kReference =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n"
-    "    <String Id=\"Ok\">OK</String>\n    <String Id=\"Cancel\">Cancel</String>\n"
-    "  </Entries>\n</Localization>\n";
-constexpr std::string_view kGerman =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n"
-    "    <String Id=\"Ok\">OK</String>\n    <String Id=\"Cancel\">Abbrechen</String>\n"
-    "  </Entries>\n</Localization>\n";
+constexpr std::string_view kReference = test::kTwoEntryReference;
+constexpr std::string_view kGerman = test::kTwoEntryGerman;
 constexpr std::string_view kMenu =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n"
     "    <Item Id=\"Quit\">Quit</Item>\n  </Entries>\n</Localization>\n";
 
 std::map<std::string, std::string> table(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  format::localization::XmlDocument document;
-  document.read(in);
-  std::map<std::string, std::string> entries;
-  for (const auto& [id, text] : document.entries()) entries.emplace(id, text);
-  return entries;
+  return test::libraryTable(path);
 }
 
 struct stat statOf(const fs::path& path) {
