@@ -298,12 +298,27 @@ class FirstLines {
     if (slots_.size() < 2 * count) rebuild(std::bit_ceil(std::max<std::size_t>(2 * count, 16)));
   }
 
-  /// The line of the first entry with `id`, and true when it is this one
-  /// (at `line`, now recorded).
-  std::pair<long, bool> tryEmplace(std::string_view id, long line) {
+  static std::size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
+  /// Asks for the slot where a search for `hash` starts to be brought into
+  /// the cache: a block's requests wait for memory together, where each
+  /// search alone would wait in turn. Without a prefetch hint, a read of the
+  /// slot does the same, less well; its sum only keeps the reads.
+  void touch(std::size_t hash) {
+    if (slots_.empty()) return;
+    const Slot* slot = &slots_[hash & (slots_.size() - 1)];
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(slot);
+#else
+    touched_ += slot->item;
+#endif
+  }
+
+  /// The line of the first entry with `id` (whose hash is `hash`), and true
+  /// when it is this one (at `line`, now recorded).
+  std::pair<long, bool> tryEmplace(std::string_view id, std::size_t hash, long line) {
     if (2 * (items_.size() + 1) > slots_.size())
       rebuild(std::max<std::size_t>(16, 2 * slots_.size()));
-    const std::size_t hash = std::hash<std::string_view>{}(id);
     for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
       Slot& slot = slots_[at];
       if (slot.item == 0) {
@@ -336,6 +351,9 @@ class FirstLines {
 
   std::vector<Slot> slots_;
   std::vector<std::pair<std::string_view, long>> items_;
+#if !defined(__GNUC__) && !defined(__clang__)
+  std::size_t touched_ = 0;
+#endif
 };
 
 }  // namespace
@@ -373,6 +391,7 @@ class Analyser {
   // growing a table of a million Ids step by step moves each of them about
   // twenty times, all over memory, and so does a growing vector.
   void expect(std::size_t count) {
+    pending_.reserve(kBlock);
     firstLines_.reserve(count);
     result_.entries.reserve(count);
   }
@@ -422,16 +441,65 @@ class Analyser {
     });
   }
 
-  // One entry candidate: skipped, a repeated Id, or an entry whose text is
-  // checked and kept.
-  void checkEntry(const EntryCandidate& entry) {
-    // Entries come in the order of the text: each line is found from the last.
-    const long line = lines_.line(entry.element.getSourceOffset(), lastLine_);
-    lastLine_ = line;
-    const Place place{line, lines_.place(markupOffset(entry.element), line).column};
+  // One entry candidate, checked with the others of its block (below).
+  void add(const EntryCandidate& entry) {
+    pending_.push_back({entry.element, entry.skip, entry.id, entry.firstChild});
+    if (pending_.size() == kBlock) flush();
+  }
+
+  // Checks the candidates added since the last flush, in their order. The
+  // search for each Id's first entry is a read at random in a table of
+  // every Id, a wait for memory per entry in a large file; the block's
+  // reads are started together first.
+  void flush() {
+    std::vector<Found>& found = found_;
+    found.resize(pending_.size());
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      // Entries come in the order of the text: each line is found from the last.
+      const xml::const_Element& element = pending_[i].element;
+      const long line = lines_.line(element.getSourceOffset(), lastLine_);
+      lastLine_ = line;
+      found[i].place = {line, lines_.place(markupOffset(element), line).column};
+      if (pending_[i].skip == EntrySkip::None) found[i].hash = FirstLines::hashOf(pending_[i].id);
+    }
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      if (pending_[i].skip == EntrySkip::None) firstLines_.touch(found[i].hash);
+    }
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      if (pending_[i].skip == EntrySkip::None)
+        found[i].first = firstLines_.tryEmplace(pending_[i].id, found[i].hash, found[i].place.line);
+    }
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      const Pending& entry = pending_[i];
+      checkEntry({entry.element, entry.skip, entry.id, entry.firstChild, std::nullopt},
+                 found[i].place, found[i].first);
+    }
+    pending_.clear();
+  }
+
+ private:
+  // A candidate as visitEntries gave it, kept until its block is checked.
+  struct Pending {
+    xml::const_Element element;
+    EntrySkip skip;
+    std::string_view id;
+    std::optional<xml::const_Node> firstChild;
+  };
+  // What the block's first passes found for a candidate.
+  struct Found {
+    Place place;
+    std::size_t hash = 0;
+    std::pair<long, bool> first{};  // the line of its Id's first entry; whether it is that
+  };
+  static constexpr std::size_t kBlock = 256;
+
+  // One entry candidate at `place`: skipped, a repeated Id (its first entry
+  // at first.first), or an entry whose text is checked and kept.
+  void checkEntry(const EntryCandidate& entry, Place place, std::pair<long, bool> first) {
+    const long line = place.line;
     if (skipped(entry, place)) return;
     const std::string id(entry.id);
-    const auto [firstLine, inserted] = firstLines_.tryEmplace(entry.id, line);
+    const auto [firstLine, inserted] = first;
     if (!inserted) {
       Problem repeated{Severity::Error,
                        ProblemKind::DuplicateId,
@@ -461,7 +529,6 @@ class Analyser {
     result_.entries.push_back(std::move(analysed));
   }
 
- private:
   // Says why the library skips `entry`; false when it does not.
   bool skipped(const EntryCandidate& entry, Place place) {
     const std::string tag = entry.element.getTagName();
@@ -562,6 +629,8 @@ class Analyser {
   long lastLine_ = 0;  // the line of the entry checked last
   FirstLines firstLines_;
   MissingIds missingIds_;
+  std::vector<Pending> pending_;  // candidates not yet checked, at most kBlock
+  std::vector<Found> found_;
 };
 
 }  // namespace
@@ -613,7 +682,8 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
   analyser.checkSecondEntries(*root, *entries);
   analyser.expect(countChildElements(*entries));
   format::localization::detail::visitEntries(
-      *entries, [&](const EntryCandidate& entry) { analyser.checkEntry(entry); });
+      *entries, [&](const EntryCandidate& entry) { analyser.add(entry); });
+  analyser.flush();
   analyser.finish();
   std::stable_sort(report.problems.begin(), report.problems.end(),
                    [](const Problem& a, const Problem& b) {

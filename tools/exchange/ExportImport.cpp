@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <future>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <set>
@@ -155,21 +156,16 @@ void exportFile(const std::string& name, const ExportSource& source, Catalog& ca
     return entryContexts(display(referencePath), readRegularFile(referencePath).value_or(""));
   });
   AnalysedFile reference = analysed(name, referencePath);
-  const TextsById targets = targetsRead.get();
+  TextsById targets = targetsRead.get();
   const auto contexts = contextsRead.get();
   const auto excluded = leftOut(reference, referencePath, contexts, source);
   // translatable="false" and translate="no" entries are not the translator's.
-  std::vector<AnalysedEntry> entries;
-  entries.reserve(reference.entries.size());
-  for (AnalysedEntry& entry : reference.entries) {
-    if (isTranslatable(entry) && !excluded.contains(entry.id)) entries.push_back(std::move(entry));
-  }
-  std::vector<TranslationUnit> units = exportUnits(name, entries, targets, source.rules);
-  // Room for this file's units at once, growing geometrically across files:
-  // an exact reserve per file would copy every earlier unit again each time.
-  if (const std::size_t needed = catalog.units.size() + units.size();
-      needed > catalog.units.capacity())
-    catalog.units.reserve(std::max(needed, 2 * catalog.units.capacity()));
+  std::vector<AnalysedEntry>& entries = reference.entries;
+  std::erase_if(entries, [&excluded](const AnalysedEntry& entry) {
+    return !isTranslatable(entry) || excluded.contains(entry.id);
+  });
+  std::vector<TranslationUnit> units =
+      exportUnits(name, std::move(entries), std::move(targets), source.rules);
   for (TranslationUnit& unit : units) {
     if (unit.target) {
       const std::string* before = source.records.find(name, unit.id);
@@ -177,8 +173,18 @@ void exportFile(const std::string& name, const ExportSource& source, Catalog& ca
     }
     if (const auto context = contexts.find(unit.id); context != contexts.end())
       unit.notes = context->second.notes;
-    catalog.units.push_back(std::move(unit));
   }
+  // The first file's units become the catalog's as they are; later ones
+  // move in, with room growing geometrically across files: an exact
+  // reserve per file would copy every earlier unit again each time.
+  if (catalog.units.empty()) {
+    catalog.units = std::move(units);
+    return;
+  }
+  if (const std::size_t needed = catalog.units.size() + units.size();
+      needed > catalog.units.capacity())
+    catalog.units.reserve(std::max(needed, 2 * catalog.units.capacity()));
+  std::move(units.begin(), units.end(), std::back_inserter(catalog.units));
 }
 
 void writeExport(const Format& format, const std::vector<ExchangeDocument>& documents,

@@ -32,34 +32,47 @@ void TextsById::add(std::string id, std::string text) {
   if (!table_.empty()) table_.clear();
 }
 
-const std::string* TextsById::find(std::string_view id) const {
-  if (next_ < items_.size() && items_[next_].first == id) return &items_[next_++].second;
+std::size_t TextsById::indexOf(std::string_view id) const {
+  if (next_ < items_.size() && items_[next_].first == id) return next_++;
   if (table_.empty()) {
     table_.reserve(items_.size());
     for (std::size_t i = 0; i < items_.size(); ++i) table_.emplace(items_[i].first, i);
   }
   const auto found = table_.find(id);
-  if (found == table_.end()) return nullptr;
+  if (found == table_.end()) return kNone;
   next_ = found->second + 1;
-  return &items_[found->second].second;
+  return found->second;
+}
+
+const std::string* TextsById::find(std::string_view id) const {
+  const std::size_t at = indexOf(id);
+  return at == kNone ? nullptr : &items_[at].second;
+}
+
+std::optional<std::string> TextsById::take(std::string_view id) {
+  const std::size_t at = indexOf(id);
+  if (at == kNone) return std::nullopt;
+  return std::move(items_[at].second);
 }
 
 std::vector<TranslationUnit> exportUnits(const std::string& file,
-                                         const std::vector<AnalysedEntry>& reference,
-                                         const TextsById& targets, const PluralRules& rules) {
+                                         std::vector<AnalysedEntry>&& reference,
+                                         TextsById&& targets, const PluralRules& rules) {
   const auto messages = messagesOf(reference);
   std::set<std::string, std::less<>> written;
   std::vector<TranslationUnit> units;
   units.reserve(reference.size());  // a unit an entry but for plural forms the language adds
-  const auto unitFor = [&](const std::string& id, const AnalysedEntry& source) {
-    TranslationUnit unit{file, id, source.text, std::nullopt, source.line};
-    if (const std::string* target = targets.find(id)) unit.target = *target;
+  // No two units share an Id, so each target is taken once; a plural
+  // message's source may serve several of its forms and is copied.
+  const auto unitFor = [&](std::string id, std::string source, long line) {
+    TranslationUnit unit{file, std::move(id), std::move(source), std::nullopt, line};
+    unit.target = targets.take(unit.id);
     units.push_back(std::move(unit));
   };
-  for (const AnalysedEntry& entry : reference) {
+  for (AnalysedEntry& entry : reference) {
     const auto form = pluralFormOf(entry.id);
     if (!form || !rules.known()) {
-      unitFor(entry.id, entry);
+      unitFor(std::move(entry.id), std::move(entry.text), entry.line);
       continue;
     }
     if (!written.emplace(form->message).second) continue;
@@ -69,7 +82,7 @@ std::vector<TranslationUnit> exportUnits(const std::string& file,
       if (source == forms.end()) source = forms.find(kOther);
       // A message without "other" is translated from its first form.
       const AnalysedEntry& from = source != forms.end() ? *source->second : entry;
-      unitFor(formId(form->message, category), from);
+      unitFor(formId(form->message, category), from.text, from.line);
     }
   }
   return units;

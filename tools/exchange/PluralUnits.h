@@ -42,11 +42,17 @@ class TextsById {
   void add(std::string id, std::string text);
   /// The text of `id`, or null.
   const std::string* find(std::string_view id) const;
+  /// The text of `id` moved out, or nothing: for a reader that asks for
+  /// each Id once, which then needs no copy of it.
+  std::optional<std::string> take(std::string_view id);
 
   std::vector<Item>::const_iterator begin() const { return items_.begin(); }
   std::vector<Item>::const_iterator end() const { return items_.end(); }
 
  private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t indexOf(std::string_view id) const;  // kNone when absent
+
   std::vector<Item> items_;
   mutable std::size_t next_ = 0;                                     // where a search starts
   mutable std::unordered_map<std::string_view, std::size_t> table_;  // built on the first miss
@@ -55,10 +61,11 @@ class TextsById {
 /// The units of the localization file `file` for the target language of
 /// `rules`: one per entry of `reference`, in its order, but a plural
 /// message's forms as the target language has them, where its first form
-/// is. `targets` are the language's texts.
+/// is. `targets` are the language's texts. Both are used up: their texts
+/// move into the units, which each have an Id of their own.
 std::vector<TranslationUnit> exportUnits(const std::string& file,
-                                         const std::vector<AnalysedEntry>& reference,
-                                         const TextsById& targets, const PluralRules& rules);
+                                         std::vector<AnalysedEntry>&& reference,
+                                         TextsById&& targets, const PluralRules& rules);
 
 /// The end of the forms of one plural message that start at `begin` (the
 /// units that follow it with the same file and message); begin + 1 for a

@@ -41,9 +41,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -517,16 +517,16 @@ class Po final : public Format {
     const ScratchFile scratch;
     Collecting collecting;
     po_file_write(po.get(), scratch.path().string().c_str(), &kHandler);
-    std::ifstream in(scratch.path(), std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    if (collecting.problems().errors > 0 || !in || !readsBackAs(scratch.path(), po.get())) {
+    // Read in one piece, not through a stream iterator's call per byte.
+    std::optional<std::string> bytes = readRegularFile(scratch.path());
+    if (collecting.problems().errors > 0 || !bytes || !readsBackAs(scratch.path(), po.get())) {
       throw ExchangeError("cannot write the PO file for " + file + ": " +
                           (collecting.problems().first.empty()
                                ? "the scratch file " + utf8Path(scratch.path()) +
                                      " does not read back as written (a full disk?)"
                                : collecting.problems().first));
     }
-    return bytes;
+    return std::move(*bytes);
   }
 
   // Whether the file at `path` holds exactly the messages of `written`.
