@@ -7,6 +7,7 @@
 //
 // What must hold: the command answers 0, 1 or 2, throws nothing, and a dry
 // run changes no file of the tree.
+#include "common/Failure.h"
 #include "exchange/Exchange.h"
 #include "exchange/ExportImport.h"
 
@@ -80,7 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.files = {input};
   options.dryRun = true;
   std::ostringstream out, err;
-  const int status = orv::tools::runImport(options, out, err);
+  // As the command line runs it: an input that is refused throws, and
+  // becomes exit status 2 with its message.
+  const int status = orv::tools::runReportingErrors(
+      [&] { return orv::tools::runImport(options, out, err); }, err);
   if (status < 0 || status > 2) std::abort();
   if (read(root / "de/Dialogs.localize") != kGerman || fs::exists(root / "de/sub")) std::abort();
   return 0;
