@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -315,6 +316,82 @@ TEST_F(RuleTree, AnOverrideWithoutFamiliesKeepsTheFilesFamilies) {
                           "[[override]]\npaths = [\"en/**\"]\n") +
                   c.override);
     EXPECT_EQ(kinds(CompareOptions{}), c.kinds) << c.override;
+  }
+}
+
+// Overrides go in order, the later over the earlier and all over the
+// file's [severity]; a --severity of the command line goes over them all.
+TEST_F(RuleTree, LaterOverridesWinAndTheCommandLineWinsOverThem) {
+  using V = std::vector<std::string>;
+  const std::string top = "[severity]\nmissing-entry = \"off\"\nextra-entry = \"off\"\n";
+  const auto override = [](const char* paths, const char* what) {
+    return std::string("[[override]]\npaths = [\"") + paths + "\"]\n" + what + "\n";
+  };
+  const struct {
+    const char* what;
+    std::string config;
+    std::vector<std::string> severities;  // the command line's
+    V kinds;
+  } cases[] = {
+      {"the later of two overrides",
+       top + override("de/**", "severity = { placeholder = \"warning\" }") +
+           override("de/A.localize", "severity = { placeholder = \"note\" }"),
+       {},
+       V{"placeholder:note"}},
+      {"the same two the other way round",
+       top + override("de/A.localize", "severity = { placeholder = \"note\" }") +
+           override("de/**", "severity = { placeholder = \"warning\" }"),
+       {},
+       V{"placeholder:warning"}},
+      {"an override that matches no path", top + override("fr/**", "severity = { placeholder = "
+                                                                    "\"warning\" }"),
+       {},
+       V{"placeholder:error"}},
+      {"an override over the file's [severity]",
+       "[severity]\nmissing-entry = \"off\"\nextra-entry = \"off\"\nplaceholder = \"off\"\n" +
+           override("de/**", "severity = { placeholder = \"warning\" }"),
+       {},
+       V{"placeholder:warning"}},
+      {"--severity over an override",
+       top + override("de/**", "severity = { placeholder = \"off\" }"),
+       {"placeholder=warning"},
+       V{"placeholder:warning"}},
+      {"the later override's families",
+       top + override("en/**", "families = [\"printf\"]") +
+           override("en/A.localize", "families = [\"qt\"]"),
+       {},
+       V{}},
+      {"the same families the other way round",
+       top + override("en/A.localize", "families = [\"qt\"]") +
+           override("en/**", "families = [\"printf\"]"),
+       {},
+       V{"placeholder:error"}},
+  };
+  for (const auto& c : cases) {
+    dir.write(".orv-localize.toml", c.config);
+    CompareOptions options;
+    options.rules.severities = c.severities;
+    EXPECT_EQ(kinds(options), c.kinds) << c.what;
+  }
+}
+
+// Every kind a finding can have is a rule: --only, --ignore and --severity
+// take it, and SARIF lists it with its description.
+TEST_F(RuleTree, EveryKindIsARuleTheOptionsTake) {
+  std::set<std::string> described;
+  for (const RuleInfo& rule : knownRules()) {
+    EXPECT_FALSE(std::string(rule.description).empty()) << kindName(rule.kind);
+    EXPECT_TRUE(described.emplace(kindName(rule.kind)).second) << kindName(rule.kind);
+  }
+  for (int i = 0; i <= static_cast<int>(kLastProblemKind); ++i) {
+    const std::string kind(kindName(static_cast<ProblemKind>(i)));
+    EXPECT_TRUE(isKnownKind(kind)) << kind;
+    EXPECT_EQ(described.count(kind), 1u) << kind;
+    CompareOptions options;
+    options.rules.ignore = {kind};
+    options.rules.severities = {kind + "=note"};
+    std::string out, err;
+    EXPECT_NE(compare(options, out, err), 2) << kind << ": " << err;
   }
 }
 
