@@ -541,6 +541,100 @@ TEST_F(RuleTree, GithubAnnotations) {
       << out;
 }
 
+// GitHub's workflow commands: a value ends at a line end, a property also
+// at ',' and ':', so these and '%' are percent-encoded; the message keeps
+// its ',' and ':'. line= and col= only where the finding has them.
+TEST(RuleGithub, EncodesWhatWouldEndAValue) {
+  struct Case {
+    const char* what;
+    Severity severity;
+    std::string path;
+    long line, column;
+    std::string message;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"a message with a percent sign and line ends", Severity::Error, "d/A.localize", 2, 0,
+       "50% done\r\nnext", "::error file=d/A.localize,line=2,title=placeholder::50%25 done%0D%0Anext\n"},
+      {"a message keeps its ',' and ':'", Severity::Warning, "d/A.localize", 3, 4, "a: b, c",
+       "::warning file=d/A.localize,line=3,col=4,title=placeholder::a: b, c\n"},
+      {"a file name with ',', ':' and '%'", Severity::Note, "d/a,b:c%.localize", 0, 0, "m",
+       "::notice file=d/a%2Cb%3Ac%25.localize,title=placeholder::m\n"},
+      {"a column without a line", Severity::Error, "d/A.localize", 0, 5, "m",
+       "::error file=d/A.localize,title=placeholder::m\n"},
+  };
+  for (const Case& c : cases) {
+    Problem problem{c.severity, ProblemKind::Placeholder, c.line, c.message, std::nullopt};
+    problem.column = c.column;
+    std::ostringstream out;
+    writeGithub(out, {Finding{&problem, c.path, "de", c.path}});
+    EXPECT_EQ(out.str(), c.said) << c.what;
+  }
+}
+
+// SARIF's regions start at line 1: a finding about a whole file points at
+// it, without a column; a column is given only with its line. A path is a
+// URI relative to the root, its bytes beyond the unreserved percent-encoded.
+TEST(RuleSarif, APlaceIsARegionAndAPathAUri) {
+  struct Case {
+    const char* what;
+    long line, column;
+    Severity severity;
+    std::string file;
+    json region;
+    const char* level;
+    const char* uri;
+  };
+  const Case cases[] = {
+      {"a whole file", 0, 0, Severity::Error, "de/A.localize", {{"startLine", 1}}, "error",
+       "de/A.localize"},
+      {"a column without a line", 0, 7, Severity::Warning, "de/A.localize", {{"startLine", 1}},
+       "warning", "de/A.localize"},
+      {"a line and a column", 3, 7, Severity::Note, "de/A.localize",
+       {{"startLine", 3}, {"startColumn", 7}}, "note", "de/A.localize"},
+      {"bytes beyond the unreserved", 1, 0, Severity::Error, "pt-BR/\xC3\xA4 b~_#%.localize",
+       {{"startLine", 1}}, "error", "pt-BR/%C3%A4%20b~_%23%25.localize"},
+  };
+  const fs::path root = "/project/l10n";
+  for (const Case& c : cases) {
+    Problem problem{c.severity, ProblemKind::Parse, c.line, "m", std::nullopt};
+    problem.column = c.column;
+    std::ostringstream out;
+    writeSarif(out, {Finding{&problem, root / c.file, "de", c.file}}, root, false);
+    const json result = json::parse(out.str()).at("runs").at(0).at("results").at(0);
+    const json& location = result.at("locations").at(0).at("physicalLocation");
+    EXPECT_EQ(location.at("region"), c.region) << c.what;
+    EXPECT_EQ(location.at("artifactLocation").at("uri"), c.uri) << c.what;
+    EXPECT_EQ(result.at("level"), c.level) << c.what;
+  }
+}
+
+// A baseline's finding belongs to its language and its file: the same one
+// elsewhere is new. What no longer occurs is counted, in the singular too.
+TEST_F(RuleTree, ABaselineAcceptsAFindingOnlyInItsLanguageAndFile) {
+  const fs::path baseline = dir.path() / "baseline.json";
+  CompareOptions write;
+  write.rules.writeBaseline = baseline;
+  std::string out, err;
+  ASSERT_EQ(compare(write, out, err), 1);
+  CompareOptions read;
+  read.rules.baseline = baseline;
+  read.rules.severities = {"missing-file=off", "extra-file=off"};
+  const std::string german = "<L><Entries>\n<S Id='a'>x</S>\n<S Id='c'>C</S>\n</Entries></L>\n";
+  dir.write("de/A.localize", german);  // the extra entry is gone
+  EXPECT_EQ(compare(read, out, err), 0) << out << err;
+  EXPECT_NE(err.find("baseline: 1 accepted finding no longer occurs;"), std::string::npos) << err;
+  dir.write("fr/A.localize", german);
+  EXPECT_EQ(compare(read, out, err), 1);
+  EXPECT_NE(out.find("fr/A.localize:2: error: Id \"a\""), std::string::npos) << out;
+  fs::remove(dir.path() / "fr/A.localize");
+  dir.write("en/B.localize", "<L><Entries>\n<S Id='a'>%s</S>\n</Entries></L>\n");
+  dir.write("de/B.localize", "<L><Entries>\n<S Id='a'>x</S>\n</Entries></L>\n");
+  EXPECT_EQ(compare(read, out, err), 1);
+  EXPECT_NE(out.find("de/B.localize:2: error: Id \"a\""), std::string::npos) << out;
+  EXPECT_EQ(out.find("de/A.localize:2:"), std::string::npos) << out;
+}
+
 // A finding's message may name lines ("repeats the entry at line 2"): the
 // baseline keys it without them, so that moving lines keeps it.
 TEST(RuleBaseline, MovedLinesKeepACheckFindingAccepted) {
