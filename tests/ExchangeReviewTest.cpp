@@ -459,5 +459,40 @@ TEST(TranslationRecordsTest, ReadBackWhatIsWrittenAndNameTheLineOfABrokenRecord)
   }
 }
 
+// The records file as README.md shows it: its two comment lines, then one
+// line per entry sorted bytewise by file and Id ("B" before "a", "Z"
+// before "é"). Read back as a checkout may leave it: CRLF line ends, blank
+// lines and comments; a record without a file or an Id names its line.
+TEST(TranslationRecordsTest, SortedBytewiseUnderTheHeaderAndReadAsCheckedOut) {
+  TranslationRecords records;
+  records.set("sub/Help", "Intro", "Read this first.\nThen the rest.");
+  records.set("Dialogs", "\xC3\xA9", "e");
+  records.set("Dialogs", "a", "a");
+  records.set("Dialogs", "DontSave", "Don't Save");
+  records.set("Dialogs", "Z", "z");
+  records.set("Dialogs", "Cancel", "Cancel before");
+  records.set("Dialogs", "Cancel", "Cancel");  // the later text is the record
+  EXPECT_EQ(records.bytes(),
+            "# orv-localize: the reference text each translation was made from.\n"
+            "# One line per entry: FILE<TAB>ID<TAB>TEXT (\\t \\n \\r \\\\ \\xHH escaped).\n"
+            "Dialogs\tCancel\tCancel\nDialogs\tDontSave\tDon't Save\nDialogs\tZ\tz\n"
+            "Dialogs\ta\ta\nDialogs\t\xC3\xA9\te\nsub/Help\tIntro\tRead this first.\\nThen the rest.\n");
+
+  const TranslationRecords crlf =
+      TranslationRecords::parse("# c\r\n\r\nDialogs\tOk\tOK\\r\r\n\nD\tx\ty\r\n", "r.tsv");
+  EXPECT_EQ(crlf.size(), 2u);
+  ASSERT_NE(crlf.find("Dialogs", "Ok"), nullptr);
+  EXPECT_EQ(*crlf.find("Dialogs", "Ok"), "OK\r");
+  EXPECT_EQ(crlf.find("Dialogs", "x"), nullptr);
+  for (const std::string broken : {"\tOk\tA\n", "Dialogs\t\tA\n", "Dialogs Ok A\n"}) {
+    try {
+      TranslationRecords::parse("Dialogs\tOk\tOK\n" + broken, "r.tsv");
+      ADD_FAILURE() << broken;
+    } catch (const RecordsError& error) {
+      EXPECT_EQ(std::string(error.what()).substr(0, 8), "r.tsv:2:") << error.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orv::tools
