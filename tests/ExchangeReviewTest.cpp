@@ -377,6 +377,43 @@ TEST_F(ReviewTest, AnUnknownStateIsAnErrorNamingIt) {
       << errors;
 }
 
+// XLIFF 1.2's other states below translated are skipped as well; a state
+// of the other XLIFF version, or of none, is bad input naming it.
+TEST_F(ReviewTest, EachFormatHasItsOwnStatesOnly) {
+  const struct {
+    const char* what;
+    std::string document;
+    int status;
+    const char* said;  // on standard output for 0, else on standard error
+  } cases[] = {
+      {"needs-l10n", xliff12Unit(" state=\"needs-l10n\""), 0, ", 1 needs-l10n (skipped)\n"},
+      {"needs-adaptation", xliff12Unit(" state=\"needs-adaptation\""), 0,
+       ", 1 needs-adaptation (skipped)\n"},
+      {"needs-review-adaptation", xliff12Unit(" state=\"needs-review-adaptation\""), 0,
+       ", 1 needs-review-adaptation (skipped)\n"},
+      {"XLIFF 2.0's reviewed in 1.2", xliff12Unit(" state=\"reviewed\""), 2,
+       "the state \"reviewed\""},
+      {"XLIFF 2.0's initial in 1.2", xliff12Unit(" state=\"initial\""), 2,
+       "the state \"initial\""},
+      {"XLIFF 1.2's signed-off in 2.0", xliff20Unit(" state=\"signed-off\""), 2,
+       "the state \"signed-off\""},
+      {"XLIFF 1.2's new in 2.0", xliff20Unit(" state=\"new\""), 2, "the state \"new\""},
+      {"PO's fuzzy in 2.0", xliff20Unit(" state=\"fuzzy\""), 2, "the state \"fuzzy\""},
+  };
+  for (const auto& c : cases) {
+    root.write("de/Dialogs.localize", withEntries("    <String Id=\"Ok\">OK</String>\n"
+                                                  "    <String Id=\"Cancel\">Abbrechen</String>\n"));
+    std::string out, errors;
+    EXPECT_EQ(import(scratch.write("unit.xlf", c.document), &out, &errors), c.status)
+        << c.what << ": " << errors;
+    EXPECT_NE((c.status == 0 ? out : errors).find(c.said), std::string::npos)
+        << c.what << ": " << out << errors;
+    EXPECT_EQ(test::readBytes(root.path() / "de/Dialogs.localize").find(">Weg<"),
+              std::string::npos)
+        << c.what;
+  }
+}
+
 TEST_F(ReviewTest, DeveloperNotesGoOutAndFragmentsStayOutUnlessAskedFor) {
   root.write("en/Dialogs.localize",
              withEntries("    <!-- Shown on the button that closes the dialog -->\n"
