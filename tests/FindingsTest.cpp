@@ -525,6 +525,42 @@ TEST_F(RuleTree, FailUnderACompleteness) {
   EXPECT_NE(err.find("de is 66.7% complete, under 70.0%"), std::string::npos) << err;
 }
 
+// A file ignore-paths leaves out is out of the figures too, so of the
+// completeness --fail-under holds each language to; each language under
+// it is named.
+TEST_F(RuleTree, IgnoredFilesLeaveTheFiguresAndEachLanguageUnderIsNamed) {
+  dir.write("en/B.localize", "<L><Entries>\n<S Id='x'>X</S>\n</Entries></L>\n");
+  dir.write("fr/A.localize", "<L><Entries>\n<S Id='a'>%s</S>\n</Entries></L>\n");
+  const struct {
+    const char* what;
+    const char* config;
+    double deComplete;
+    std::size_t deFiles;
+    std::vector<std::string> under;  // said on standard error
+  } cases[] = {
+      {"nothing ignored", "", 50.0, 2,
+       {"de is 50.0% complete, under 60.0%", "fr is 25.0% complete, under 60.0%"}},
+      {"B ignored", "ignore-paths = [\"*/B.localize\"]\n", 66.7, 1,
+       {"fr is 33.3% complete, under 60.0%"}},
+  };
+  for (const auto& c : cases) {
+    dir.write(".orv-localize.toml", c.config);
+    CompareOptions options;
+    options.format = CompareFormat::Json;
+    options.rules.ignore = {"placeholder,missing-entry,extra-entry,missing-file"};
+    options.rules.failUnder = 60.0;
+    std::string out, err;
+    EXPECT_EQ(compare(options, out, err), 1) << c.what << ": " << err;
+    const json de = json::parse(out).at("languages").at(0);
+    ASSERT_EQ(de.at("language"), "de");
+    EXPECT_EQ(de.at("summary").at("completeness"), c.deComplete) << c.what;
+    EXPECT_EQ(de.at("files").size(), c.deFiles) << c.what;
+    for (const std::string& said : c.under)
+      EXPECT_NE(err.find(said), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(err.find("de is") != std::string::npos, c.deComplete < 60.0) << c.what << ": " << err;
+  }
+}
+
 TEST_F(RuleTree, GithubAnnotations) {
   dir.write("zgh/A.localize", "<L><Entries>\n<S Id='a'>%s</S>\n</Entries></L>\n");
   CompareOptions options;
