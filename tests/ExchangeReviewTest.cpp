@@ -241,6 +241,25 @@ TEST_F(ReviewTest, APluralMessageWithAnOutdatedFormIsFuzzyWithBothPreviousSource
   EXPECT_EQ(compared().counts.outdated, 0u) << out;
 }
 
+// accept records, for each language named, today's reference text of every
+// entry the language has: in its own folder, in every file and subfolder,
+// and nothing for an entry the reference lacks or the language lacks.
+TEST_F(ReviewTest, AcceptRecordsEachLanguagesOwnEntries) {
+  root.write("en/sub/Help.localize", withEntries("    <String Id=\"Intro\">Read me</String>\n"));
+  root.write("de/sub/Help.localize", withEntries("    <String Id=\"Intro\">Lies mich</String>\n"
+                                                 "    <String Id=\"Stale\">Alt</String>\n"));
+  root.write("fr/Dialogs.localize", withEntries("    <String Id=\"Ok\">D'accord</String>\n"));
+  std::ostringstream out, err;
+  ASSERT_EQ(runAccept({root.path(), "en", {"de", "fr"}}, out, err), 0) << err.str();
+  const std::string header =
+      "# orv-localize: the reference text each translation was made from.\n"
+      "# One line per entry: FILE<TAB>ID<TAB>TEXT (\\t \\n \\r \\\\ \\xHH escaped).\n";
+  EXPECT_EQ(test::readBytes(root.path() / "de/translated-from.tsv"),
+            header + "Dialogs\tCancel\tCancel\nDialogs\tOk\tOK\nsub/Help\tIntro\tRead me\n");
+  EXPECT_EQ(test::readBytes(root.path() / "fr/translated-from.tsv"), header + "Dialogs\tOk\tOK\n");
+  EXPECT_FALSE(fs::exists(root.path() / "en/translated-from.tsv"));
+}
+
 TEST_F(ReviewTest, AFormTheReferenceLacksIsOutdatedWhenItsMessagesOtherChanges) {
   const auto english = [&](std::string_view other) {
     root.write("en/Dialogs.localize", withEntries("    <Plural Id=\"Files#one\">%d file</Plural>\n"
