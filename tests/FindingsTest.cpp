@@ -421,6 +421,28 @@ TEST(RuleConfig, AnUnknownKeyOrABadValueNamesFileLineAndKey) {
   }
 }
 
+// fail-under takes 0 to 100, both ends included, as --fail-under does.
+TEST(RuleConfig, FailUnderTakesBothEnds) {
+  test::TempDir dir;
+  const struct {
+    const char* text;
+    std::optional<double> value;  // none: refused
+  } cases[] = {
+      {"fail-under = 0\n", 0.0},         {"fail-under = 100\n", 100.0},
+      {"fail-under = 100.0\n", 100.0},   {"fail-under = 100.5\n", std::nullopt},
+      {"fail-under = -0.5\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = dir.write("c.toml", c.text);
+    try {
+      const RuleSettings settings = readConfigFile(file);
+      EXPECT_EQ(settings.failUnder, c.value) << c.text;
+    } catch (const RuleError& error) {
+      EXPECT_EQ(c.value, std::nullopt) << c.text << error.what();
+    }
+  }
+}
+
 // The configuration file of a root is the first one in it or a folder above
 // it, and what the command line gives goes on top of it.
 TEST(RuleConfig, FoundAboveTheRootWithTheCommandLineOnTop) {
@@ -688,6 +710,43 @@ TEST(RuleBaseline, MovedLinesKeepACheckFindingAccepted) {
   std::ostringstream again, againErr;
   EXPECT_EQ(runCheck(options, again, againErr), 0) << again.str();
   EXPECT_EQ(againErr.str(), "");
+}
+
+// Every digit is left out of the digest, 0 among them: a line number that
+// gains or loses a 0 keeps the finding accepted.
+TEST(RuleBaseline, EveryDigitOfTheMessageIsLeftOut) {
+  test::TempDir dir;
+  const auto write = [&](std::size_t blanks) {
+    dir.write("A.localize", "<L><Entries>" + std::string(blanks, '\n') +
+                                "<S Id='a'>1</S>\n<S Id='a'>2</S>\n</Entries></L>\n");
+  };
+  write(1);  // the entry that wins at line 2
+  CheckOptions options;
+  options.directory = dir.path();
+  options.rules.writeBaseline = dir.path() / "baseline.json";
+  std::ostringstream out, err;
+  ASSERT_EQ(runCheck(options, out, err), 1) << err.str();
+  options.rules.baseline = options.rules.writeBaseline;
+  options.rules.writeBaseline.clear();
+  for (const std::size_t blanks : {9u, 19u, 100u}) {  // at lines 10, 20 and 101
+    write(blanks);
+    std::ostringstream again, againErr;
+    EXPECT_EQ(runCheck(options, again, againErr), 0) << blanks << ": " << again.str();
+  }
+}
+
+// ignore-paths are globs on paths below check's folder.
+TEST(RuleConfig, CheckLeavesOutTheFilesIgnorePathsName) {
+  test::TempDir dir;
+  dir.write("de/Broken.localize", "<L><Entries><S Id='a'>1</T></Entries></L>");
+  dir.write("de/Ok.localize", "<L><Entries><S Id='a'>1</S></Entries></L>");
+  dir.write(".orv-localize.toml", "ignore-paths = [\"de/B*.localize\"]\n");
+  CheckOptions options;
+  options.directory = dir.path();
+  std::ostringstream out, err;
+  EXPECT_EQ(runCheck(options, out, err), 0) << out.str();
+  EXPECT_NE(out.str().find("checked 1 file, 1 entry: 0 errors, 0 warnings"), std::string::npos)
+      << out.str();
 }
 
 // Findings alike in kind, language, file, Id and digest are each recorded:
