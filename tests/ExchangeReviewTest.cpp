@@ -384,6 +384,40 @@ TEST_F(ReviewTest, ATranslationComesInOnlyInATranslatedStateUnlessOneIsAccepted)
   }
 }
 
+// An XLIFF 2.0 unit of several segments is in the lowest of their states,
+// in whichever order they come.
+TEST_F(ReviewTest, AnXliff2UnitIsInItsLowestSegmentsState) {
+  const auto unit = [](const char* first, const char* second) {
+    return "<?xml version=\"1.0\"?>\n<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" "
+           "version=\"2.0\" srcLang=\"en\" trgLang=\"de\"><file id=\"f\" "
+           "original=\"Dialogs.localize\"><unit id=\"Cancel\"><segment state=\"" +
+           std::string(first) + "\"><source>Can</source><target>We</target></segment><segment state=\"" +
+           second + "\"><source>cel</source><target>g</target></segment></unit></file></xliff>\n";
+  };
+  const struct {
+    const char* first;
+    const char* second;
+    const char* said;
+    bool in;
+  } cases[] = {
+      {"final", "initial", ", 1 initial (skipped)\n", false},
+      {"initial", "final", ", 1 initial (skipped)\n", false},
+      {"reviewed", "translated", ", 1 translated\n", true},
+      {"final", "reviewed", ", 1 reviewed\n", true},
+  };
+  for (const auto& c : cases) {
+    root.write("de/Dialogs.localize", withEntries("    <String Id=\"Ok\">OK</String>\n"
+                                                  "    <String Id=\"Cancel\">Abbrechen</String>\n"));
+    std::string out, errors;
+    ASSERT_EQ(import(scratch.write("unit.xlf", unit(c.first, c.second)), &out, &errors), 0)
+        << c.first << " " << c.second << ": " << errors;
+    EXPECT_NE(out.find(c.said), std::string::npos) << c.first << " " << c.second << ": " << out;
+    EXPECT_EQ(test::readBytes(root.path() / "de/Dialogs.localize").find(">Weg<") != std::string::npos,
+              c.in)
+        << c.first << " " << c.second;
+  }
+}
+
 TEST_F(ReviewTest, AnUnknownStateIsAnErrorNamingIt) {
   std::string errors;
   EXPECT_EQ(import(scratch.write("u.xlf", xliff12Unit(" state=\"x-half-done\"")), nullptr, &errors),
