@@ -218,6 +218,32 @@ TEST_F(CheckTest, NewKindsAreWarningsAndFailOnlyUnderStrict) {
   EXPECT_EQ(runCheck(options, out, err), 1);
 }
 
+// The summary line counts in words that agree with their figures: one
+// file, one entry, one error, one warning; 0 and more in the plural.
+TEST(CheckSummary, SaysOneInTheSingularAndZeroInThePlural) {
+  const struct {
+    std::vector<std::string> files;
+    const char* said;
+  } cases[] = {
+      {{"<L><Entries/></L>"}, "checked 1 file, 0 entries: 0 errors, 0 warnings\n"},
+      {{"<L><Entries><S Id='a'>1</S></Entries></L>"},
+       "checked 1 file, 1 entry: 0 errors, 0 warnings\n"},
+      {{"<L><Entries><S Id='a'>1</S><S Id='a'>2</S><S>x</S></Entries></L>",
+        "<L><Entries><S Id='b'>1</S></Entries></L>", "<L/>"},
+       "checked 3 files, 2 entries: 2 errors, 1 warning\n"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    for (std::size_t i = 0; i < c.files.size(); ++i)
+      dir.write("F" + std::to_string(i) + ".localize", c.files[i]);
+    CheckOptions options;
+    options.directory = dir.path();
+    std::ostringstream out, err;
+    runCheck(options, out, err);
+    EXPECT_TRUE(out.str().ends_with(c.said)) << c.said << out.str();
+  }
+}
+
 // A file name with escape sequences and a line end is shown escaped, as
 // Ids are: it neither drives the terminal nor forges a report line.
 TEST(CheckNames, TextOutputEscapesFileNames) {

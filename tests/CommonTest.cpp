@@ -88,6 +88,21 @@ TEST(EscapingTest, AFieldReadsBackAsItWasWritten) {
   }
 }
 
+// \xHH in a field is only for the bytes escapeField writes so (controls
+// other than tab and line ends, and DEL): any other is refused, so that a
+// field reads back one way.
+TEST(EscapingTest, AFieldsHexEscapeIsOnlyForWhatIsWrittenSo) {
+  const struct {
+    const char* field;
+    std::optional<std::string> read;
+  } cases[] = {
+      {"\\x00", std::string(1, '\0')}, {"\\x1f", "\x1f"},        {"\\x7f", "\x7f"},
+      {"\\x20", std::nullopt},         {"\\x7e", std::nullopt},   {"\\x80", std::nullopt},
+      {"\\x09", std::nullopt},         {"\\x0d", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unescapeField(c.field), c.read) << c.field;
+}
+
 // What text output sends to a terminal: every C0 and C1 control, DEL and
 // bytes that are not UTF-8 as \xHH, so that no name or text can move the
 // cursor, clear the screen or start an escape sequence (CSI is U+009B as

@@ -197,6 +197,54 @@ TEST(CompareFixture, TableIsAligned) {
   EXPECT_EQ(rows, 1u + 9u);
 }
 
+// The table README.md shows for Japanese, column by column: names padded
+// to their columns, each figure right-aligned under its heading.
+TEST(CompareFixture, TableIsTheOneTheReadmeShows) {
+  CompareOptions options;
+  options.reference = "en";
+  options.languages = {"ja"};
+  std::ostringstream out, err;
+  ASSERT_EQ(runCompare(options, kFixtures, out, err), 1) << err.str();
+  const std::string text = out.str();
+  const std::size_t table = text.find("reference en:");
+  ASSERT_NE(table, std::string::npos) << text;
+  EXPECT_EQ(text.substr(table),
+            "reference en: 3 files, 12 entries\n"
+            "language   file             needed translated  missing  extra faulty  complete\n"
+            "ja         (all)                10          8        2      3      1     80.0%\n"
+            "           Dialogs               7          7        0      2      1    100.0%\n"
+            "           Extra (extra)         0          0        0      1      0    100.0%\n"
+            "           Menu (missing)        2          0        2      0      0      0.0%\n"
+            "           sub/Help              1          1        0      0      0    100.0%\n"
+            "compared 1 language with en: 2 errors, 3 warnings\n");
+}
+
+// The JSON's layout as README.md shows it: one member a line, but the
+// plural forms, each summary and each problem on one line of their own.
+TEST(CompareJson, OneProblemALineAndEachSummaryOnOne) {
+  CompareOptions options;
+  options.reference = "en";
+  options.languages = {"ja"};
+  options.format = CompareFormat::Json;
+  std::ostringstream out, err;
+  ASSERT_EQ(runCompare(options, kFixtures, out, err), 1) << err.str();
+  const std::string dialogs = utf8Path(kFixtures / "ja" / "Dialogs.localize");
+  for (const std::string& line :
+       {std::string("{\n  \"root\": "), std::string("\n  \"reference\": {\n    \"language\": \"en\",\n"),
+        std::string("\n    \"files\": 3,\n    \"entries\": 12,\n    \"problems\": []\n  },\n"),
+        std::string("\n      \"pluralForms\": [\"other\"],\n"),
+        std::string("\n      \"summary\": {\"reference\": 12, \"needed\": 10, \"translated\": 8, "
+                    "\"missing\": 2, \"extra\": 3, \"faulty\": 1, \"outdated\": 0, \"unknown\": "),
+        std::string("\n      \"problems\": [],\n      \"files\": [\n        {\n"),
+        std::string("\n          \"problems\": [\n            {\"severity\":\"warning\",\"kind\":"
+                    "\"extra-plural-form\",\"line\":9,\"message\":\"Id \\\"Articles#one\\\": ja has no "
+                    "plural form \\\"one\\\" (its forms: other)\",\"id\":\"Articles#one\",\"path\":") +
+            json(dialogs).dump() + "},\n",
+        std::string("\n  \"summary\": {\"languages\": 1, \"errors\": 2, \"warnings\": 3}\n}\n")}) {
+    EXPECT_NE(out.str().find(line), std::string::npos) << line << "\nin:\n" << out.str();
+  }
+}
+
 // The schema README.md gives for `compare --format json`.
 void expectCountsSchema(const json& counts) {
   for (const char* key : {"reference", "needed", "translated", "missing", "extra", "faulty",
@@ -346,6 +394,54 @@ TEST_F(CompareTree, UnknownLanguageTagGetsOneNoteAndNoPluralFindings) {
   // A note says what was not checked: it fails no run, not even a strict one.
   EXPECT_EQ(comparison.status(false), 0);
   EXPECT_EQ(comparison.status(true), 0);
+}
+
+// A note says what a run could not check: it fails no run, not even a
+// strict one, and is said as a note; --severity can raise it, and a
+// warning made a note fails no strict run either.
+TEST_F(CompareTree, ANoteFailsNoRunAndSeverityCanRaiseIt) {
+  dir.write("en/A.localize", kEnglish);
+  dir.write("zgh/A.localize", kGerman);
+  dir.write("zgh/B.localize", "<L><Entries><S Id=\"x\">y</S></Entries></L>");  // extra-file
+  struct Case {
+    const char* what;
+    std::vector<std::string> severities;
+    bool strict;
+    int status;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"a note and a warning made one", {"extra-file=note"}, true, 0, "0 errors, 0 warnings"},
+      {"the note as it is, not strict", {}, false, 0, "0 errors, 1 warning"},
+      {"the note raised to a warning, strict",
+       {"extra-file=note", "unknown-locale=warning"},
+       true,
+       1,
+       "0 errors, 1 warning"},
+      {"the note raised to a warning, not strict",
+       {"extra-file=note", "unknown-locale=warning"},
+       false,
+       0,
+       "0 errors, 1 warning"},
+      {"the note raised to an error", {"extra-file=off", "unknown-locale=error"}, false, 1,
+       "1 error, 0 warnings"},
+  };
+  for (const Case& c : cases) {
+    CompareOptions o = options();
+    o.strict = c.strict;
+    o.rules.severities = c.severities;
+    std::string out, err;
+    EXPECT_EQ(run(o, dir.path(), &out, &err), c.status) << c.what << ": " << err;
+    EXPECT_NE(out.find(std::string("compared 1 language with en: ") + c.summary + "\n"),
+              std::string::npos)
+        << c.what << ": " << out;
+  }
+  std::string out;
+  run(options(), dir.path(), &out);
+  EXPECT_NE(out.find(utf8Path(dir.path() / "zgh") +
+                     ": note: ICU has no plural rules for the language \"zgh\""),
+            std::string::npos)
+      << out;
 }
 
 // What the reference's own form for one number leaves out is the count:

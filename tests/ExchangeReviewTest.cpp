@@ -241,6 +241,25 @@ TEST_F(ReviewTest, APluralMessageWithAnOutdatedFormIsFuzzyWithBothPreviousSource
   EXPECT_EQ(compared().counts.outdated, 0u) << out;
 }
 
+// accept records, for each language named, today's reference text of every
+// entry the language has: in its own folder, in every file and subfolder,
+// and nothing for an entry the reference lacks or the language lacks.
+TEST_F(ReviewTest, AcceptRecordsEachLanguagesOwnEntries) {
+  root.write("en/sub/Help.localize", withEntries("    <String Id=\"Intro\">Read me</String>\n"));
+  root.write("de/sub/Help.localize", withEntries("    <String Id=\"Intro\">Lies mich</String>\n"
+                                                 "    <String Id=\"Stale\">Alt</String>\n"));
+  root.write("fr/Dialogs.localize", withEntries("    <String Id=\"Ok\">D'accord</String>\n"));
+  std::ostringstream out, err;
+  ASSERT_EQ(runAccept({root.path(), "en", {"de", "fr"}}, out, err), 0) << err.str();
+  const std::string header =
+      "# orv-localize: the reference text each translation was made from.\n"
+      "# One line per entry: FILE<TAB>ID<TAB>TEXT (\\t \\n \\r \\\\ \\xHH escaped).\n";
+  EXPECT_EQ(test::readBytes(root.path() / "de/translated-from.tsv"),
+            header + "Dialogs\tCancel\tCancel\nDialogs\tOk\tOK\nsub/Help\tIntro\tRead me\n");
+  EXPECT_EQ(test::readBytes(root.path() / "fr/translated-from.tsv"), header + "Dialogs\tOk\tOK\n");
+  EXPECT_FALSE(fs::exists(root.path() / "en/translated-from.tsv"));
+}
+
 TEST_F(ReviewTest, AFormTheReferenceLacksIsOutdatedWhenItsMessagesOtherChanges) {
   const auto english = [&](std::string_view other) {
     root.write("en/Dialogs.localize", withEntries("    <Plural Id=\"Files#one\">%d file</Plural>\n"
@@ -365,6 +384,40 @@ TEST_F(ReviewTest, ATranslationComesInOnlyInATranslatedStateUnlessOneIsAccepted)
   }
 }
 
+// An XLIFF 2.0 unit of several segments is in the lowest of their states,
+// in whichever order they come.
+TEST_F(ReviewTest, AnXliff2UnitIsInItsLowestSegmentsState) {
+  const auto unit = [](const char* first, const char* second) {
+    return "<?xml version=\"1.0\"?>\n<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" "
+           "version=\"2.0\" srcLang=\"en\" trgLang=\"de\"><file id=\"f\" "
+           "original=\"Dialogs.localize\"><unit id=\"Cancel\"><segment state=\"" +
+           std::string(first) + "\"><source>Can</source><target>We</target></segment><segment state=\"" +
+           second + "\"><source>cel</source><target>g</target></segment></unit></file></xliff>\n";
+  };
+  const struct {
+    const char* first;
+    const char* second;
+    const char* said;
+    bool in;
+  } cases[] = {
+      {"final", "initial", ", 1 initial (skipped)\n", false},
+      {"initial", "final", ", 1 initial (skipped)\n", false},
+      {"reviewed", "translated", ", 1 translated\n", true},
+      {"final", "reviewed", ", 1 reviewed\n", true},
+  };
+  for (const auto& c : cases) {
+    root.write("de/Dialogs.localize", withEntries("    <String Id=\"Ok\">OK</String>\n"
+                                                  "    <String Id=\"Cancel\">Abbrechen</String>\n"));
+    std::string out, errors;
+    ASSERT_EQ(import(scratch.write("unit.xlf", unit(c.first, c.second)), &out, &errors), 0)
+        << c.first << " " << c.second << ": " << errors;
+    EXPECT_NE(out.find(c.said), std::string::npos) << c.first << " " << c.second << ": " << out;
+    EXPECT_EQ(test::readBytes(root.path() / "de/Dialogs.localize").find(">Weg<") != std::string::npos,
+              c.in)
+        << c.first << " " << c.second;
+  }
+}
+
 TEST_F(ReviewTest, AnUnknownStateIsAnErrorNamingIt) {
   std::string errors;
   EXPECT_EQ(import(scratch.write("u.xlf", xliff12Unit(" state=\"x-half-done\"")), nullptr, &errors),
@@ -375,6 +428,43 @@ TEST_F(ReviewTest, AnUnknownStateIsAnErrorNamingIt) {
   EXPECT_EQ(import(scratch.write("u3.xlf", xliff12Unit("")), nullptr, &errors, {"almost"}), 2);
   EXPECT_NE(errors.find("--accept-state: no format has the state \"almost\""), std::string::npos)
       << errors;
+}
+
+// XLIFF 1.2's other states below translated are skipped as well; a state
+// of the other XLIFF version, or of none, is bad input naming it.
+TEST_F(ReviewTest, EachFormatHasItsOwnStatesOnly) {
+  const struct {
+    const char* what;
+    std::string document;
+    int status;
+    const char* said;  // on standard output for 0, else on standard error
+  } cases[] = {
+      {"needs-l10n", xliff12Unit(" state=\"needs-l10n\""), 0, ", 1 needs-l10n (skipped)\n"},
+      {"needs-adaptation", xliff12Unit(" state=\"needs-adaptation\""), 0,
+       ", 1 needs-adaptation (skipped)\n"},
+      {"needs-review-adaptation", xliff12Unit(" state=\"needs-review-adaptation\""), 0,
+       ", 1 needs-review-adaptation (skipped)\n"},
+      {"XLIFF 2.0's reviewed in 1.2", xliff12Unit(" state=\"reviewed\""), 2,
+       "the state \"reviewed\""},
+      {"XLIFF 2.0's initial in 1.2", xliff12Unit(" state=\"initial\""), 2,
+       "the state \"initial\""},
+      {"XLIFF 1.2's signed-off in 2.0", xliff20Unit(" state=\"signed-off\""), 2,
+       "the state \"signed-off\""},
+      {"XLIFF 1.2's new in 2.0", xliff20Unit(" state=\"new\""), 2, "the state \"new\""},
+      {"PO's fuzzy in 2.0", xliff20Unit(" state=\"fuzzy\""), 2, "the state \"fuzzy\""},
+  };
+  for (const auto& c : cases) {
+    root.write("de/Dialogs.localize", withEntries("    <String Id=\"Ok\">OK</String>\n"
+                                                  "    <String Id=\"Cancel\">Abbrechen</String>\n"));
+    std::string out, errors;
+    EXPECT_EQ(import(scratch.write("unit.xlf", c.document), &out, &errors), c.status)
+        << c.what << ": " << errors;
+    EXPECT_NE((c.status == 0 ? out : errors).find(c.said), std::string::npos)
+        << c.what << ": " << out << errors;
+    EXPECT_EQ(test::readBytes(root.path() / "de/Dialogs.localize").find(">Weg<"),
+              std::string::npos)
+        << c.what;
+  }
 }
 
 TEST_F(ReviewTest, DeveloperNotesGoOutAndFragmentsStayOutUnlessAskedFor) {
@@ -452,6 +542,41 @@ TEST(TranslationRecordsTest, ReadBackWhatIsWrittenAndNameTheLineOfABrokenRecord)
   for (const std::string broken : {"Dialogs\tOk\n", "Dialogs\tOk\tA\tB\n", "D\tOk\t\\q\n"}) {
     try {
       TranslationRecords::parse("# comment\n" + broken, "r.tsv");
+      ADD_FAILURE() << broken;
+    } catch (const RecordsError& error) {
+      EXPECT_EQ(std::string(error.what()).substr(0, 8), "r.tsv:2:") << error.what();
+    }
+  }
+}
+
+// The records file as README.md shows it: its two comment lines, then one
+// line per entry sorted bytewise by file and Id ("B" before "a", "Z"
+// before "é"). Read back as a checkout may leave it: CRLF line ends, blank
+// lines and comments; a record without a file or an Id names its line.
+TEST(TranslationRecordsTest, SortedBytewiseUnderTheHeaderAndReadAsCheckedOut) {
+  TranslationRecords records;
+  records.set("sub/Help", "Intro", "Read this first.\nThen the rest.");
+  records.set("Dialogs", "\xC3\xA9", "e");
+  records.set("Dialogs", "a", "a");
+  records.set("Dialogs", "DontSave", "Don't Save");
+  records.set("Dialogs", "Z", "z");
+  records.set("Dialogs", "Cancel", "Cancel before");
+  records.set("Dialogs", "Cancel", "Cancel");  // the later text is the record
+  EXPECT_EQ(records.bytes(),
+            "# orv-localize: the reference text each translation was made from.\n"
+            "# One line per entry: FILE<TAB>ID<TAB>TEXT (\\t \\n \\r \\\\ \\xHH escaped).\n"
+            "Dialogs\tCancel\tCancel\nDialogs\tDontSave\tDon't Save\nDialogs\tZ\tz\n"
+            "Dialogs\ta\ta\nDialogs\t\xC3\xA9\te\nsub/Help\tIntro\tRead this first.\\nThen the rest.\n");
+
+  const TranslationRecords crlf =
+      TranslationRecords::parse("# c\r\n\r\nDialogs\tOk\tOK\\r\r\n\nD\tx\ty\r\n", "r.tsv");
+  EXPECT_EQ(crlf.size(), 2u);
+  ASSERT_NE(crlf.find("Dialogs", "Ok"), nullptr);
+  EXPECT_EQ(*crlf.find("Dialogs", "Ok"), "OK\r");
+  EXPECT_EQ(crlf.find("Dialogs", "x"), nullptr);
+  for (const std::string broken : {"\tOk\tA\n", "Dialogs\t\tA\n", "Dialogs Ok A\n"}) {
+    try {
+      TranslationRecords::parse("Dialogs\tOk\tOK\n" + broken, "r.tsv");
       ADD_FAILURE() << broken;
     } catch (const RecordsError& error) {
       EXPECT_EQ(std::string(error.what()).substr(0, 8), "r.tsv:2:") << error.what();

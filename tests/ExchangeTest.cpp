@@ -422,6 +422,37 @@ TEST(FormatDetectionTest, TellsFormatsByContentAlone) {
   EXPECT_EQ(formatOf(""), nullptr);
 }
 
+// What may stand before the root is skipped, whatever '>' it holds: the
+// declaration, comments, processing instructions, a document type with an
+// internal subset. The namespace, where there is one, tells over the
+// version; an unknown one tells nothing.
+TEST(FormatDetectionTest, TheRootIsFoundPastTheProlog) {
+  const std::string v12 = "<xliff version=\"1.2\">";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const Format* format;
+  } cases[] = {
+      {"a comment holding '>' and '<xliff'", "<!-- a > b <xliff version=\"2.0\"> -->\n" + v12,
+       &xliff12Format()},
+      {"a processing instruction", "<?xml version=\"1.0\"?><?pi a > b?>\r\n" + v12,
+       &xliff12Format()},
+      {"a document type with an internal subset",
+       "<!DOCTYPE xliff [\n<!ENTITY a \"x > y\">\n]>\n" + v12, &xliff12Format()},
+      {"a document type without one", "<!DOCTYPE xliff>\t" + v12, &xliff12Format()},
+      {"a comment never closed", "<!-- " + v12, nullptr},
+      {"another element first", "<x/>" + v12, nullptr},
+      {"the namespace over the version",
+       "<xliff version=\"2.0\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">",
+       &xliff12Format()},
+      {"an unknown namespace", "<xliff xmlns=\"urn:example\" version=\"1.2\">", nullptr},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0<\0x\0l\0i\0f\0f\0 \0v\0e\0r\0s\0i\0o\0n\0="
+                                        "\0\"\0\x32\0.\0\x30\0\"\0>", 44),
+       &xliff20Format()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatOf(c.bytes), c.format) << c.what;
+}
+
 // ---------------------------------------------------------------- editor
 
 struct EditCase {

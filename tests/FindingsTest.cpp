@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -318,6 +319,82 @@ TEST_F(RuleTree, AnOverrideWithoutFamiliesKeepsTheFilesFamilies) {
   }
 }
 
+// Overrides go in order, the later over the earlier and all over the
+// file's [severity]; a --severity of the command line goes over them all.
+TEST_F(RuleTree, LaterOverridesWinAndTheCommandLineWinsOverThem) {
+  using V = std::vector<std::string>;
+  const std::string top = "[severity]\nmissing-entry = \"off\"\nextra-entry = \"off\"\n";
+  const auto override = [](const char* paths, const char* what) {
+    return std::string("[[override]]\npaths = [\"") + paths + "\"]\n" + what + "\n";
+  };
+  const struct {
+    const char* what;
+    std::string config;
+    std::vector<std::string> severities;  // the command line's
+    V kinds;
+  } cases[] = {
+      {"the later of two overrides",
+       top + override("de/**", "severity = { placeholder = \"warning\" }") +
+           override("de/A.localize", "severity = { placeholder = \"note\" }"),
+       {},
+       V{"placeholder:note"}},
+      {"the same two the other way round",
+       top + override("de/A.localize", "severity = { placeholder = \"note\" }") +
+           override("de/**", "severity = { placeholder = \"warning\" }"),
+       {},
+       V{"placeholder:warning"}},
+      {"an override that matches no path", top + override("fr/**", "severity = { placeholder = "
+                                                                    "\"warning\" }"),
+       {},
+       V{"placeholder:error"}},
+      {"an override over the file's [severity]",
+       "[severity]\nmissing-entry = \"off\"\nextra-entry = \"off\"\nplaceholder = \"off\"\n" +
+           override("de/**", "severity = { placeholder = \"warning\" }"),
+       {},
+       V{"placeholder:warning"}},
+      {"--severity over an override",
+       top + override("de/**", "severity = { placeholder = \"off\" }"),
+       {"placeholder=warning"},
+       V{"placeholder:warning"}},
+      {"the later override's families",
+       top + override("en/**", "families = [\"printf\"]") +
+           override("en/A.localize", "families = [\"qt\"]"),
+       {},
+       V{}},
+      {"the same families the other way round",
+       top + override("en/A.localize", "families = [\"qt\"]") +
+           override("en/**", "families = [\"printf\"]"),
+       {},
+       V{"placeholder:error"}},
+  };
+  for (const auto& c : cases) {
+    dir.write(".orv-localize.toml", c.config);
+    CompareOptions options;
+    options.rules.severities = c.severities;
+    EXPECT_EQ(kinds(options), c.kinds) << c.what;
+  }
+}
+
+// Every kind a finding can have is a rule: --only, --ignore and --severity
+// take it, and SARIF lists it with its description.
+TEST_F(RuleTree, EveryKindIsARuleTheOptionsTake) {
+  std::set<std::string> described;
+  for (const RuleInfo& rule : knownRules()) {
+    EXPECT_FALSE(std::string(rule.description).empty()) << kindName(rule.kind);
+    EXPECT_TRUE(described.emplace(kindName(rule.kind)).second) << kindName(rule.kind);
+  }
+  for (int i = 0; i <= static_cast<int>(kLastProblemKind); ++i) {
+    const std::string kind(kindName(static_cast<ProblemKind>(i)));
+    EXPECT_TRUE(isKnownKind(kind)) << kind;
+    EXPECT_EQ(described.count(kind), 1u) << kind;
+    CompareOptions options;
+    options.rules.ignore = {kind};
+    options.rules.severities = {kind + "=note"};
+    std::string out, err;
+    EXPECT_NE(compare(options, out, err), 2) << kind << ": " << err;
+  }
+}
+
 TEST(RuleConfig, AnUnknownKeyOrABadValueNamesFileLineAndKey) {
   test::TempDir dir;
   const struct {
@@ -340,6 +417,28 @@ TEST(RuleConfig, AnUnknownKeyOrABadValueNamesFileLineAndKey) {
     } catch (const RuleError& error) {
       EXPECT_NE(std::string(error.what()).find(file.string() + c.said), std::string::npos)
           << error.what();
+    }
+  }
+}
+
+// fail-under takes 0 to 100, both ends included, as --fail-under does.
+TEST(RuleConfig, FailUnderTakesBothEnds) {
+  test::TempDir dir;
+  const struct {
+    const char* text;
+    std::optional<double> value;  // none: refused
+  } cases[] = {
+      {"fail-under = 0\n", 0.0},         {"fail-under = 100\n", 100.0},
+      {"fail-under = 100.0\n", 100.0},   {"fail-under = 100.5\n", std::nullopt},
+      {"fail-under = -0.5\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = dir.write("c.toml", c.text);
+    try {
+      const RuleSettings settings = readConfigFile(file);
+      EXPECT_EQ(settings.failUnder, c.value) << c.text;
+    } catch (const RuleError& error) {
+      EXPECT_EQ(c.value, std::nullopt) << c.text << error.what();
     }
   }
 }
@@ -448,6 +547,42 @@ TEST_F(RuleTree, FailUnderACompleteness) {
   EXPECT_NE(err.find("de is 66.7% complete, under 70.0%"), std::string::npos) << err;
 }
 
+// A file ignore-paths leaves out is out of the figures too, so of the
+// completeness --fail-under holds each language to; each language under
+// it is named.
+TEST_F(RuleTree, IgnoredFilesLeaveTheFiguresAndEachLanguageUnderIsNamed) {
+  dir.write("en/B.localize", "<L><Entries>\n<S Id='x'>X</S>\n</Entries></L>\n");
+  dir.write("fr/A.localize", "<L><Entries>\n<S Id='a'>%s</S>\n</Entries></L>\n");
+  const struct {
+    const char* what;
+    const char* config;
+    double deComplete;
+    std::size_t deFiles;
+    std::vector<std::string> under;  // said on standard error
+  } cases[] = {
+      {"nothing ignored", "", 50.0, 2,
+       {"de is 50.0% complete, under 60.0%", "fr is 25.0% complete, under 60.0%"}},
+      {"B ignored", "ignore-paths = [\"*/B.localize\"]\n", 66.7, 1,
+       {"fr is 33.3% complete, under 60.0%"}},
+  };
+  for (const auto& c : cases) {
+    dir.write(".orv-localize.toml", c.config);
+    CompareOptions options;
+    options.format = CompareFormat::Json;
+    options.rules.ignore = {"placeholder,missing-entry,extra-entry,missing-file"};
+    options.rules.failUnder = 60.0;
+    std::string out, err;
+    EXPECT_EQ(compare(options, out, err), 1) << c.what << ": " << err;
+    const json de = json::parse(out).at("languages").at(0);
+    ASSERT_EQ(de.at("language"), "de");
+    EXPECT_EQ(de.at("summary").at("completeness"), c.deComplete) << c.what;
+    EXPECT_EQ(de.at("files").size(), c.deFiles) << c.what;
+    for (const std::string& said : c.under)
+      EXPECT_NE(err.find(said), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(err.find("de is") != std::string::npos, c.deComplete < 60.0) << c.what << ": " << err;
+  }
+}
+
 TEST_F(RuleTree, GithubAnnotations) {
   dir.write("zgh/A.localize", "<L><Entries>\n<S Id='a'>%s</S>\n</Entries></L>\n");
   CompareOptions options;
@@ -462,6 +597,100 @@ TEST_F(RuleTree, GithubAnnotations) {
                      ",line=2,title=placeholder::Id \"a\": placeholders differ"),
             std::string::npos)
       << out;
+}
+
+// GitHub's workflow commands: a value ends at a line end, a property also
+// at ',' and ':', so these and '%' are percent-encoded; the message keeps
+// its ',' and ':'. line= and col= only where the finding has them.
+TEST(RuleGithub, EncodesWhatWouldEndAValue) {
+  struct Case {
+    const char* what;
+    Severity severity;
+    std::string path;
+    long line, column;
+    std::string message;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"a message with a percent sign and line ends", Severity::Error, "d/A.localize", 2, 0,
+       "50% done\r\nnext", "::error file=d/A.localize,line=2,title=placeholder::50%25 done%0D%0Anext\n"},
+      {"a message keeps its ',' and ':'", Severity::Warning, "d/A.localize", 3, 4, "a: b, c",
+       "::warning file=d/A.localize,line=3,col=4,title=placeholder::a: b, c\n"},
+      {"a file name with ',', ':' and '%'", Severity::Note, "d/a,b:c%.localize", 0, 0, "m",
+       "::notice file=d/a%2Cb%3Ac%25.localize,title=placeholder::m\n"},
+      {"a column without a line", Severity::Error, "d/A.localize", 0, 5, "m",
+       "::error file=d/A.localize,title=placeholder::m\n"},
+  };
+  for (const Case& c : cases) {
+    Problem problem{c.severity, ProblemKind::Placeholder, c.line, c.message, std::nullopt};
+    problem.column = c.column;
+    std::ostringstream out;
+    writeGithub(out, {Finding{&problem, c.path, "de", c.path}});
+    EXPECT_EQ(out.str(), c.said) << c.what;
+  }
+}
+
+// SARIF's regions start at line 1: a finding about a whole file points at
+// it, without a column; a column is given only with its line. A path is a
+// URI relative to the root, its bytes beyond the unreserved percent-encoded.
+TEST(RuleSarif, APlaceIsARegionAndAPathAUri) {
+  struct Case {
+    const char* what;
+    long line, column;
+    Severity severity;
+    std::string file;
+    json region;
+    const char* level;
+    const char* uri;
+  };
+  const Case cases[] = {
+      {"a whole file", 0, 0, Severity::Error, "de/A.localize", {{"startLine", 1}}, "error",
+       "de/A.localize"},
+      {"a column without a line", 0, 7, Severity::Warning, "de/A.localize", {{"startLine", 1}},
+       "warning", "de/A.localize"},
+      {"a line and a column", 3, 7, Severity::Note, "de/A.localize",
+       {{"startLine", 3}, {"startColumn", 7}}, "note", "de/A.localize"},
+      {"bytes beyond the unreserved", 1, 0, Severity::Error, "pt-BR/\xC3\xA4 b~_#%.localize",
+       {{"startLine", 1}}, "error", "pt-BR/%C3%A4%20b~_%23%25.localize"},
+  };
+  const fs::path root = "/project/l10n";
+  for (const Case& c : cases) {
+    Problem problem{c.severity, ProblemKind::Parse, c.line, "m", std::nullopt};
+    problem.column = c.column;
+    std::ostringstream out;
+    writeSarif(out, {Finding{&problem, root / c.file, "de", c.file}}, root, false);
+    const json result = json::parse(out.str()).at("runs").at(0).at("results").at(0);
+    const json& location = result.at("locations").at(0).at("physicalLocation");
+    EXPECT_EQ(location.at("region"), c.region) << c.what;
+    EXPECT_EQ(location.at("artifactLocation").at("uri"), c.uri) << c.what;
+    EXPECT_EQ(result.at("level"), c.level) << c.what;
+  }
+}
+
+// A baseline's finding belongs to its language and its file: the same one
+// elsewhere is new. What no longer occurs is counted, in the singular too.
+TEST_F(RuleTree, ABaselineAcceptsAFindingOnlyInItsLanguageAndFile) {
+  const fs::path baseline = dir.path() / "baseline.json";
+  CompareOptions write;
+  write.rules.writeBaseline = baseline;
+  std::string out, err;
+  ASSERT_EQ(compare(write, out, err), 1);
+  CompareOptions read;
+  read.rules.baseline = baseline;
+  read.rules.severities = {"missing-file=off", "extra-file=off"};
+  const std::string german = "<L><Entries>\n<S Id='a'>x</S>\n<S Id='c'>C</S>\n</Entries></L>\n";
+  dir.write("de/A.localize", german);  // the extra entry is gone
+  EXPECT_EQ(compare(read, out, err), 0) << out << err;
+  EXPECT_NE(err.find("baseline: 1 accepted finding no longer occurs;"), std::string::npos) << err;
+  dir.write("fr/A.localize", german);
+  EXPECT_EQ(compare(read, out, err), 1);
+  EXPECT_NE(out.find("fr/A.localize:2: error: Id \"a\""), std::string::npos) << out;
+  fs::remove(dir.path() / "fr/A.localize");
+  dir.write("en/B.localize", "<L><Entries>\n<S Id='a'>%s</S>\n</Entries></L>\n");
+  dir.write("de/B.localize", "<L><Entries>\n<S Id='a'>x</S>\n</Entries></L>\n");
+  EXPECT_EQ(compare(read, out, err), 1);
+  EXPECT_NE(out.find("de/B.localize:2: error: Id \"a\""), std::string::npos) << out;
+  EXPECT_EQ(out.find("de/A.localize:2:"), std::string::npos) << out;
 }
 
 // A finding's message may name lines ("repeats the entry at line 2"): the
@@ -481,6 +710,43 @@ TEST(RuleBaseline, MovedLinesKeepACheckFindingAccepted) {
   std::ostringstream again, againErr;
   EXPECT_EQ(runCheck(options, again, againErr), 0) << again.str();
   EXPECT_EQ(againErr.str(), "");
+}
+
+// Every digit is left out of the digest, 0 among them: a line number that
+// gains or loses a 0 keeps the finding accepted.
+TEST(RuleBaseline, EveryDigitOfTheMessageIsLeftOut) {
+  test::TempDir dir;
+  const auto write = [&](std::size_t blanks) {
+    dir.write("A.localize", "<L><Entries>" + std::string(blanks, '\n') +
+                                "<S Id='a'>1</S>\n<S Id='a'>2</S>\n</Entries></L>\n");
+  };
+  write(1);  // the entry that wins at line 2
+  CheckOptions options;
+  options.directory = dir.path();
+  options.rules.writeBaseline = dir.path() / "baseline.json";
+  std::ostringstream out, err;
+  ASSERT_EQ(runCheck(options, out, err), 1) << err.str();
+  options.rules.baseline = options.rules.writeBaseline;
+  options.rules.writeBaseline.clear();
+  for (const std::size_t blanks : {9u, 19u, 100u}) {  // at lines 10, 20 and 101
+    write(blanks);
+    std::ostringstream again, againErr;
+    EXPECT_EQ(runCheck(options, again, againErr), 0) << blanks << ": " << again.str();
+  }
+}
+
+// ignore-paths are globs on paths below check's folder.
+TEST(RuleConfig, CheckLeavesOutTheFilesIgnorePathsName) {
+  test::TempDir dir;
+  dir.write("de/Broken.localize", "<L><Entries><S Id='a'>1</T></Entries></L>");
+  dir.write("de/Ok.localize", "<L><Entries><S Id='a'>1</S></Entries></L>");
+  dir.write(".orv-localize.toml", "ignore-paths = [\"de/B*.localize\"]\n");
+  CheckOptions options;
+  options.directory = dir.path();
+  std::ostringstream out, err;
+  EXPECT_EQ(runCheck(options, out, err), 0) << out.str();
+  EXPECT_NE(out.str().find("checked 1 file, 1 entry: 0 errors, 0 warnings"), std::string::npos)
+      << out.str();
 }
 
 // Findings alike in kind, language, file, Id and digest are each recorded:

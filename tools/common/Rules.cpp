@@ -254,8 +254,11 @@ RuleSettings resolveRules(const RuleOptions& options, const fs::path& root) {
     const std::optional<Level> level =
         equals == std::string::npos ? std::nullopt : levelNamed(argument.substr(equals + 1));
     if (!level) throw RuleError("--severity: \"" + argument + "\" is not KIND=error|warning|note|off");
-    for (const std::string& kind : kindList({argument.substr(0, equals)}, "--severity"))
+    for (const std::string& kind : kindList({argument.substr(0, equals)}, "--severity")) {
       settings.severities[kind] = *level;
+      // The command line applies on top of the file, its overrides too.
+      for (PathOverride& override : settings.overrides) override.severities.erase(kind);
+    }
   }
   if (options.failUnder) settings.failUnder = options.failUnder;
   return settings;
@@ -302,6 +305,7 @@ const std::vector<RuleInfo>& knownRules() {
        "A plural form leaves out the count although it stands for several numbers."},
       {ProblemKind::UnknownLocale,
        "ICU has no plural rules for the language; no plural form is checked."},
+      {ProblemKind::Outdated, "A translation made from a reference text that has changed since."},
       {ProblemKind::Untranslatable,
        "A translation of an entry the reference marks as not to be translated."},
       {ProblemKind::ReferenceCut, "The library answers only part of a reference text."},

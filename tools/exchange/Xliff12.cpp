@@ -10,10 +10,24 @@
 #include "exchange/ReviewStates.h"
 #include "exchange/XliffCommon.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace orv::tools {
 namespace {
 
 constexpr std::string_view kNamespace = "urn:oasis:names:tc:xliff:document:1.2";
+// XLIFF 1.2's own states, those of its schema's state-valueList.
+constexpr std::string_view kStates[] = {"new",
+                                        "needs-translation",
+                                        "needs-l10n",
+                                        "needs-adaptation",
+                                        "translated",
+                                        "needs-review-translation",
+                                        "needs-review-l10n",
+                                        "needs-review-adaptation",
+                                        "final",
+                                        "signed-off"};
 
 class Xliff12 final : public Format {
  public:
@@ -155,14 +169,25 @@ class Xliff12 final : public Format {
     }
   }
 
+  static bool isXliff12State(std::string_view state) {
+    return std::find(std::begin(kStates), std::end(kStates), state) != std::end(kStates);
+  }
+
+  static std::string stateList() {
+    std::string list;
+    for (const std::string_view state : kStates)
+      list += (list.empty() ? "" : ", ") + std::string(state);
+    return list;
+  }
+
   // The target's state; without one a target is "approved" under
   // approved="yes", else translated.
   static std::string reviewState(const xliff::Document& document, const pugi::xml_node& unit,
                                  const pugi::xml_node& target) {
     std::string state = target.attribute("state").value();
-    if (!state.empty() && !isKnownState(state)) {
+    if (!state.empty() && !isXliff12State(state)) {
       document.fail(target, "<target> has the state \"" + state +
-                                "\", which is not one of XLIFF 1.2's (" + knownStateList() + ")");
+                                "\", which is not one of XLIFF 1.2's (" + stateList() + ")");
     }
     if (!state.empty()) return state;
     return std::string_view(unit.attribute("approved").value()) == "yes" ? "approved"

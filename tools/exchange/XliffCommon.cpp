@@ -133,8 +133,9 @@ std::optional<RootTag> rootTag(std::string_view bytes) {
       if (end == std::string::npos) return std::nullopt;
       i = end + 3;
     } else if (head.compare(i, 2, "<?") == 0 || head.compare(i, 2, "<!") == 0) {
-      // A document type declaration may hold an internal subset in [...].
-      std::size_t end = head.find('>', i);
+      // A processing instruction ends at "?>"; a document type declaration
+      // may hold an internal subset in [...].
+      std::size_t end = head.compare(i, 2, "<?") == 0 ? head.find("?>", i) : head.find('>', i);
       const std::size_t subset = head.find('[', i);
       if (head.compare(i, 2, "<!") == 0 && subset < end) end = head.find(']', subset);
       if (end != std::string::npos) end = head.find('>', end);
