@@ -233,8 +233,11 @@ TEST(CompareJson, OneProblemALineAndEachSummaryOnOne) {
        {std::string("{\n  \"root\": "), std::string("\n  \"reference\": {\n    \"language\": \"en\",\n"),
         std::string("\n    \"files\": 3,\n    \"entries\": 12,\n    \"problems\": []\n  },\n"),
         std::string("\n      \"pluralForms\": [\"other\"],\n"),
+        // ja has no records: each of its 8 translations is unknown, and
+        // Articles#one, a form ja does not have, is not one of them.
         std::string("\n      \"summary\": {\"reference\": 12, \"needed\": 10, \"translated\": 8, "
-                    "\"missing\": 2, \"extra\": 3, \"faulty\": 1, \"outdated\": 0, \"unknown\": "),
+                    "\"missing\": 2, \"extra\": 3, \"faulty\": 1, \"outdated\": 0, \"unknown\": 8, "
+                    "\"completeness\": 80.0, "),
         std::string("\n      \"problems\": [],\n      \"files\": [\n        {\n"),
         std::string("\n          \"problems\": [\n            {\"severity\":\"warning\",\"kind\":"
                     "\"extra-plural-form\",\"line\":9,\"message\":\"Id \\\"Articles#one\\\": ja has no "

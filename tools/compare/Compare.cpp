@@ -733,7 +733,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
         file.problems.push_back({problem, file.path});
       }
       FileComparer(referenceFile, *translation, rules, language, identical, file).run();
-      compareRecords(records, referenceFile.file, *translation, file);
+      compareRecords(records, referenceFile.file, *translation, rules, file);
     } else {
       countMissingFile(referenceFile, rules, language, file);
     }

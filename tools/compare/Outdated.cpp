@@ -1,5 +1,6 @@
 #include "compare/Outdated.h"
 
+#include "common/PluralForms.h"
 #include "compare/EntryIndex.h"
 
 #include <optional>
@@ -8,7 +9,8 @@
 namespace orv::tools {
 
 void compareRecords(const TranslationRecords& records, const AnalysedFile& reference,
-                    const AnalysedFile& translation, FileComparison& file) {
+                    const AnalysedFile& translation, const PluralRules& rules,
+                    FileComparison& file) {
   EntryIndex referenceEntries(reference.entries);
   const auto referenceText = [&](std::string_view id) -> const std::string* {
     const std::optional<std::size_t> found = referenceEntries.find(id);
@@ -17,6 +19,10 @@ void compareRecords(const TranslationRecords& records, const AnalysedFile& refer
   for (const AnalysedEntry& entry : translation.entries) {
     const std::string* now = translatedFrom(entry.id, referenceText);
     if (now == nullptr) continue;
+    if (const std::optional<PluralForm> form = pluralFormOf(entry.id);
+        form && rules.known() && !rules.has(form->category)) {
+      continue;
+    }
     const std::string* before = records.find(file.name, entry.id);
     if (before == nullptr) {
       ++file.counts.unknown;

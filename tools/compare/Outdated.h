@@ -4,6 +4,7 @@
 #define ORV_TOOLS_COMPARE_OUTDATED_H_
 
 #include "common/FileAnalysis.h"
+#include "common/PluralRules.h"
 #include "common/TranslationRecords.h"
 #include "compare/Compare.h"
 
@@ -14,8 +15,11 @@ namespace orv::tools {
 /// warning (with the recorded and the current reference text) when the
 /// record differs from the reference's text, counted in `file.counts.outdated`;
 /// an entry without a record counts in `file.counts.unknown`, never as outdated.
+/// A plural form the language's `rules` do not have is no translation
+/// anybody reads (it is an extra-plural-form finding): neither.
 void compareRecords(const TranslationRecords& records, const AnalysedFile& reference,
-                    const AnalysedFile& translation, FileComparison& file);
+                    const AnalysedFile& translation, const PluralRules& rules,
+                    FileComparison& file);
 
 }  // namespace orv::tools
 
