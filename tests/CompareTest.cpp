@@ -381,6 +381,27 @@ TEST_F(CompareTree, InStepIsZeroAndWarningsFailOnlyWhenStrict) {
   EXPECT_EQ(run(strict, dir.path()), 1);
 }
 
+// Qt's numerus forms (Id#0, Id#1, ...) number the language's own plural
+// forms: Arabic's six beside English's two are not extra, Japanese's one
+// needs no Id#1, and a form past what the language has is extra.
+TEST_F(CompareTree, QtNumerusFormsFollowTheLanguagesCountOfForms) {
+  const auto file = [](std::initializer_list<int> forms) {
+    std::string text = "<L><Entries>\n";
+    for (const int n : forms) text += "<S Id='n#" + std::to_string(n) + "'>%n x</S>\n";
+    return text + "<S Id='Item#3'>Item</S>\n</Entries></L>\n";
+  };
+  dir.write("en/A.localize", file({0, 1}));
+  dir.write("ar/A.localize", file({0, 1, 2, 3, 4, 5}));
+  dir.write("ja/A.localize", file({0}));
+  dir.write("de/A.localize", file({0, 1, 2}));
+  const Comparison comparison = compareLanguages(dir.path(), "en", {});
+  const std::vector<Row> expected = {{"de", "extra-entry", "de/A.localize", 4, "n#2"}};
+  EXPECT_EQ(rowsOf(comparison), expected);
+  for (const LanguageComparison& language : comparison.languages) {
+    EXPECT_EQ(language.counts.missing, 0u) << language.language;
+  }
+}
+
 TEST_F(CompareTree, UnknownLanguageTagGetsOneNoteAndNoPluralFindings) {
   dir.write("en/A.localize", kEnglish);
   dir.write("zgh/A.localize", kGerman);

@@ -183,6 +183,10 @@ class FileComparer {
 
     std::set<std::string_view> pluralsDone;
     const std::vector<AnalysedEntry>& referenceEntries = reference_.file.entries;
+    for (const AnalysedEntry& entry : referenceEntries) {
+      if (const auto form = numerusForm(entry.id); form && form->second == 0)
+        numerusMessages_.insert(form->first);
+    }
     for (std::size_t r = 0; r < referenceEntries.size(); ++r) {
       if (!isTranslatable(referenceEntries[r])) {
         checkUntranslatable(r);
@@ -195,7 +199,7 @@ class FileComparer {
       }
     }
     for (std::size_t t = 0; t < entries.size(); ++t) {
-      if (used_[t]) continue;
+      if (used_[t] || isOwnNumerusForm(entries[t].id)) continue;
       ++counts().extra;
       add(Severity::Warning, ProblemKind::ExtraEntry, t,
           "Id " + quotedId(entries[t].id) + " is not in the reference; nothing asks for it");
@@ -241,8 +245,10 @@ class FileComparer {
 
   void compareEntry(std::size_t r) {
     const AnalysedEntry& entry = reference_.file.entries[r];
-    ++counts().needed;
     const std::optional<std::size_t> t = find(entry.id);
+    // Id#1 where the language has one form (ja) is never asked of it.
+    if (!t && isPastTheLanguagesForms(entry.id)) return;
+    ++counts().needed;
     if (!t) {
       ++counts().missing;
       if (isSuppressed(entry, ProblemKind::MissingEntry)) return;
@@ -291,6 +297,31 @@ class FileComparer {
   // own rules, which we do not know: any form but the last may stand for
   // one number alone and spell its count out, so only the last must hold
   // it; a broken placeholder is reported all the same.
+  // Qt's numerus forms are Id#0, Id#1, ... up to the language's count of
+  // plural forms: the message and the index, for an Id of that shape.
+  static std::optional<std::pair<std::string_view, std::size_t>> numerusForm(std::string_view id) {
+    const std::size_t hash = id.rfind('#');
+    if (hash == std::string_view::npos || hash + 1 == id.size() || id.size() - hash > 3 ||
+        id.find_first_not_of("0123456789", hash + 1) != std::string_view::npos)
+      return std::nullopt;
+    const auto index = static_cast<std::size_t>(std::stoi(std::string(id.substr(hash + 1))));
+    return std::pair(id.substr(0, hash), index);
+  }
+
+  // A form of one of the reference's numerus messages that the language
+  // has and the reference does not (Arabic's Id#2 ... Id#5 beside English's
+  // Id#0 and Id#1): the language's own, asked of it, not extra.
+  bool isOwnNumerusForm(std::string_view id) const {
+    const auto form = numerusForm(id);
+    if (!form || !rules_.known() || form->second >= neededForms(rules_)) return false;
+    return numerusMessages_.contains(form->first);
+  }
+  bool isPastTheLanguagesForms(std::string_view id) const {
+    const auto form = numerusForm(id);
+    return form && rules_.known() && form->second >= neededForms(rules_) &&
+           numerusMessages_.contains(form->first);
+  }
+
   bool isEarlierNumerusForm(std::string_view id) const {
     const std::size_t hash = id.rfind('#');
     if (hash == std::string_view::npos || hash + 1 == id.size() ||
@@ -487,6 +518,7 @@ class FileComparer {
   FileComparison& result_;
   EntryIndex index_{translation_.entries};
   std::vector<bool> used_;
+  std::set<std::string_view> numerusMessages_;  // the reference's, by message
 };
 
 bool isDirectory(const fs::path& path) {
