@@ -94,10 +94,15 @@ bool mayHoldPiWithCr(std::string_view text) {
 // their own, which the parse that drops blank text cannot give back. Errs
 // on the side of yes: the other parse is only slower.
 bool mayHoldSkippedMarkup(std::string_view text) {
-  if (text.find("<!D") != std::string_view::npos) return true;
+  // Searched by their second byte, which is rare in a file, where '<' is
+  // at every tag.
+  for (std::size_t at = 0; (at = text.find("!D", at)) != std::string_view::npos; ++at) {
+    if (at > 0 && text[at - 1] == '<') return true;
+  }
   const std::size_t first = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  for (std::size_t from = 0; (from = text.find("<?", from)) != std::string_view::npos; from += 2) {
-    if (from == first || text.size() - from < 5) continue;
+  for (std::size_t at = 1; (at = text.find('?', at)) != std::string_view::npos; ++at) {
+    const std::size_t from = at - 1;
+    if (text[from] != '<' || from == first || text.size() - from < 5) continue;
     const auto lower = [&](std::size_t i) { return static_cast<char>(text[from + i] | ' '); };
     if (lower(2) == 'x' && lower(3) == 'm' && lower(4) == 'l') return true;
   }
