@@ -309,6 +309,9 @@ void scanPlain(std::string_view text, PlaceholderFamilies families,
   int nextUnnumbered = 1;
   for (std::size_t i = variants ? skipInterval(text, 0) : 0; i < text.size(); ++i) {
     const char c = text[i];
+    // Most bytes start nothing: pass them before the match is even made,
+    // which costs more than the test (it is zeroed each time).
+    if (c != '%' && c != '{' && c != '<' && c != '|') continue;
     std::optional<std::pair<Placeholder, std::size_t>> match;
     if (c == '%') {
       if (i + 1 < text.size() && text[i + 1] == '%' && has(families, PlaceholderFamily::Printf)) {
