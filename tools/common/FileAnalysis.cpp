@@ -232,6 +232,17 @@ void visitElements(const xml::const_Element& root, Visit&& visit) {
   }
 }
 
+// Whether `text` spells the start of an Entries tag exactly once: every
+// element is named in the text by its start tag, so the Entries element
+// found is then the only one, and the whole tree need not be walked to look
+// for another (a comment or a text that spells one only costs that walk).
+bool namesEntriesOnce(std::string_view text) {
+  const std::string needle = "<" + std::string(kEntriesTag);
+  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+  const auto first = std::search(text.begin(), text.end(), searcher);
+  return first != text.end() && std::search(first + 1, text.end(), searcher) == text.end();
+}
+
 std::size_t countChildElements(const xml::const_Element& element) {
   std::size_t count = 0;
   for (auto node = element.FirstChildGet(); node; node = node->NextSiblingGet()) {
@@ -430,6 +441,7 @@ class Analyser {
 
   // Every Entries element but the one the library reads.
   void checkSecondEntries(const xml::const_Element& root, const xml::const_Element& entries) {
+    if (namesEntriesOnce(text_)) return;
     const long entriesLine = lines_.line(entries.getSourceOffset());
     visitElements(root, [&](const xml::const_Element& element) {
       if (element == entries || element == root || element.getTagName() != kEntriesTag) return;
