@@ -873,6 +873,90 @@ TEST(ComparePage, RendersTheFiguresInABrowser) {
       std::string::npos);
 }
 
+// Opening a language shows a row per file with the figures of the text
+// table, "Extra (extra)" complete as it needs nothing, under headings that
+// name every column, and the language's problems.
+TEST(ComparePage, AnOpenedLanguageShowsEachFileUnderItsHeadings) {
+  test::TempDir dir;
+  CompareOptions options;
+  options.reference = "en";
+  options.languages = {"ja"};
+  options.format = CompareFormat::Html;
+  options.output = dir.path() / "status.html";
+  ASSERT_EQ(run(options, kFixtures), 1);
+  // Open every language as a click on its name does, once the page is drawn.
+  std::string page;
+  {
+    std::ifstream in(options.output, std::ios::binary);
+    page.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::size_t end = page.rfind("</body>");
+  ASSERT_NE(end, std::string::npos);
+  page.insert(end,
+              "<script>document.querySelectorAll('td.language button')"
+              ".forEach(function (b) { b.click(); });</script>\n");
+  std::ofstream(options.output, std::ios::binary) << page;
+  const std::string dom = dumpDom(options.output, dir.path() / "profile");
+  ASSERT_FALSE(dom.empty());
+  EXPECT_NE(dom.find("<pre id=\"errors\" hidden=\"\"></pre>"), std::string::npos) << dom;
+
+  struct FileRow {
+    const char* name;
+    const char* label;
+    const char* needed;
+    const char* translated;
+    const char* missing;
+    const char* faulty;
+    const char* extra;
+    const char* completeness;
+  };
+  for (const FileRow& row : {FileRow{"Dialogs", "Dialogs", "7", "7", "0", "1", "2", "100.0%"},
+                             FileRow{"Extra", "Extra (extra)", "0", "0", "0", "0", "1", "100.0%"},
+                             FileRow{"Menu", "Menu (missing)", "2", "0", "2", "0", "0", "0.0%"},
+                             FileRow{"sub/Help", "sub/Help", "1", "1", "0", "0", "0", "100.0%"}}) {
+    const std::string open = std::string("<tr data-file=\"") + row.name + "\"><td>";
+    const std::size_t at = dom.find(open);
+    ASSERT_NE(at, std::string::npos) << row.name << "\n" << dom;
+    EXPECT_EQ(dom.substr(at + open.size(), dom.find('<', at + open.size()) - at - open.size()),
+              row.label);
+    EXPECT_EQ(cell(dom, at, "needed"), row.needed) << row.name;
+    EXPECT_EQ(cell(dom, at, "translated"), row.translated) << row.name;
+    EXPECT_EQ(cell(dom, at, "missing"), row.missing) << row.name;
+    EXPECT_EQ(cell(dom, at, "faulty"), row.faulty) << row.name;
+    EXPECT_EQ(cell(dom, at, "extra"), row.extra) << row.name;
+    EXPECT_EQ(cell(dom, at, "completeness"), row.completeness) << row.name;
+  }
+
+  // One heading per cell of a file's row, each over its own figure, and
+  // the opened part spans the whole table.
+  const std::size_t details = dom.find("<tr class=\"details\">");
+  ASSERT_NE(details, std::string::npos) << dom;
+  const std::size_t headEnd = dom.find("</thead>", details);
+  std::vector<std::string> headings;
+  for (std::size_t at = dom.find("<th>", details); at < headEnd; at = dom.find("<th>", at + 1))
+    headings.push_back(dom.substr(at + 4, dom.find('<', at + 4) - at - 4));
+  EXPECT_EQ(headings, (std::vector<std::string>{"File", "", "Needed", "Translated", "Missing",
+                                                "Faulty", "Extra", "Outdated", "Complete",
+                                                "Errors", "Warnings"}));
+  const std::size_t dialogs = dom.find("<tr data-file=\"Dialogs\">");
+  std::size_t cells = 0;
+  for (std::size_t at = dom.find("<td", dialogs); at < dom.find("</tr>", dialogs);
+       at = dom.find("<td", at + 1))
+    ++cells;
+  EXPECT_EQ(cells, headings.size());
+  const std::size_t table = dom.find("<table id=\"languages\">");
+  std::size_t columns = 0;
+  for (std::size_t at = dom.find("<th ", table); at < dom.find("</thead>", table);
+       at = dom.find("<th ", at + 1))
+    ++columns;
+  EXPECT_EQ(columns, headings.size());
+  EXPECT_NE(dom.find("<td colspan=\"" + std::to_string(columns) + "\">", details),
+            std::string::npos);
+  EXPECT_NE(dom.find("ja/Dialogs.localize:9: warning: Id"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("ja/Menu.localize: error: the file is missing in ja"), std::string::npos)
+      << dom;
+}
+
 // The corpus's Wikipedia folder against an independent count by the
 // library's own table and ICU's categories.
 TEST(CompareCorpus, FiguresMatchACountByTheLibrarysTable) {
