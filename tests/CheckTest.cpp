@@ -225,12 +225,15 @@ TEST(CheckSummary, SaysOneInTheSingularAndZeroInThePlural) {
     std::vector<std::string> files;
     const char* said;
   } cases[] = {
+      {{}, "checked 0 files, 0 entries: 0 errors, 0 warnings\n"},
       {{"<L><Entries/></L>"}, "checked 1 file, 0 entries: 0 errors, 0 warnings\n"},
       {{"<L><Entries><S Id='a'>1</S></Entries></L>"},
        "checked 1 file, 1 entry: 0 errors, 0 warnings\n"},
       {{"<L><Entries><S Id='a'>1</S><S Id='a'>2</S><S>x</S></Entries></L>",
         "<L><Entries><S Id='b'>1</S></Entries></L>", "<L/>"},
        "checked 3 files, 2 entries: 2 errors, 1 warning\n"},
+      {{"<L><Entries><S Id='a'>1</S><S Id='a'>2</S><S>x</S><S Id='c'/></Entries></L>"},
+       "checked 1 file, 1 entry: 1 error, 2 warnings\n"},
   };
   for (const auto& c : cases) {
     test::TempDir dir;

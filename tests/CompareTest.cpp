@@ -180,6 +180,25 @@ TEST(CompareFixture, IdenticalTextsOnRequest) {
   EXPECT_EQ(rowsOf(comparison), expected);
 }
 
+// --identical holds every entry to the reference's, each plural form to
+// the reference's form of its own category; without it nothing is said.
+TEST(CompareIdentical, PluralFormsAreHeldToTheirOwnCategory) {
+  test::TempDir root;
+  root.write("en/A.localize",
+             "<L><Entries>\n<S Id=\"Ok\">OK</S>\n<S Id=\"Files#one\">One file</S>\n"
+             "<S Id=\"Files#other\">%d files</S>\n<S Id=\"Pics#0\">%n picture</S>\n"
+             "<S Id=\"Pics#1\">%n pictures</S>\n</Entries></L>\n");
+  root.write("de/A.localize",
+             "<L><Entries>\n<S Id=\"Ok\">OK</S>\n<S Id=\"Files#one\">One file</S>\n"
+             "<S Id=\"Files#other\">%d Dateien</S>\n<S Id=\"Pics#0\">%n Bild</S>\n"
+             "<S Id=\"Pics#1\">%n pictures</S>\n</Entries></L>\n");
+  const std::vector<Row> expected = {{"de", "identical", "de/A.localize", 2, "Ok"},
+                                     {"de", "identical", "de/A.localize", 3, "Files#one"},
+                                     {"de", "identical", "de/A.localize", 6, "Pics#1"}};
+  EXPECT_EQ(rowsOf(compareLanguages(root.path(), "en", {}, true)), expected);
+  EXPECT_TRUE(rowsOf(compareLanguages(root.path(), "en", {})).empty());
+}
+
 TEST(CompareFixture, TableIsAligned) {
   std::ostringstream text;
   writeCompareText(compareLanguages(kFixtures, "en", {}), text);
@@ -381,6 +400,42 @@ TEST_F(CompareTree, InStepIsZeroAndWarningsFailOnlyWhenStrict) {
   EXPECT_EQ(run(strict, dir.path()), 1);
 }
 
+// The summary lines count in words that agree with their figures: one
+// file, entry, language, error, warning; 0 and more in the plural.
+TEST_F(CompareTree, SummaryLinesSayOneInTheSingularAndZeroInThePlural) {
+  constexpr const char* kOne = "<L><Entries><S Id=\"Ok\">OK</S></Entries></L>";
+  constexpr const char* kNone = "<L><Entries/></L>";
+  const struct {
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* reference;
+    const char* compared;
+  } cases[] = {
+      {{{"en/A", kOne}, {"de/A", kOne}},
+       "reference en: 1 file, 1 entry\n",
+       "compared 1 language with en: 0 errors, 0 warnings\n"},
+      {{{"en/A", kNone}, {"de/A", kOne}, {"fr/A", kNone}},
+       "reference en: 1 file, 0 entries\n",
+       "compared 2 languages with en: 0 errors, 1 warning\n"},
+      {{{"en/A", kOne}, {"en/B", kOne}, {"de/A", kOne}, {"de/B", kNone}, {"de/C", kOne}},
+       "reference en: 2 files, 2 entries\n",
+       "compared 1 language with en: 1 error, 1 warning\n"},
+      {{{"en/A", kOne}, {"de/B", kOne}},
+       "reference en: 1 file, 1 entry\n",
+       "compared 1 language with en: 1 error, 1 warning\n"},
+      {{{"en/A", kOne}, {"en/B", kOne}, {"de/C", kOne}, {"de/D", kOne}},
+       "reference en: 2 files, 2 entries\n",
+       "compared 1 language with en: 2 errors, 2 warnings\n"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir root;
+    for (const auto& [name, text] : c.files) root.write(std::string(name) + ".localize", text);
+    std::string out;
+    run(options(), root.path(), &out);
+    EXPECT_NE(out.find(c.reference), std::string::npos) << c.reference << out;
+    EXPECT_TRUE(out.ends_with(c.compared)) << c.compared << out;
+  }
+}
+
 // Qt's numerus forms (Id#0, Id#1, ...) number the language's own plural
 // forms: Arabic's six beside English's two are not extra, Japanese's one
 // needs no Id#1, and a form past what the language has is extra.
@@ -402,6 +457,26 @@ TEST_F(CompareTree, QtNumerusFormsFollowTheLanguagesCountOfForms) {
   }
 }
 
+// Only a message with an Id#0 is a numerus message: "Step#1" and "Step#2"
+// without a "Step#0" are Ids of their own, each needed by every language
+// however few forms it has, and one only a language has is extra however
+// many it has.
+TEST_F(CompareTree, IdsEndingInANumberWithoutAnId0AreNoNumerusForms) {
+  const auto file = [](std::initializer_list<int> steps) {
+    std::string text = "<L><Entries>\n";
+    for (const int n : steps) text += "<S Id='Step#" + std::to_string(n) + "'>Step</S>\n";
+    return text + "</Entries></L>\n";
+  };
+  dir.write("en/A.localize", file({1, 2}));
+  dir.write("ja/A.localize", file({1}));
+  dir.write("ar/A.localize", file({1, 2, 3}));
+  const Comparison comparison = compareLanguages(dir.path(), "en", {});
+  const std::vector<Row> expected = {{"ar", "extra-entry", "ar/A.localize", 4, "Step#3"},
+                                     {"ja", "missing-entry", "en/A.localize", 3, "Step#2"}};
+  EXPECT_EQ(rowsOf(comparison), expected);
+  EXPECT_EQ(comparison.languages.at(1).counts.missing, 1u);
+}
+
 TEST_F(CompareTree, UnknownLanguageTagGetsOneNoteAndNoPluralFindings) {
   dir.write("en/A.localize", kEnglish);
   dir.write("zgh/A.localize", kGerman);
@@ -418,6 +493,25 @@ TEST_F(CompareTree, UnknownLanguageTagGetsOneNoteAndNoPluralFindings) {
   // A note says what was not checked: it fails no run, not even a strict one.
   EXPECT_EQ(comparison.status(false), 0);
   EXPECT_EQ(comparison.status(true), 0);
+}
+
+// Without rules a language needs the forms it has, and at least one: a
+// plural message it has no form of is missing once, as one entry.
+TEST_F(CompareTree, AnUnknownLanguageWithoutAPluralMissesItOnce) {
+  dir.write("en/A.localize", kEnglish);
+  dir.write("zgh/A.localize", "<L><Entries>\n<S Id=\"Ok\">Gut</S>\n</Entries></L>\n");
+  const Comparison comparison = compareLanguages(dir.path(), "en", {});
+  const LanguageComparison& language = comparison.languages.at(0);
+  EXPECT_EQ(language.counts.needed, 2u);
+  EXPECT_EQ(language.counts.translated, 1u);
+  EXPECT_EQ(language.counts.missing, 1u);
+  EXPECT_DOUBLE_EQ(language.counts.completeness(), 50.0);
+  const std::vector<Row> expected = {{"zgh", "unknown-locale", "zgh", 0, ""},
+                                     {"zgh", "missing-entry", "en/A.localize", 3, "Files#one"}};
+  EXPECT_EQ(rowsOf(comparison), expected);
+  // No forms are named: there are no rules to name them by.
+  EXPECT_EQ(language.files.at(0).problems.at(0).problem.message,
+            "plural \"Files\" is missing in zgh");
 }
 
 // A note says what a run could not check: it fails no run, not even a
@@ -508,6 +602,38 @@ TEST_F(CompareTree, FilesThatDoNotParseAreErrors) {
   // What the library reads of the broken file is empty: every entry is missing.
   EXPECT_EQ(comparison.languages[0].files[0].counts.missing, 3u);
   EXPECT_EQ(comparison.status(false), 1);
+}
+
+// Every way a file reads as empty (it does not parse, it has no Entries
+// below the root) is an error of its own kind on either side: the
+// reference's is said once, a translation's leaves every entry missing.
+TEST_F(CompareTree, FilesTheLibraryReadsAsEmptyAreErrorsOnEitherSide) {
+  const struct {
+    const char* kind;
+    const char* text;
+  } cases[] = {
+      {"parse", "<L><Entries>\n<S Id=\"Ok\">1</T></Entries></L>"},
+      {"no-entries", "<L>\n<S Id=\"Ok\">1</S>\n</L>"},
+      {"no-entries", "<Entries>\n<S Id=\"Ok\">1</S>\n</Entries>"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir root;
+    root.write("en/A.localize", kEnglish);
+    root.write("en/B.localize", c.text);
+    root.write("de/A.localize", c.text);
+    root.write("de/B.localize", "<L><Entries><S Id=\"x\">1</S></Entries></L>");
+    const Comparison comparison = compareLanguages(root.path(), "en", {});
+    ASSERT_EQ(comparison.referenceProblems.size(), 1u) << c.text;
+    const Problem& reference = comparison.referenceProblems[0].problem;
+    EXPECT_EQ(kindName(reference.kind), c.kind) << c.text;
+    EXPECT_EQ(reference.severity, Severity::Error) << c.text;
+    const FileComparison& file = comparison.languages.at(0).files.at(0);
+    ASSERT_FALSE(file.problems.empty()) << c.text;
+    EXPECT_EQ(kindName(file.problems[0].problem.kind), c.kind) << c.text;
+    EXPECT_EQ(file.problems[0].problem.severity, Severity::Error) << c.text;
+    EXPECT_EQ(file.counts.missing, 3u) << c.text;
+    EXPECT_EQ(comparison.errors, 4u) << c.text;  // both files; A's Ok and its plural, once
+  }
 }
 
 // Something that is not a regular file where the language's file should be
@@ -745,6 +871,90 @@ TEST(ComparePage, RendersTheFiguresInABrowser) {
       dom.find(
           "2 languages against en (3 files, 12 entries); 65.4% translated; 9 errors, 3 warnings"),
       std::string::npos);
+}
+
+// Opening a language shows a row per file with the figures of the text
+// table, "Extra (extra)" complete as it needs nothing, under headings that
+// name every column, and the language's problems.
+TEST(ComparePage, AnOpenedLanguageShowsEachFileUnderItsHeadings) {
+  test::TempDir dir;
+  CompareOptions options;
+  options.reference = "en";
+  options.languages = {"ja"};
+  options.format = CompareFormat::Html;
+  options.output = dir.path() / "status.html";
+  ASSERT_EQ(run(options, kFixtures), 1);
+  // Open every language as a click on its name does, once the page is drawn.
+  std::string page;
+  {
+    std::ifstream in(options.output, std::ios::binary);
+    page.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::size_t end = page.rfind("</body>");
+  ASSERT_NE(end, std::string::npos);
+  page.insert(end,
+              "<script>document.querySelectorAll('td.language button')"
+              ".forEach(function (b) { b.click(); });</script>\n");
+  std::ofstream(options.output, std::ios::binary) << page;
+  const std::string dom = dumpDom(options.output, dir.path() / "profile");
+  ASSERT_FALSE(dom.empty());
+  EXPECT_NE(dom.find("<pre id=\"errors\" hidden=\"\"></pre>"), std::string::npos) << dom;
+
+  struct FileRow {
+    const char* name;
+    const char* label;
+    const char* needed;
+    const char* translated;
+    const char* missing;
+    const char* faulty;
+    const char* extra;
+    const char* completeness;
+  };
+  for (const FileRow& row : {FileRow{"Dialogs", "Dialogs", "7", "7", "0", "1", "2", "100.0%"},
+                             FileRow{"Extra", "Extra (extra)", "0", "0", "0", "0", "1", "100.0%"},
+                             FileRow{"Menu", "Menu (missing)", "2", "0", "2", "0", "0", "0.0%"},
+                             FileRow{"sub/Help", "sub/Help", "1", "1", "0", "0", "0", "100.0%"}}) {
+    const std::string open = std::string("<tr data-file=\"") + row.name + "\"><td>";
+    const std::size_t at = dom.find(open);
+    ASSERT_NE(at, std::string::npos) << row.name << "\n" << dom;
+    EXPECT_EQ(dom.substr(at + open.size(), dom.find('<', at + open.size()) - at - open.size()),
+              row.label);
+    EXPECT_EQ(cell(dom, at, "needed"), row.needed) << row.name;
+    EXPECT_EQ(cell(dom, at, "translated"), row.translated) << row.name;
+    EXPECT_EQ(cell(dom, at, "missing"), row.missing) << row.name;
+    EXPECT_EQ(cell(dom, at, "faulty"), row.faulty) << row.name;
+    EXPECT_EQ(cell(dom, at, "extra"), row.extra) << row.name;
+    EXPECT_EQ(cell(dom, at, "completeness"), row.completeness) << row.name;
+  }
+
+  // One heading per cell of a file's row, each over its own figure, and
+  // the opened part spans the whole table.
+  const std::size_t details = dom.find("<tr class=\"details\">");
+  ASSERT_NE(details, std::string::npos) << dom;
+  const std::size_t headEnd = dom.find("</thead>", details);
+  std::vector<std::string> headings;
+  for (std::size_t at = dom.find("<th>", details); at < headEnd; at = dom.find("<th>", at + 1))
+    headings.push_back(dom.substr(at + 4, dom.find('<', at + 4) - at - 4));
+  EXPECT_EQ(headings, (std::vector<std::string>{"File", "", "Needed", "Translated", "Missing",
+                                                "Faulty", "Extra", "Outdated", "Complete",
+                                                "Errors", "Warnings"}));
+  const std::size_t dialogs = dom.find("<tr data-file=\"Dialogs\">");
+  std::size_t cells = 0;
+  for (std::size_t at = dom.find("<td", dialogs); at < dom.find("</tr>", dialogs);
+       at = dom.find("<td", at + 1))
+    ++cells;
+  EXPECT_EQ(cells, headings.size());
+  const std::size_t table = dom.find("<table id=\"languages\">");
+  std::size_t columns = 0;
+  for (std::size_t at = dom.find("<th ", table); at < dom.find("</thead>", table);
+       at = dom.find("<th ", at + 1))
+    ++columns;
+  EXPECT_EQ(columns, headings.size());
+  EXPECT_NE(dom.find("<td colspan=\"" + std::to_string(columns) + "\">", details),
+            std::string::npos);
+  EXPECT_NE(dom.find("ja/Dialogs.localize:9: warning: Id"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("ja/Menu.localize: error: the file is missing in ja"), std::string::npos)
+      << dom;
 }
 
 // The corpus's Wikipedia folder against an independent count by the

@@ -102,6 +102,9 @@ TEST(FindingsTable, EachConventionByItsOwnRules) {
        V{"untranslatable"}},
       {"reference cut, blamed once", "<S Id='a'>text<![CDATA[<b>%d</b>]]></S>",
        "<S Id='a'>Text %1$d</S>", V{"reference-cut"}},
+      {"reference cut but not to be translated",
+       "<S Id='a' translatable='false'>text<![CDATA[<b>%d</b>]]></S>", "<S Id='b'>x</S>",
+       V{"extra-entry"}},
       {"suppressed on the translation", "<S Id='a'>%s</S>",
        "<S Id='a' suppress='placeholder'>x</S>", V{}},
       {"suppressed on the reference", "<S Id='a' suppress='placeholder,missing-entry'>%s</S>",
@@ -149,6 +152,61 @@ TEST(FindingsTable, TheCountIsTheIntegerPlaceholderOnly) {
   EXPECT_EQ(kindsFor("<S Id='n#one'>%n file</S>\n<S Id='n#other'>%n files</S>",
                      "<S Id='n#one'>Eine Datei</S>\n<S Id='n#other'>Dateien</S>"),
             V{"plural-count"});
+}
+
+// Which placeholders are a count, family by family: a form for several
+// numbers that drops one is a plural-count error; any other dropped one is
+// a placeholder error. The reference's "one" form spells its number out.
+TEST(FindingsTable, EveryIntegerPlaceholderIsACountAndNoOtherIs) {
+  using V = std::vector<std::string>;
+  const struct {
+    const char* placeholder;
+    bool count;
+  } cases[] = {
+      {"%d", true},         {"%i", true},          {"%u", true},
+      {"%o", true},         {"%x", true},          {"%X", true},
+      {"%lld", true},       {"%zu", true},         {"%1$d", true},
+      {"%n", true},         {"%count%", true},     {"%number%", true},
+      {"%num%", true},      {"%n%", true},         {"{n, number}", true},
+      {"%s", false},        {"%f", false},         {"%c", false},
+      {"%@", false},        {"%1", false},         {"%name%", false},
+      {"{n}", false},       {"{{ n }}", false},
+  };
+  for (const auto& c : cases) {
+    const std::string english = std::string("<S Id='n#one'>One file</S>\n<S Id='n#other'>") +
+                                c.placeholder + " files</S>";
+    EXPECT_EQ(kindsFor(english, "<S Id='n#one'>Eine Datei</S>\n<S Id='n#other'>Dateien</S>"),
+              V{c.count ? "plural-count" : "placeholder"})
+        << c.placeholder;
+  }
+  // A string the reference's one-number form leaves out is still no count.
+  EXPECT_EQ(kindsFor("<S Id='n#one'>Seen once</S>\n<S Id='n#other'>Seen %s times</S>",
+                     "<S Id='n#one'>Einmal gesehen</S>\n<S Id='n#other'>Oft gesehen</S>"),
+            V{"placeholder"});
+}
+
+// In a Qt numerus form but the last the count may be spelled out, but not
+// written wrongly: "% 1" with a blank, or the Arabic percent sign, for any
+// digit. A blank after '%' before anything else is text.
+TEST(FindingsTable, ABrokenCountInAnEarlierNumerusFormIsReported) {
+  using V = std::vector<std::string>;
+  const struct {
+    const char* count;
+    const char* written;
+    bool reported;
+  } cases[] = {
+      {"%1", "% 1", true},           {"%9", "% 9", true},
+      {"%1", "\u066a1", true},       {"%9", "\u066a9", true},
+      {"%5", "% 5", true},           {"%1", "\u0633\u0627\u0639\u0629 % x", false},
+      {"%1", "100 % ", false},
+  };
+  for (const auto& c : cases) {
+    const std::string english = std::string("<S Id='h#0'>in ") + c.count + " s</S>\n<S Id='h#1'>in " +
+                                c.count + " s</S>";
+    const std::string arabic = std::string("<S Id='h#0'>\u0641\u064a ") + c.written +
+                               "</S>\n<S Id='h#1'>\u0641\u064a " + c.count + "</S>";
+    EXPECT_EQ(kindsFor(english, arabic), c.reported ? V{"placeholder"} : V{}) << c.written;
+  }
 }
 
 TEST(FindingsTable, RecordsSayThePlaceholdersAsWrittenWithLists) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,6 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"broken_position_is_not_qt", "%1$y", {}, {}},
         ScanCase{"length_modifiers", "%lld %zu %hhx %jd", {"%1$d", "%2$u", "%3$x", "%4$d"}, {}},
         ScanCase{"i_is_d_and_case_is_look", "%i %X %E", {"%1$d", "%2$x", "%3$e"}, {}},
+        // But %S and %C are wide strings and characters, not %s and %c.
+        ScanCase{"wide_string_and_char_keep_their_case",
+                 "%S %C %s %c",
+                 {"%1$S", "%2$C", "%3$s", "%4$c"},
+                 {}},
         ScanCase{"objective_c_object", "%@ and %1$@", {"%1$@", "%1$@"}, {}},
         ScanCase{"positional_precision", "%3$.2f MB", {"%3$f"}, {"%3$.2f"}},
         ScanCase{"not_a_conversion", "%y and %", {}, {}},
@@ -117,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
             "variant_intervals", "{0} none|{1} one apple|]1,Inf[ %count% apples", {"%count%"}, {}},
         ScanCase{
             "variant_interval_brackets", "[0,1] %n% item|[2,Inf] %n% items", {"%n%", "%n%"}, {}},
+        ScanCase{"variant_intervals_with_blanks",
+                 "{0} none|{1, 5} a few %count%|]5, Inf[ %count% many|[6 , Inf] all",
+                 {"%count%", "%count%"},
+                 {}},
         ScanCase{"braces_without_variants_stay", "{0} of {1}", {"{0}", "{1}"}, {}},
         // Inline tags by name; what their attributes hold is read too.
         ScanCase{"markup",
@@ -174,6 +184,19 @@ TEST(ComparePlaceholders, ALongSpellingIsCutAtACharacter) {
   EXPECT_EQ(said, "<a title=\"" + std::string(23, 'x') + "\u00e9...");
 }
 
+// Up to 40 bytes a spelling is said whole; a longer one is cut, an ICU
+// argument after its name.
+TEST(ComparePlaceholders, ASpellingOfFortyBytesIsSaidWhole) {
+  const std::string forty = "<a href=\"" + std::string(29, 'x') + "\">";
+  ASSERT_EQ(forty.size(), 40u);
+  EXPECT_EQ(describePlaceholders(scanPlaceholders(forty)), forty);
+  const std::string fortyOne = "<a href=\"" + std::string(30, 'x') + "\">";
+  EXPECT_EQ(describePlaceholders(scanPlaceholders(fortyOne)), fortyOne.substr(0, 36) + "...");
+  EXPECT_EQ(describePlaceholders(
+                scanPlaceholders("{count, plural, one {# file here} other {# files here}}")),
+            "{count, ...}");
+}
+
 TEST(ComparePlaceholders, SaysWhatIsMissingAndWhatIsExtra) {
   const PlaceholderDifference dropped =
       comparePlaceholders(scanPlaceholders("%1$d of %2$d"), scanPlaceholders("%1$d"));
@@ -185,6 +208,22 @@ TEST(ComparePlaceholders, SaysWhatIsMissingAndWhatIsExtra) {
           .empty());
   EXPECT_TRUE(
       comparePlaceholders(scanPlaceholders("%.2f MB"), scanPlaceholders("%.1f Mo")).empty());
+}
+
+// The configuration names families as README does: every one of them by
+// its own name, and nothing else.
+TEST(PlaceholderFamilies, EveryFamilyIsNamedAndFoundByItsName) {
+  const std::vector<std::string> names = {"printf",  "qt",       "brace", "icu",
+                                          "percent", "mustache", "markup"};
+  PlaceholderFamilies all = 0;
+  for (const std::string& name : names) {
+    const std::optional<PlaceholderFamily> family = familyNamed(name);
+    ASSERT_TRUE(family) << name;
+    EXPECT_EQ(familyName(*family), name);
+    all = all | *family;
+  }
+  EXPECT_EQ(all, kAllPlaceholderFamilies);
+  for (const char* other : {"", "Printf", "html", "tags"}) EXPECT_FALSE(familyNamed(other)) << other;
 }
 
 TEST(PluralForms, IdsEndingInACategoryAreForms) {

@@ -209,6 +209,35 @@ TEST_F(ToolTest, DumpOfMissingFileIsEmptyWithANote) {
   EXPECT_NE(err.str().find("no regular file"), std::string::npos);
 }
 
+// Where there is no regular file for FILE the note says why: nothing there
+// (no file, or a file where a folder on the way should be), or something
+// else; a regular file gets no note.
+TEST_F(ToolTest, DumpSaysWhyThereIsNoRegularFile) {
+  std::filesystem::create_directory(dir.path() / "Folder.localize");
+  const struct {
+    const char* file;
+    const char* why;  // nullptr: no note
+  } cases[] = {
+      {"Missing", "(no such file)"},
+      {"notes.txt/Inner", "(no such file)"},
+      {"Good.localize/Inner", "(no such file)"},
+      {"Folder", "(something else is there)"},
+      {"Good", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runDump(dir.path(), c.file, DumpFormat::Tsv, out, err), 0) << c.file;
+    if (c.why == nullptr) {
+      EXPECT_EQ(err.str(), "") << c.file;
+      continue;
+    }
+    EXPECT_NE(err.str().find("orv-localize: no regular file "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(std::string(c.why) + "; the library answers as for an empty file\n"),
+              std::string::npos)
+        << c.file << ": " << err.str();
+  }
+}
+
 TEST_F(ToolTest, DumpJsonReplacesInvalidUtf8AndSaysSo) {
   dir.write("Bad.localize",
             "<L><Entries><S Id=\"k\">a\xFF"
@@ -307,6 +336,11 @@ TEST_F(ToolTest, CheckReportsEntriesTheLibraryCannotRead) {
   EXPECT_EQ(kinds["Linked"], "");  // a link to a regular file is read
   EXPECT_EQ(kinds["sub/b\\xffd"], "bad-name");
   EXPECT_EQ(kinds.size(), 11u);
+  // A name that is not UTF-8 is shown escaped in its path too, as in text.
+  for (const json& file : document["files"]) {
+    if (file["name"] != "sub/b\\xffd") continue;
+    EXPECT_TRUE(file["path"].get<std::string>().ends_with("sub/b\\xffd.localize")) << file["path"];
+  }
 
   CheckOptions options;
   options.directory = dir.path();

@@ -61,9 +61,10 @@ window.onerror = function (message, source, line) {
     more();
   }
   function details(language) {
-    var cell = el("td", {"colspan": "10"});
+    var cell = el("td", {"colspan": "11"});
     var files = el("table"), head = el("tr");
-    ["File", "", "Needed", "Translated", "Missing", "Faulty", "Extra", "Complete", "Errors", "Warnings"]
+    ["File", "", "Needed", "Translated", "Missing", "Faulty", "Extra", "Outdated", "Complete", "Errors",
+     "Warnings"]
         .forEach(function (name) { head.appendChild(el("th", {}, name)); });
     files.appendChild(el("thead")).appendChild(head);
     var body = el("tbody");
