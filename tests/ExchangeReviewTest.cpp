@@ -527,6 +527,42 @@ TEST_F(ReviewTest, ANoteIsOnlyTheCommentRightBeforeItsEntry) {
   }
 }
 
+// As for the text, the first entry of an Id is the one: what a later one of
+// that Id holds (a note, a fragment) is not the unit's.
+TEST_F(ReviewTest, TheFirstEntryOfAnIdGivesItsNotesAndWhetherItIsWhole) {
+  root.write("en/Dialogs.localize",
+             withEntries("    <String Id=\"Ok\">OK</String>\n"
+                         "    <String Id=\"Cancel\">Cancel</String>\n"
+                         "    <!-- the second Ok -->\n"
+                         "    <String Id=\"Ok\" note=\"second\">O<b>K</b></String>\n"));
+  std::string errors;
+  const std::string po = exportAs("po", &errors);
+  EXPECT_NE(po.find("msgctxt \"Ok\"\nmsgid \"OK\""), std::string::npos) << po;
+  EXPECT_EQ(po.find("second"), std::string::npos) << po;
+  EXPECT_EQ(errors, "");
+}
+
+// A comment or a note attribute that holds only blanks says nothing: it is
+// no note, in any format.
+TEST_F(ReviewTest, ABlankCommentOrNoteAttributeIsNoNote) {
+  root.write("en/Dialogs.localize",
+             withEntries("    <!--   -->\n"
+                         "    <String Id=\"Ok\">OK</String>\n"
+                         "    <!---->\n"
+                         "    <String Id=\"Cancel\" comment=\" \" description=\"&#13;&#10;\" "
+                         "note=\"\t\">Cancel</String>\n"));
+  const struct {
+    const char* format;
+    const char* note;
+  } cases[] = {{"po", "#."},
+               {"xliff", "<note from=\"developer\""},
+               {"xliff2", "<note category=\"description\""}};
+  for (const auto& c : cases) {
+    const std::string bytes = exportAs(c.format);
+    EXPECT_EQ(bytes.find(c.note), std::string::npos) << c.format << bytes;
+  }
+}
+
 TEST(TranslationRecordsTest, ReadBackWhatIsWrittenAndNameTheLineOfABrokenRecord) {
   TranslationRecords records;
   records.set("sub/Help", "a\tb", "line\none\\two\r\x01");
