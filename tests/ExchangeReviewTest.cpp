@@ -542,24 +542,33 @@ TEST_F(ReviewTest, TheFirstEntryOfAnIdGivesItsNotesAndWhetherItIsWhole) {
   EXPECT_EQ(errors, "");
 }
 
-// A comment or a note attribute that holds only blanks says nothing: it is
-// no note, in any format.
-TEST_F(ReviewTest, ABlankCommentOrNoteAttributeIsNoNote) {
-  root.write("en/Dialogs.localize",
-             withEntries("    <!--   -->\n"
-                         "    <String Id=\"Ok\">OK</String>\n"
-                         "    <!---->\n"
-                         "    <String Id=\"Cancel\" comment=\" \" description=\"&#13;&#10;\" "
-                         "note=\"\t\">Cancel</String>\n"));
+// A note is trimmed of blanks of every kind (also CR and line feed given
+// as references); a comment or a note attribute that holds only blanks
+// says nothing: it is no note, in any format.
+TEST_F(ReviewTest, NotesAreTrimmedAndABlankOneIsNoNote) {
+  root.write(
+      "en/Dialogs.localize",
+      withEntries("    <!--   -->\n"
+                  "    <String Id=\"Ok\">OK</String>\n"
+                  "    <!---->\n"
+                  "    <String Id=\"Cancel\" comment=\" \" description=\"&#13;&#10;\" "
+                  "note=\"\t\">Cancel</String>\n"
+                  "    <String Id=\"Save\" instruction=\"&#13;&#9; Keep it short &#10;&#13;\">"
+                  "Save</String>\n"));
   const struct {
     const char* format;
+    const char* marker;
     const char* note;
-  } cases[] = {{"po", "#."},
-               {"xliff", "<note from=\"developer\""},
-               {"xliff2", "<note category=\"description\""}};
+  } cases[] = {
+      {"po", "#.", "#. Keep it short\n#: Dialogs.localize:8\n"},
+      {"xliff", "<note from=\"developer\"", "<note from=\"developer\">Keep it short</note>"},
+      {"xliff2", "<note category=\"description\"",
+       "<note category=\"description\">Keep it short</note>"}};
   for (const auto& c : cases) {
     const std::string bytes = exportAs(c.format);
-    EXPECT_EQ(bytes.find(c.note), std::string::npos) << c.format << bytes;
+    const std::size_t first = bytes.find(c.marker);
+    EXPECT_EQ(first, bytes.find(c.note)) << c.format << bytes;
+    EXPECT_EQ(bytes.find(c.marker, first + 1), std::string::npos) << c.format << bytes;
   }
 }
 
