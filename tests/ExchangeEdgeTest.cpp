@@ -157,6 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "Stopp"},
         ForeignFile{"Xliff20InitialEmpty",
                     xliff20("<segment><source>Cancel</source><target/></segment>"), std::nullopt},
+        // An <ignorable> between segments stands as it is where it has no
+        // target, and as its target where it has one.
+        ForeignFile{"Xliff20IgnorableWithoutTarget",
+                    xliff20("<segment state=\"translated\"><source>Can</source><target>Ab"
+                            "</target></segment><ignorable><source>cel</source></ignorable>"),
+                    "Abcel"},
+        ForeignFile{"Xliff20IgnorableWithTarget",
+                    xliff20("<segment state=\"translated\"><source>Can</source><target>Ab"
+                            "</target></segment><ignorable><source>cel</source><target>brechen"
+                            "</target></ignorable>"),
+                    "Abbrechen"},
         ForeignFile{"Xliff20Cdata",
                     xliff20("<segment state=\"translated\"><source>Cancel</source>"
                             "<target><![CDATA[<x> & y]]></target></segment>"),
@@ -305,6 +316,32 @@ TEST_F(ExportPromiseTest, TheLanguagesFirstEntryOfAnIdIsItsText) {
     const std::string bytes = exported(*format);
     EXPECT_NE(bytes.find("Abbrechen"), std::string::npos) << format->name() << bytes;
     EXPECT_EQ(bytes.find("Zweiter"), std::string::npos) << format->name() << bytes;
+  }
+}
+
+// Each unit names the localization file and the reference's line of its
+// entry, in each format's own place for them.
+TEST_F(ExportPromiseTest, EveryFormatNamesTheFileAndTheReferencesLine) {
+  root.write("en/Dialogs.localize", kReference);  // Ok on line 4, Cancel on line 5
+  const struct {
+    const Format& format;
+    std::string location;
+  } cases[] = {
+      {xliff12Format(),
+       "<trans-unit id=\"Cancel\" resname=\"Cancel\" xml:space=\"preserve\">\n"
+       "        <source>Cancel</source>\n"
+       "        <target state=\"needs-translation\"></target>\n"
+       "        <context-group purpose=\"location\">\n"
+       "          <context context-type=\"sourcefile\">Dialogs.localize</context>\n"
+       "          <context context-type=\"linenumber\">5</context>\n"},
+      {xliff20Format(),
+       "<unit id=\"Cancel\" name=\"Cancel\">\n      <notes>\n"
+       "        <note category=\"location\">Dialogs.localize:5</note>\n"},
+      {poFormat(), "#: Dialogs.localize:5\nmsgctxt \"Cancel\"\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = exported(c.format);
+    EXPECT_NE(bytes.find(c.location), std::string::npos) << c.format.name() << bytes;
   }
 }
 

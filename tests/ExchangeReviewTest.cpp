@@ -527,6 +527,51 @@ TEST_F(ReviewTest, ANoteIsOnlyTheCommentRightBeforeItsEntry) {
   }
 }
 
+// As for the text, the first entry of an Id is the one: what a later one of
+// that Id holds (a note, a fragment) is not the unit's.
+TEST_F(ReviewTest, TheFirstEntryOfAnIdGivesItsNotesAndWhetherItIsWhole) {
+  root.write("en/Dialogs.localize",
+             withEntries("    <String Id=\"Ok\">OK</String>\n"
+                         "    <String Id=\"Cancel\">Cancel</String>\n"
+                         "    <!-- the second Ok -->\n"
+                         "    <String Id=\"Ok\" note=\"second\">O<b>K</b></String>\n"));
+  std::string errors;
+  const std::string po = exportAs("po", &errors);
+  EXPECT_NE(po.find("msgctxt \"Ok\"\nmsgid \"OK\""), std::string::npos) << po;
+  EXPECT_EQ(po.find("second"), std::string::npos) << po;
+  EXPECT_EQ(errors, "");
+}
+
+// A note is trimmed of blanks of every kind (also CR and line feed given
+// as references); a comment or a note attribute that holds only blanks
+// says nothing: it is no note, in any format.
+TEST_F(ReviewTest, NotesAreTrimmedAndABlankOneIsNoNote) {
+  root.write(
+      "en/Dialogs.localize",
+      withEntries("    <!--   -->\n"
+                  "    <String Id=\"Ok\">OK</String>\n"
+                  "    <!---->\n"
+                  "    <String Id=\"Cancel\" comment=\" \" description=\"&#13;&#10;\" "
+                  "note=\"\t\">Cancel</String>\n"
+                  "    <String Id=\"Save\" instruction=\"&#13;&#9; Keep it short &#10;&#13;\">"
+                  "Save</String>\n"));
+  const struct {
+    const char* format;
+    const char* marker;
+    const char* note;
+  } cases[] = {
+      {"po", "#.", "#. Keep it short\n#: Dialogs.localize:8\n"},
+      {"xliff", "<note from=\"developer\"", "<note from=\"developer\">Keep it short</note>"},
+      {"xliff2", "<note category=\"description\"",
+       "<note category=\"description\">Keep it short</note>"}};
+  for (const auto& c : cases) {
+    const std::string bytes = exportAs(c.format);
+    const std::size_t first = bytes.find(c.marker);
+    EXPECT_EQ(first, bytes.find(c.note)) << c.format << bytes;
+    EXPECT_EQ(bytes.find(c.marker, first + 1), std::string::npos) << c.format << bytes;
+  }
+}
+
 TEST(TranslationRecordsTest, ReadBackWhatIsWrittenAndNameTheLineOfABrokenRecord) {
   TranslationRecords records;
   records.set("sub/Help", "a\tb", "line\none\\two\r\x01");

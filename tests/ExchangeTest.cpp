@@ -150,6 +150,26 @@ TEST_P(FormatTest, PluralFormsSayTheirMessageAndForm) {
             std::string::npos);
 }
 
+// The forms of a plural message go out as one group named after the
+// message, each form a unit of its own, in each format's way.
+TEST(PluralGroupTest, EachXliffGroupsTheFormsOfAMessage) {
+  const struct {
+    const Format& format;
+    std::string group;
+  } cases[] = {
+      {xliff12Format(),
+       "<group id=\"Files\" resname=\"Files\" restype=\"x-gettext-plurals\">\n"
+       "      <trans-unit id=\"Files[0]\" resname=\"Files#one\""},
+      {xliff20Format(),
+       "<group id=\"Files\" name=\"Files\" type=\"orv:plural\">\n"
+       "    <unit id=\"Files_x23_one\" name=\"Files#one\">"},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = c.format.write(awkwardCatalog()).front().bytes;
+    EXPECT_NE(bytes.find(c.group), std::string::npos) << c.format.name() << bytes;
+  }
+}
+
 TEST_P(FormatTest, RefusesTextsThatAreNotUtf8AtReading) {
   Catalog catalog{"en", "de", {{"Dialogs", "Ok", "OK", "Ja", 1}}};
   test::TempDir dir;
@@ -197,6 +217,43 @@ TEST(Xliff12Test, SaysWhenTheTranslationIsWhatCannotBeCarried) {
   }
 }
 
+// The <file>s of one XLIFF 1.2 document are for one pair of languages (case
+// and '-' / '_' aside): a second <file> for another source or target
+// language is bad input, named at that <file>.
+TEST(Xliff12Test, EveryFileIsForTheLanguagesOfTheFirst) {
+  const auto document = [](const std::string& second) {
+    return "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+           "<file original=\"A.localize\" source-language=\"en\" target-language=\"pt-BR\">"
+           "<body/></file>\n<file original=\"B.localize\" " +
+           second + "><body/></file>\n</xliff>\n";
+  };
+  const struct {
+    std::string second;
+    bool refused;
+  } cases[] = {
+      {"source-language=\"en\" target-language=\"pt-BR\"", false},
+      {"source-language=\"EN\" target-language=\"pt_br\"", false},
+      {"source-language=\"en\" target-language=\"pt\"", true},
+      {"source-language=\"fr\" target-language=\"pt-BR\"", true},
+      {"source-language=\"fr\" target-language=\"de\"", true},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    const std::string bytes = document(c.second);
+    const fs::path path = dir.write("x.xlf", bytes);
+    try {
+      const Catalog catalog = xliff12Format().read(path, bytes);
+      EXPECT_FALSE(c.refused) << c.second;
+      EXPECT_EQ(catalog.targetLanguage, "pt-BR");
+    } catch (const ExchangeError& error) {
+      EXPECT_TRUE(c.refused) << c.second << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find("x.xlf:3: <file> has other languages"),
+                std::string::npos)
+          << error.what();
+    }
+  }
+}
+
 TEST(Xliff20Test, WritesCharactersXmlCannotCarryAsCp) {
   const Catalog catalog{"en", "de", {{"Dialogs", "Beep", "bell \x07\x1B!", "\x01", 1}}};
   const std::string bytes = xliff20Format().write(catalog).front().bytes;
@@ -204,6 +261,48 @@ TEST(Xliff20Test, WritesCharactersXmlCannotCarryAsCp) {
   test::TempDir dir;
   const fs::path path = dir.write("x.xlf", bytes);
   EXPECT_EQ(unitsText(xliff20Format().read(path, bytes).units), unitsText(catalog.units));
+}
+
+// <cp hex="..."/> names any Unicode scalar value but NUL: the ends of the
+// range and of the surrogate gap decide, in either case of hex digit.
+TEST(Xliff20Test, ReadsACpForEveryScalarValueButNulAndRefusesTheRest) {
+  const struct {
+    const char* hex;
+    std::optional<std::string> text;  // none: refused
+  } cases[] = {
+      {"1", "\x01"},
+      {"d7ff", "\xED\x9F\xBF"},
+      {"E000", "\xEE\x80\x80"},
+      {"FFFE", "\xEF\xBF\xBE"},
+      {"10FFFF", "\xF4\x8F\xBF\xBF"},
+      {"0", std::nullopt},
+      {"D800", std::nullopt},
+      {"DFFF", std::nullopt},
+      {"110000", std::nullopt},
+      {"", std::nullopt},
+      {"41G", std::nullopt},
+      {"-41", std::nullopt},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    const std::string bytes =
+        std::string(
+            "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" "
+            "srcLang=\"en\" trgLang=\"de\"><file id=\"f1\" original=\"D.localize\">"
+            "<unit id=\"S\"><segment state=\"translated\"><source>s</source><target>[") +
+        "<cp hex=\"" + c.hex + "\"/>]</target></segment></unit></file></xliff>";
+    const fs::path path = dir.write("x.xlf", bytes);
+    try {
+      const Catalog catalog = xliff20Format().read(path, bytes);
+      ASSERT_EQ(catalog.units.size(), 1u);
+      EXPECT_EQ(catalog.units[0].target, c.text ? "[" + *c.text + "]" : "refused") << c.hex;
+    } catch (const ExchangeError& error) {
+      EXPECT_FALSE(c.text) << c.hex << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find("<cp> has no valid hex code point"),
+                std::string::npos)
+          << error.what();
+    }
+  }
 }
 
 TEST(Xliff20Test, MapsIdsThatAreNoNmtokenAndKeepsTheRealIdInName) {
@@ -348,6 +447,8 @@ TEST(ExchangeReadingTest, ReadsTheEncodingAFileDeclares) {
   EXPECT_EQ(target(xliffIn("windows-1252", "caf\xE9 \x80")), "caf\xC3\xA9 \xE2\x82\xAC");
   EXPECT_EQ(target(xliffIn("ISO-8859-15", "\xA4 \xE9")), "\xE2\x82\xAC \xC3\xA9");
   EXPECT_EQ(target(utf16le(xliffIn("UTF-16", "plain"))), "plain");
+  for (const char* utf8 : {"UTF-8", "utf-8", "UTF8", "utf8"})
+    EXPECT_EQ(target(xliffIn(utf8, "caf\xC3\xA9")), "caf\xC3\xA9") << utf8;
   const std::string utf16 = utf16le(xliffIn("UTF-16", "a & b", 36));
   const fs::path path = dir.write("in16.xlf", utf16);
   try {
@@ -412,6 +513,8 @@ TEST(FormatDetectionTest, TellsFormatsByContentAlone) {
       {"<xliff\nxmlns = 'urn:oasis:names:tc:xliff:document:2.0'\r\nversion='2.0'>",
        &xliff20Format()},
       {"<xliff\r\n\tversion=\"1.2\">", &xliff12Format()},
+      {"<xliff\rversion=\"2.0\"\rxmlns=\"urn:oasis:names:tc:xliff:document:2.0\">",
+       &xliff20Format()},
       {"<xliff xml:version=\"1.2\" myversion=\"2.0\">", nullptr},
   };
   for (const auto& c : blanks) EXPECT_EQ(formatOf(c.root), c.format) << c.root;
@@ -587,12 +690,62 @@ TEST(EditorTest, RefusesToEditFilesInOtherEncodings) {
   EXPECT_THROW(wide.result(), EditError);
 }
 
+// A file that is UTF-8 is edited whatever name its declaration gives that
+// encoding ("utf-8", "UTF8", none), also after a byte-order mark.
+TEST(EditorTest, EditsAFileDeclaredUtf8UnderAnyOfItsNames) {
+  for (const std::string prolog :
+       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+        "<?xml version=\"1.0\" encoding='UTF8'?>", "<?xml version=\"1.0\" encoding=\"utf8\"?>",
+        "<?xml version=\"1.0\"?>", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF8\"?>", ""}) {
+    const std::string bytes = prolog + "\n<L><Entries><S Id=\"a\">\xC3\xBC</S></Entries></L>\n";
+    LocalizeEditor editor("f.localize", bytes);
+    EXPECT_EQ(editor.text("a"), "\xC3\xBC") << prolog;
+    editor.set("a", "\xC3\xA4", "S");
+    std::string after = bytes;
+    after.replace(after.find("\xC3\xBC"), 2, "\xC3\xA4");
+    try {
+      EXPECT_EQ(editor.result(), after) << prolog;
+    } catch (const EditError& error) {
+      ADD_FAILURE() << prolog << ": " << error.what();
+    }
+  }
+}
+
 TEST(EditorTest, RefusesTextsNoFileCanCarry) {
   LocalizeEditor editor("f", "<L><Entries><S Id=\"a\">1</S></Entries></L>");
   EXPECT_THROW(editor.set("a", std::string("\0", 1), "S"), EditError);
   EXPECT_THROW(editor.set("a", "\xFF", "S"), EditError);
   EXPECT_THROW(LocalizeEditor("f", "<L><S/></L>"), EditError);
   EXPECT_THROW(LocalizeEditor("f", "<L><Entries>"), EditError);
+}
+
+// What an entry element holds so that the library reads the text back
+// exactly: markup characters escaped, a CR and what XML 1.0 has no place
+// for as references, the empty text as an empty CDATA section (an entry
+// without content is skipped).
+TEST(EditorTest, EntryContentIsWhatReadsBackAsTheText) {
+  const struct {
+    std::string text;
+    std::string content;
+  } cases[] = {
+      {"", "<![CDATA[]]>"},
+      {"a & <b> \"c\" 'd'", "a &amp; &lt;b&gt; \"c\" 'd'"},
+      {"line\r\nend", "line&#13;\nend"},
+      {"\x01\t\x1F", "&#x1;\t&#x1F;"},
+      {"\xEF\xBF\xBE", "&#xFFFE;"},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e \xF0\x9F\x98\x80",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(entryContent(c.text), c.content) << c.text;
+    const std::string file =
+        "<L><Entries><S Id=\"a\">" + entryContent(c.text) + "</S></Entries></L>";
+    EXPECT_EQ(LocalizeEditor("f", file).text("a"), c.text) << file;
+  }
+  EXPECT_THROW(entryContent(std::string("a\0b", 3)), EditError);
+  EXPECT_THROW(entryContent("a\xFF"), EditError);
 }
 
 TEST(EditorTest, MakesANewFileLikeItsReference) {
@@ -690,6 +843,21 @@ TEST_F(CommandTest, ExportLeavesOutEntriesNotToBeTranslated) {
       if (unit.file == "sub/Menu") ids.push_back(unit.id);
     }
     EXPECT_EQ(ids, std::vector<std::string>{"Open"}) << format;
+  }
+}
+
+// A reference with nothing to send is an error, not an empty exchange file:
+// no entries at all, or only entries not to be translated.
+TEST_F(CommandTest, ExportOfAReferenceWithoutUnitsIsAnError) {
+  for (const char* entries : {"", "<S Id=\"App\" translatable=\"false\">Orv</S>"}) {
+    fs::remove_all(root.path() / "en");
+    root.write("en/Dialogs.localize", std::string("<L><Entries>") + entries + "</Entries></L>\n");
+    ExportOptions options{root.path(), "en", "de", &xliff12Format(), std::nullopt};
+    std::ostringstream out, err;
+    EXPECT_EQ(runReportingErrors([&] { return runExport(options, out, err); }, err), 2) << entries;
+    EXPECT_NE(err.str().find("orv-localize: the reference has no entries: "), std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str(), "");
   }
 }
 
@@ -807,6 +975,50 @@ TEST_F(CommandTest, ALanguageNamedOtherwiseGoesToItsFolder) {
   EXPECT_NE(err.str().find("has several folders"), std::string::npos) << err.str();
 }
 
+// The reference is --reference, else the one the first file names; every
+// file that names one must name that one (case and '-' / '_' aside).
+TEST_F(CommandTest, EveryFileIsForTheReferenceGivenOrTheFirstFilesOne) {
+  Catalog catalog = exported("xliff");
+  Catalog dialogs{catalog.sourceLanguage, catalog.targetLanguage, {}};
+  Catalog menu = dialogs;
+  for (TranslationUnit& unit : catalog.units) {
+    unit.target = "Neu";
+    (unit.file == "Dialogs" ? dialogs : menu).units.push_back(unit);
+  }
+  const struct {
+    std::optional<std::string> reference;  // --reference
+    std::string menuReference;             // the reference the second file names
+    const char* error;                     // none: imported
+  } cases[] = {
+      {std::nullopt, "en", nullptr},
+      {std::nullopt, "EN", nullptr},
+      {"En", "en", nullptr},
+      {std::nullopt, "fr", "menu.xlf: the file's reference language is \"fr\", not \"en\""},
+      {"fr", "fr", "dialogs.xlf: the file's reference language is \"en\", not \"fr\""},
+  };
+  for (const auto& c : cases) {
+    root.write("de/Dialogs.localize", kGerman);
+    fs::remove_all(root.path() / "de/sub");
+    menu.sourceLanguage = c.menuReference;
+    const fs::path first =
+        scratch.write("dialogs.xlf", xliff12Format().write(dialogs).front().bytes);
+    const fs::path second = scratch.write("menu.xlf", xliff12Format().write(menu).front().bytes);
+    const auto before = tree(root.path());
+    ImportOptions options;
+    options.reference = c.reference;
+    std::string errors;
+    const int status = import({first, second}, nullptr, &errors, options);
+    if (c.error == nullptr) {
+      EXPECT_EQ(status, 0) << c.menuReference << ": " << errors;
+      EXPECT_EQ(table(root.path() / "de/sub/Menu.localize").at("Quit"), "Neu");
+    } else {
+      EXPECT_EQ(status, 2) << c.menuReference;
+      EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+      EXPECT_EQ(tree(root.path()), before);
+    }
+  }
+}
+
 TEST_F(CommandTest, SkipsAndReportsStaleUnitsUnlessAccepted) {
   Catalog catalog = exported("xliff");
   catalog.units[0].target = "Jawohl";
@@ -856,6 +1068,41 @@ TEST_F(CommandTest, SkipsFuzzyPoMessages) {
   EXPECT_EQ(import({path}, &output), 0);
   EXPECT_EQ(table(root.path() / "de/Dialogs.localize").at("Cancel"), "Abbrechen");
   EXPECT_NE(output.find("1 fuzzy (skipped)"), std::string::npos) << output;
+}
+
+// An original names its localization file with the extension or without
+// it, as tools that drop it write; any other ending is part of the name.
+TEST_F(CommandTest, AnOriginalNamesItsFileWithOrWithoutTheExtension) {
+  Catalog catalog = exported("xliff");
+  for (TranslationUnit& unit : catalog.units) {
+    if (unit.id == "Quit") unit.target = "Beenden";
+  }
+  const std::string bytes = xliff12Format().write(catalog).front().bytes;
+  const struct {
+    const char* original;
+    const char* error;  // none: imported into de/sub/Menu.localize
+  } cases[] = {
+      {"sub/Menu.localize", nullptr},
+      {"sub/Menu", nullptr},
+      {"sub/Menu.xml", "a unit for the file \"sub/Menu.xml\", which the reference does not have"},
+      {"sub/Menu.localize.localize",
+       "a unit for the file \"sub/Menu.localize\", which the reference does not have"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root.path() / "de/sub");
+    std::string edited = bytes;
+    const std::string from = "original=\"sub/Menu.localize\"";
+    edited.replace(edited.find(from), from.size(), std::string("original=\"") + c.original + "\"");
+    std::string errors;
+    const int status = import({scratch.write("menu.xlf", edited)}, nullptr, &errors);
+    if (c.error == nullptr) {
+      EXPECT_EQ(status, 0) << c.original << ": " << errors;
+      EXPECT_EQ(table(root.path() / "de/sub/Menu.localize").at("Quit"), "Beenden") << c.original;
+    } else {
+      EXPECT_EQ(status, 2) << c.original;
+      EXPECT_NE(errors.find(c.error), std::string::npos) << c.original << ": " << errors;
+    }
+  }
 }
 
 // Two spellings of one file name are one file: a unit in each for the same
@@ -1018,6 +1265,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "Extra content at the end of the document"},
         BadInput{"RepeatedAttribute12", "xliff", "resname=\"Cancel\"",
                  "resname=\"Cancel\" resname=\"Cancel\"", "redefined"},
+        BadInput{"SecondSource12", "xliff", "</source>", "</source><source>other</source>",
+                 "a second <source> in the unit of Id \"Ok\""},
+        BadInput{"SecondSource20", "xliff2", "</source>", "</source><source>other</source>",
+                 "a second <source> in the unit of Id \"Ok\""},
         BadInput{"SecondTarget12", "xliff", "changed</target>",
                  "changed</target><target>other</target>", "input:15: a second <target>"},
         BadInput{
@@ -1091,6 +1342,31 @@ TEST_F(CommandTest, ImportRefusesALanguageOutsideTheRoot) {
             std::string::npos)
       << err.str();
   EXPECT_EQ(tree(root.path()), before);
+}
+
+// PO writes a file per localization file: to standard output only when
+// there is one, else it asks for a folder and writes nothing. The XLIFF
+// formats write their one document there whatever the number of files.
+TEST_F(CommandTest, ExportWritesToStandardOutputOnlyWhatIsOneDocument) {
+  const auto run = [&](const Format& format, std::string& out) {
+    ExportOptions options{root.path(), "en", "de", &format, std::nullopt};
+    std::ostringstream o, e;
+    const int status = runReportingErrors([&] { return runExport(options, o, e); }, e);
+    out = o.str() + e.str();
+    return status;
+  };
+  std::string said;
+  EXPECT_EQ(run(poFormat(), said), 2);
+  EXPECT_EQ(said, "orv-localize: po writes one file per localization file: give -o FOLDER\n");
+  for (const Format* format : {&xliff12Format(), &xliff20Format()}) {
+    ASSERT_EQ(run(*format, said), 0) << format->name();
+    EXPECT_NE(said.find("original=\"Dialogs.localize\""), std::string::npos) << said;
+    EXPECT_NE(said.find("original=\"sub/Menu.localize\""), std::string::npos) << said;
+  }
+  fs::remove_all(root.path() / "en/sub");
+  ASSERT_EQ(run(poFormat(), said), 0);
+  EXPECT_NE(said.find("\"X-Localization-File: Dialogs\\n\"\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("msgstr \"Abbrechen\""), std::string::npos) << said;
 }
 
 TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {
