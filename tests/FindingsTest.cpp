@@ -408,6 +408,12 @@ TEST(RuleConfig, AnUnknownKeyOrABadValueNamesFileLineAndKey) {
       {"fail-under = 120\n", ":1: fail-under: a number from 0 to 100"},
       {"[[override]]\nseverity = {}\n", ":1: override: needs paths"},
       {"reference = \n", ":1: "},
+      {"\nreference = \"\"\n", ":2: reference: a non-empty string"},
+      {"ignore-paths = [\"de/**\", \"\"]\n", ":1: ignore-paths: a non-empty string"},
+      {"ignore-paths = \"de/**\"\n", ":1: ignore-paths: a list of strings"},
+      {"severity = \"off\"\n", ":1: severity: a table of kind"},
+      {"[[override]]\npaths = [\"de/**\"]\nfamilies = [\"qt\", \"\"]\n",
+       ":3: families: a non-empty string"},
   };
   for (const auto& c : cases) {
     const fs::path file = dir.write("c.toml", c.text);
@@ -693,6 +699,40 @@ TEST_F(RuleTree, ABaselineAcceptsAFindingOnlyInItsLanguageAndFile) {
   EXPECT_EQ(out.find("de/A.localize:2:"), std::string::npos) << out;
 }
 
+// A placeholder finding is keyed by what differs, not by its message: the
+// placeholder the text lacks and the same one in excess are two findings,
+// and another placeholder is another; the same difference stays accepted.
+TEST_F(RuleTree, ABaselineKeysAPlaceholderFindingByWhatDiffers) {
+  const fs::path baseline = dir.path() / "baseline.json";
+  CompareOptions write;
+  write.rules.writeBaseline = baseline;
+  std::string out, err;
+  ASSERT_EQ(compare(write, out, err), 1);  // "a" lacks %s
+  const auto texts = [&](const std::string& english, const std::string& german) {
+    dir.write("en/A.localize", "<L><Entries>\n<S Id='a'>" + english +
+                                   "</S>\n<S Id='b'>B</S>\n<S Id='c'>C</S>\n</Entries></L>\n");
+    dir.write("de/A.localize", "<L><Entries>\n<S Id='a'>" + german +
+                                   "</S>\n<S Id='c'>C</S>\n<S Id='z'>Z</S>\n</Entries></L>\n");
+  };
+  const struct {
+    const char* what;
+    const char* english;
+    const char* german;
+    int status;
+  } cases[] = {
+      {"the same placeholder lacking", "%s", "y", 0},
+      {"the same placeholder in excess", "x", "%s", 1},
+      {"another placeholder lacking", "%d", "x", 1},
+      {"another placeholder in excess", "x", "%d", 1},
+  };
+  for (const auto& c : cases) {
+    texts(c.english, c.german);
+    CompareOptions read;
+    read.rules.baseline = baseline;
+    EXPECT_EQ(compare(read, out, err), c.status) << c.what << ": " << out << err;
+  }
+}
+
 // A finding's message may name lines ("repeats the entry at line 2"): the
 // baseline keys it without them, so that moving lines keeps it.
 TEST(RuleBaseline, MovedLinesKeepACheckFindingAccepted) {
@@ -728,7 +768,8 @@ TEST(RuleBaseline, EveryDigitOfTheMessageIsLeftOut) {
   ASSERT_EQ(runCheck(options, out, err), 1) << err.str();
   options.rules.baseline = options.rules.writeBaseline;
   options.rules.writeBaseline.clear();
-  for (const std::size_t blanks : {9u, 19u, 100u}) {  // at lines 10, 20 and 101
+  // Lines 3 to 10, 20 and 101: each digit in turn, and numbers that gain digits.
+  for (const std::size_t blanks : {2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 19u, 100u}) {
     write(blanks);
     std::ostringstream again, againErr;
     EXPECT_EQ(runCheck(options, again, againErr), 0) << blanks << ": " << again.str();
