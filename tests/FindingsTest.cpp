@@ -8,6 +8,7 @@
 #include "common/Rules.h"
 #include "compare/Compare.h"
 #include "compare/CompareCommand.h"
+#include "compare/Placeholders.h"
 
 #include "TestSupport.h"
 
@@ -424,6 +425,37 @@ TEST(RuleConfig, AnUnknownKeyOrABadValueNamesFileLineAndKey) {
       EXPECT_NE(std::string(error.what()).find(file.string() + c.said), std::string::npos)
           << error.what();
     }
+  }
+}
+
+// families takes every family compare reads, by the name compare gives it,
+// at the top and in an override; the error for an unknown one lists them all.
+TEST(RuleConfig, FamiliesAreTheNamesCompareReads) {
+  test::TempDir dir;
+  std::vector<std::string> all;
+  for (unsigned bit = 1; bit <= kAllPlaceholderFamilies; bit <<= 1)
+    all.emplace_back(familyName(static_cast<PlaceholderFamily>(bit)));
+  ASSERT_EQ(all.size(), 7u);
+  for (const std::string& name : all) {
+    const fs::path file = dir.write(
+        "c.toml", "families = [\"" + name + "\"]\n[[override]]\npaths = [\"de/**\"]\nfamilies = [\"" +
+                      name + "\"]\n");
+    try {
+      const RuleSettings settings = readConfigFile(file);
+      EXPECT_EQ(settings.families, std::vector<std::string>{name});
+      EXPECT_EQ(settings.familiesFor("de/A.localize"), std::vector<std::string>{name});
+    } catch (const RuleError& error) {
+      ADD_FAILURE() << name << ": " << error.what();
+    }
+  }
+  const fs::path file = dir.write("c.toml", "families = [\"python\"]\n");
+  try {
+    readConfigFile(file);
+    ADD_FAILURE() << "python taken";
+  } catch (const RuleError& error) {
+    std::string list;
+    for (const std::string& name : all) list += (list.empty() ? "(" : ", ") + name;
+    EXPECT_TRUE(std::string(error.what()).ends_with(list + ")")) << error.what();
   }
 }
 
