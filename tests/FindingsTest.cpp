@@ -865,7 +865,16 @@ TEST(RuleSarif, EachResultNamesRuleFileAndPlace) {
     const json sarif = json::parse(out.str());
     EXPECT_EQ(sarif.at("version"), "2.1.0");
     const json& run = sarif.at("runs").at(0);
-    EXPECT_FALSE(run.at("tool").at("driver").at("rules").empty());
+    // A rule per kind, named by the kind's word and described.
+    std::set<std::string> ruleIds;
+    for (const json& rule : run.at("tool").at("driver").at("rules")) {
+      ruleIds.insert(rule.at("id").get<std::string>());
+      EXPECT_FALSE(rule.at("shortDescription").at("text").get<std::string>().empty()) << rule;
+    }
+    std::set<std::string> kinds;
+    for (int i = 0; i <= static_cast<int>(kLastProblemKind); ++i)
+      kinds.emplace(kindName(static_cast<ProblemKind>(i)));
+    EXPECT_EQ(ruleIds, kinds);
     ASSERT_EQ(run.at("results").size(), 1u) << out.str();
     const json& result = run.at("results").at(0);
     EXPECT_EQ(result.at("ruleId"), "placeholder");
