@@ -253,6 +253,22 @@ TEST(PluralRules, ExamplesNameTheNumbersOfAForm) {
   EXPECT_EQ(russian.examples(*pluralCategoryIndex("one")), "1, 21, 31, 41, ...");
   const PluralRules english("en");
   EXPECT_EQ(english.examples(*pluralCategoryIndex("one")), "1");
+  // The first four integers and "..." after them; a form no small integer
+  // falls into names its first numbers, each once.
+  const struct {
+    const char* language;
+    const char* category;
+    const char* examples;
+  } cases[] = {
+      {"en", "other", "0, 2, 3, 4, ..."},
+      {"ja", "other", "0, 1, 2, 3, ..."},
+      {"ar", "two", "2"},
+      {"fr", "many", "1000000, 2000000, 3000000, ..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PluralRules(c.language).examples(*pluralCategoryIndex(c.category)), c.examples)
+        << c.language << " " << c.category;
+  }
 }
 
 }  // namespace
