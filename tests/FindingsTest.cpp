@@ -235,6 +235,59 @@ TEST_F(RuleTree, OnlyIgnoreAndSeverities) {
   EXPECT_NE(err.find("--only: unknown kind \"placeholders\""), std::string::npos) << err;
 }
 
+// A rule the command line cannot use is bad use (status 2), said naming the
+// option and what is wrong with it.
+TEST_F(RuleTree, BadRulesAreBadUseNamingTheOption) {
+  dir.write("broken-baseline.json", "{\"version\": 1}\n");
+  const auto with = [](const std::function<void(RuleOptions&)>& set) {
+    CompareOptions options;
+    set(options.rules);
+    return options;
+  };
+  const struct {
+    const char* what;
+    CompareOptions options;
+    std::string said;
+  } cases[] = {
+      {"an unknown kind to --ignore", with([](RuleOptions& r) { r.ignore = {"identical,nope"}; }),
+       "--ignore: unknown kind \"nope\""},
+      {"an unknown kind to --severity", with([](RuleOptions& r) { r.severities = {"nope=off"}; }),
+       "--severity: unknown kind \"nope\""},
+      {"an empty kind in a list", with([](RuleOptions& r) { r.only = {"identical,,placeholder"}; }),
+       "--only: unknown kind \"\""},
+      {"--severity without a level",
+       with([](RuleOptions& r) { r.severities = {"placeholder"}; }),
+       "--severity: \"placeholder\" is not KIND=error|warning|note|off"},
+      {"--severity with an unknown level",
+       with([](RuleOptions& r) { r.severities = {"placeholder=fatal"}; }),
+       "--severity: \"placeholder=fatal\" is not KIND=error|warning|note|off"},
+      {"a --config that is not there", with([&](RuleOptions& r) { r.config = dir.path() / "no.toml"; }),
+       (dir.path() / "no.toml").string() + ": no such file"},
+      {"a --baseline that is not there",
+       with([&](RuleOptions& r) { r.baseline = dir.path() / "no.json"; }),
+       "cannot read the baseline " + (dir.path() / "no.json").string()},
+      {"a --baseline without findings",
+       with([&](RuleOptions& r) { r.baseline = dir.path() / "broken-baseline.json"; }),
+       "the baseline " + (dir.path() / "broken-baseline.json").string() + " cannot be read"},
+  };
+  for (const auto& c : cases) {
+    std::string out, err;
+    EXPECT_EQ(compare(c.options, out, err), 2) << c.what << ": " << err;
+    EXPECT_NE(err.find(c.said), std::string::npos) << c.what << ": " << err;
+  }
+  // Each level --severity names is taken, note among them.
+  for (const char* level : {"error", "warning", "note"}) {
+    std::string out, err;
+    CompareOptions options;
+    options.format = CompareFormat::Json;
+    options.rules.severities = {std::string("extra-entry=") + level};
+    EXPECT_NE(compare(options, out, err), 2) << level << ": " << err;
+    EXPECT_NE(out.find(std::string("\"severity\":\"") + level + "\",\"kind\":\"extra-entry\""),
+              std::string::npos)
+        << level << ": " << out;
+  }
+}
+
 // The figures and the exit status are those of the findings the rules
 // leave, the reference's own among them, each counted once.
 TEST_F(RuleTree, CountsAndStatusAreOfWhatTheRulesLeave) {
