@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -743,6 +744,10 @@ TEST(RuleSarif, APlaceIsARegionAndAPathAUri) {
        {{"startLine", 3}, {"startColumn", 7}}, "note", "de/A.localize"},
       {"bytes beyond the unreserved", 1, 0, Severity::Error, "pt-BR/\xC3\xA4 b~_#%.localize",
        {{"startLine", 1}}, "error", "pt-BR/%C3%A4%20b~_%23%25.localize"},
+      {"the ends of each unreserved range", 1, 0, Severity::Error, "az/AZ/09/-._~.localize",
+       {{"startLine", 1}}, "error", "az/AZ/09/-._~.localize"},
+      {"the bytes beside them", 1, 0, Severity::Error, "`{/@[/:+.localize", {{"startLine", 1}},
+       "error", "%60%7B/%40%5B/%3A%2B.localize"},
   };
   const fs::path root = "/project/l10n";
   for (const Case& c : cases) {
