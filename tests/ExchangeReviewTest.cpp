@@ -549,6 +549,30 @@ TEST(TranslationRecordsTest, ReadBackWhatIsWrittenAndNameTheLineOfABrokenRecord)
   }
 }
 
+// A language without a records file has no records; one whose records file
+// is there but cannot be read (a folder, a link to nothing) is an error
+// naming the file, never taken for no records.
+TEST(TranslationRecordsTest, ARecordsFileThatCannotBeReadIsAnErrorNotNoRecords) {
+  test::TempDir dir;
+  fs::create_directories(dir.path() / "none");
+  EXPECT_EQ(TranslationRecords::read(dir.path() / "none").size(), 0u);
+  dir.write("ok/translated-from.tsv", "Dialogs\tOk\tOK\n");
+  EXPECT_EQ(TranslationRecords::read(dir.path() / "ok").size(), 1u);
+  fs::create_directories(dir.path() / "folder/translated-from.tsv");
+  fs::create_directories(dir.path() / "dangling");
+  fs::create_symlink("gone.tsv", dir.path() / "dangling/translated-from.tsv");
+  for (const char* language : {"folder", "dangling"}) {
+    const fs::path file = TranslationRecords::pathIn(dir.path() / language);
+    try {
+      TranslationRecords::read(dir.path() / language);
+      ADD_FAILURE() << language << ": no error";
+    } catch (const RecordsError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(file.string() + ": cannot be read: "))
+          << error.what();
+    }
+  }
+}
+
 // The records file as README.md shows it: its two comment lines, then one
 // line per entry sorted bytewise by file and Id ("B" before "a", "Z"
 // before "é"). Read back as a checkout may leave it: CRLF line ends, blank
