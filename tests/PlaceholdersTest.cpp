@@ -271,5 +271,28 @@ TEST(PluralRules, ExamplesNameTheNumbersOfAForm) {
   }
 }
 
+// A category's condition as ICU's data states it, without CLDR's samples or
+// the spaces around them; a locale without rules of its own has its
+// parent's; "other" and a category the language lacks have none.
+TEST(PluralRules, ConditionsAreCldrsWithoutTheirSamples) {
+  const struct {
+    const char* language;
+    const char* category;
+    const char* condition;
+  } cases[] = {
+      {"en", "one", "i = 1 and v = 0"},
+      {"pl", "few", "v = 0 and i % 10 = 2..4 and i % 100 != 12..14"},
+      {"pt-BR", "one", "i = 0..1"},
+      {"pt-PT", "one", "i = 1 and v = 0"},
+      {"en", "other", ""},
+      {"ja", "one", ""},
+      {"zgh", "other", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PluralRules(c.language).condition(*pluralCategoryIndex(c.category)), c.condition)
+        << c.language << " " << c.category;
+  }
+}
+
 }  // namespace
 }  // namespace orv::tools
