@@ -949,6 +949,29 @@ TEST(RuleSarif, EachResultNamesRuleFileAndPlace) {
   }
 }
 
+// A file named on the command line that cannot be made relative to the
+// folder (an absolute path below a relative --dir) keeps its own path in
+// SARIF and in a baseline: it is never an empty one.
+TEST(RuleSarif, AFileOutsideTheFoldersTermsKeepsItsPath) {
+  test::TempDir dir;
+  const fs::path file =
+      dir.write("A.localize", "<L><Entries>\n<S Id='a'>1</S>\n<S Id='a'>2</S>\n</Entries></L>\n");
+  dir.write("empty.toml", "");
+  CheckOptions options;
+  options.directory = ".";
+  options.files = {file.string()};
+  options.rules.config = dir.path() / "empty.toml";  // none found from the working folder
+  options.rules.writeBaseline = dir.path() / "baseline.json";
+  options.format = CheckFormat::Sarif;
+  std::ostringstream out, err;
+  ASSERT_EQ(runCheck(options, out, err), 1) << err.str();
+  const json result = json::parse(out.str()).at("runs").at(0).at("results").at(0);
+  EXPECT_EQ(result.at("locations").at(0).at("physicalLocation").at("artifactLocation").at("uri"),
+            file.generic_string());
+  std::ifstream in(dir.path() / "baseline.json");
+  EXPECT_EQ(json::parse(in).at("findings").at(0).at("file"), file.generic_string());
+}
+
 // SARIF 2.1.0, checked by the validator Microsoft publishes
 // (@microsoft/sarif-multitool); the test setup installs it under build/.
 TEST_F(RuleTree, SarifPassesTheValidator) {
