@@ -462,6 +462,8 @@ TEST(RuleConfig, AnUnknownKeyOrABadValueNamesFileLineAndKey) {
       {"\nfamilies = [\"printf\", \"python\"]\n", ":2: families: unknown placeholder family"},
       {"fail-under = 120\n", ":1: fail-under: a number from 0 to 100"},
       {"[[override]]\nseverity = {}\n", ":1: override: needs paths"},
+      {"[[override]]\npaths = [\"de/**\"]\nseverty = {}\n", ":3: override.severty: unknown key"},
+      {"override = [\"de/**\"]\n", ":1: override: [[override]] tables"},
       {"reference = \n", ":1: "},
       {"\nreference = \"\"\n", ":2: reference: a non-empty string"},
       {"ignore-paths = [\"de/**\", \"\"]\n", ":1: ignore-paths: a non-empty string"},
