@@ -906,6 +906,31 @@ TEST(RuleBaseline, EachRecordedFindingAcceptsOneFindingOnly) {
   EXPECT_EQ(problems[0].at("line"), 4);
 }
 
+// Findings alike recorded twice accept two, and when both are gone the
+// baseline says two no longer occur.
+TEST(RuleBaseline, FindingsAlikeAreRecordedAndCountedEach) {
+  test::TempDir dir;
+  const std::string thrice =
+      "<L><Entries>\n<S Id='a'>1</S>\n<S Id='a'>2</S>\n<S Id='a'>3</S>\n</Entries></L>\n";
+  dir.write("A.localize", thrice);
+  CheckOptions options;
+  options.directory = dir.path();
+  options.rules.writeBaseline = dir.path() / "baseline.json";
+  std::ostringstream out, err;
+  ASSERT_EQ(runCheck(options, out, err), 1) << err.str();
+  options.rules.baseline = options.rules.writeBaseline;
+  options.rules.writeBaseline.clear();
+  std::ostringstream same, sameErr;
+  EXPECT_EQ(runCheck(options, same, sameErr), 0) << same.str();
+  EXPECT_EQ(sameErr.str(), "");
+  dir.write("A.localize", "<L><Entries>\n<S Id='a'>1</S>\n</Entries></L>\n");
+  std::ostringstream fixed, fixedErr;
+  EXPECT_EQ(runCheck(options, fixed, fixedErr), 0) << fixed.str();
+  EXPECT_EQ(fixedErr.str(),
+            "orv-localize: baseline: 2 accepted findings no longer occur; write it again to "
+            "shrink it\n");
+}
+
 // SARIF without the validator: each finding names its rule, its level, the
 // file relative to the root as a URI (a blank percent-encoded) and its
 // place; baselineState only when a baseline was applied.
