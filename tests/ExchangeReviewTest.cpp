@@ -539,6 +539,12 @@ TEST(TranslationRecordsTest, ReadBackWhatIsWrittenAndNameTheLineOfABrokenRecord)
   ASSERT_NE(back.find("sub/Help", "a\tb"), nullptr);
   EXPECT_EQ(*back.find("sub/Help", "a\tb"), "line\none\\two\r\x01");
   EXPECT_EQ(back.size(), 2u);
+  // The file's field is escaped as the others are.
+  TranslationRecords named;
+  named.set("a\\b\tc\nd", "Ok", "OK");
+  EXPECT_TRUE(named.bytes().ends_with("\na\\\\b\\tc\\nd\tOk\tOK\n")) << named.bytes();
+  const TranslationRecords namedBack = TranslationRecords::parse(named.bytes(), "r.tsv");
+  ASSERT_NE(namedBack.find("a\\b\tc\nd", "Ok"), nullptr);
   for (const std::string broken : {"Dialogs\tOk\n", "Dialogs\tOk\tA\tB\n", "D\tOk\t\\q\n"}) {
     try {
       TranslationRecords::parse("# comment\n" + broken, "r.tsv");
