@@ -55,6 +55,11 @@ TEST(LineIndexTest, CountsLinesByEveryLineEndAndColumnsByCharacter) {
     EXPECT_EQ(place.line, c.line) << c.name;
     EXPECT_EQ(place.column, c.column) << c.name;
     EXPECT_EQ(index.line(c.offset), c.line) << c.name;
+    // Any guess of the line gives the same answer, a wrong one too.
+    for (const long near : {0L, 1L, 2L, 3L, 7L}) {
+      EXPECT_EQ(index.line(c.offset, near), c.line) << c.name << ", near " << near;
+      EXPECT_EQ(index.place(c.offset, near).column, c.column) << c.name << ", near " << near;
+    }
   }
 }
 
