@@ -601,6 +601,12 @@ TEST(RuleConfig, GlobsMatchPartsAndAcrossThem) {
       {"de?A.localize", "de/A.localize", false}, {"de?A.localize", "de_A.localize", true},
       {"de/?.localize", "de/A.localize", true},  {"d?/A.localize", "d//A.localize", false},
       {"de*A.localize", "de/A.localize", false},
+      // The whole path, not a part of it; '**' for none, one or many parts.
+      {"de/*.localize", "de/A.localize.orig", false}, {"de/A", "de/A.localize", false},
+      {"e/A.localize", "de/A.localize", false},       {"*", "de/A.localize", false},
+      {"**", "de/A.localize", true},                  {"de/**/A.localize", "de/A.localize", true},
+      {"de/**/A.localize", "de/x/y/A.localize", true}, {"de/**/A.localize", "de/xA.localize", false},
+      {"*/*", "de/A.localize", true},                 {"de/*", "de/", true},
   };
   for (const auto& c : parts) {
     EXPECT_EQ(globMatches(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
