@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -979,6 +980,39 @@ TEST(RuleSarif, EachResultNamesRuleFileAndPlace) {
     if (withBaseline) {
       EXPECT_EQ(result.at("baselineState"), "new");
     }
+  }
+}
+
+// check -o FILE: what standard output would get goes to the file, in every
+// format, the machine ones too, and a baseline is written beside it; an
+// output that cannot be written is status 2, said on standard error.
+TEST(RuleOutput, EveryFormatGoesToTheOutputFileWhole) {
+  test::TempDir dir;
+  dir.write("l10n/A.localize", "<L><Entries>\n<S Id='a'>1</S>\n<S Id='a'>2</S>\n</Entries></L>\n");
+  for (const CheckFormat format :
+       {CheckFormat::Text, CheckFormat::Json, CheckFormat::Sarif, CheckFormat::Github}) {
+    const int index = static_cast<int>(format);
+    CheckOptions options;
+    options.directory = dir.path() / "l10n";
+    options.format = format;
+    std::ostringstream printed, printedErr;
+    ASSERT_EQ(runCheck(options, printed, printedErr), 1) << index << printedErr.str();
+    options.output = dir.path() / "out.txt";
+    options.rules.writeBaseline = dir.path() / "baseline.json";
+    std::ostringstream out, err;
+    EXPECT_EQ(runCheck(options, out, err), 1) << index << err.str();
+    EXPECT_EQ(out.str(), "") << index;
+    std::ifstream written(options.output, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), printed.str()) << index;
+    std::ifstream baseline(options.rules.writeBaseline);
+    EXPECT_EQ(json::parse(baseline).at("findings").size(), 1u) << index;
+    fs::remove(options.output);
+    fs::remove(options.rules.writeBaseline);
+    options.output = dir.path() / "no-such-folder" / "out.txt";
+    std::ostringstream failedOut, failedErr;
+    EXPECT_EQ(runCheck(options, failedOut, failedErr), 2) << index;
+    EXPECT_EQ(failedOut.str(), "") << index;
+    EXPECT_NE(failedErr.str().find("no-such-folder"), std::string::npos) << index << failedErr.str();
   }
 }
 
