@@ -171,8 +171,8 @@ TEST(ReportTest, AProblemsJsonHasOnlyTheMembersItKnows) {
     Problem problem;
     Json json;
   };
-  const auto with = [](Problem problem, long column, long firstLine, std::vector<std::string> missing,
-                       std::vector<std::string> extra) {
+  const auto with = [](Problem problem, long column, long firstLine,
+                       std::vector<std::string> missing, std::vector<std::string> extra) {
     problem.column = column;
     problem.firstLine = firstLine;
     problem.missing = std::move(missing);

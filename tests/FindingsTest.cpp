@@ -257,13 +257,13 @@ TEST_F(RuleTree, BadRulesAreBadUseNamingTheOption) {
        "--severity: unknown kind \"nope\""},
       {"an empty kind in a list", with([](RuleOptions& r) { r.only = {"identical,,placeholder"}; }),
        "--only: unknown kind \"\""},
-      {"--severity without a level",
-       with([](RuleOptions& r) { r.severities = {"placeholder"}; }),
+      {"--severity without a level", with([](RuleOptions& r) { r.severities = {"placeholder"}; }),
        "--severity: \"placeholder\" is not KIND=error|warning|note|off"},
       {"--severity with an unknown level",
        with([](RuleOptions& r) { r.severities = {"placeholder=fatal"}; }),
        "--severity: \"placeholder=fatal\" is not KIND=error|warning|note|off"},
-      {"a --config that is not there", with([&](RuleOptions& r) { r.config = dir.path() / "no.toml"; }),
+      {"a --config that is not there",
+       with([&](RuleOptions& r) { r.config = dir.path() / "no.toml"; }),
        (dir.path() / "no.toml").string() + ": no such file"},
       {"a --baseline that is not there",
        with([&](RuleOptions& r) { r.baseline = dir.path() / "no.json"; }),
@@ -495,8 +495,8 @@ TEST(RuleConfig, FamiliesAreTheNamesCompareReads) {
   ASSERT_EQ(all.size(), 7u);
   for (const std::string& name : all) {
     const fs::path file = dir.write(
-        "c.toml", "families = [\"" + name + "\"]\n[[override]]\npaths = [\"de/**\"]\nfamilies = [\"" +
-                      name + "\"]\n");
+        "c.toml", "families = [\"" + name +
+                      "\"]\n[[override]]\npaths = [\"de/**\"]\nfamilies = [\"" + name + "\"]\n");
     try {
       const RuleSettings settings = readConfigFile(file);
       EXPECT_EQ(settings.families, std::vector<std::string>{name});
@@ -603,11 +603,16 @@ TEST(RuleConfig, GlobsMatchPartsAndAcrossThem) {
       {"de/?.localize", "de/A.localize", true},  {"d?/A.localize", "d//A.localize", false},
       {"de*A.localize", "de/A.localize", false},
       // The whole path, not a part of it; '**' for none, one or many parts.
-      {"de/*.localize", "de/A.localize.orig", false}, {"de/A", "de/A.localize", false},
-      {"e/A.localize", "de/A.localize", false},       {"*", "de/A.localize", false},
-      {"**", "de/A.localize", true},                  {"de/**/A.localize", "de/A.localize", true},
-      {"de/**/A.localize", "de/x/y/A.localize", true}, {"de/**/A.localize", "de/xA.localize", false},
-      {"*/*", "de/A.localize", true},                 {"de/*", "de/", true},
+      {"de/*.localize", "de/A.localize.orig", false},
+      {"de/A", "de/A.localize", false},
+      {"e/A.localize", "de/A.localize", false},
+      {"*", "de/A.localize", false},
+      {"**", "de/A.localize", true},
+      {"de/**/A.localize", "de/A.localize", true},
+      {"de/**/A.localize", "de/x/y/A.localize", true},
+      {"de/**/A.localize", "de/xA.localize", false},
+      {"*/*", "de/A.localize", true},
+      {"de/*", "de/", true},
   };
   for (const auto& c : parts) {
     EXPECT_EQ(globMatches(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
@@ -1012,7 +1017,8 @@ TEST(RuleOutput, EveryFormatGoesToTheOutputFileWhole) {
     std::ostringstream failedOut, failedErr;
     EXPECT_EQ(runCheck(options, failedOut, failedErr), 2) << index;
     EXPECT_EQ(failedOut.str(), "") << index;
-    EXPECT_NE(failedErr.str().find("no-such-folder"), std::string::npos) << index << failedErr.str();
+    EXPECT_NE(failedErr.str().find("no-such-folder"), std::string::npos)
+        << index << failedErr.str();
   }
 }
 
