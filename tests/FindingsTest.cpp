@@ -961,7 +961,10 @@ TEST(RuleSarif, EachResultNamesRuleFileAndPlace) {
     ASSERT_EQ(runCompare(options, dir.path(), out, err), 1) << err.str();
     const json sarif = json::parse(out.str());
     EXPECT_EQ(sarif.at("version"), "2.1.0");
+    EXPECT_EQ(sarif.at("$schema"), "https://json.schemastore.org/sarif-2.1.0.json");
     const json& run = sarif.at("runs").at(0);
+    EXPECT_EQ(run.at("tool").at("driver").at("name"), "orv-localize");
+    EXPECT_EQ(run.at("tool").at("driver").at("semanticVersion"), ORV_TOOL_VERSION);
     // A rule per kind, named by the kind's word and described.
     std::set<std::string> ruleIds;
     for (const json& rule : run.at("tool").at("driver").at("rules")) {
@@ -976,6 +979,9 @@ TEST(RuleSarif, EachResultNamesRuleFileAndPlace) {
     const json& result = run.at("results").at(0);
     EXPECT_EQ(result.at("ruleId"), "placeholder");
     EXPECT_EQ(result.at("level"), "error");
+    EXPECT_TRUE(result.at("message").at("text").get<std::string>().starts_with(
+        "Id \"a\": placeholders differ"))
+        << result;
     const json& location = result.at("locations").at(0).at("physicalLocation");
     EXPECT_EQ(location.at("artifactLocation").at("uri"), "de/My%20File.localize");
     EXPECT_EQ(location.at("region").at("startLine"), 2);
