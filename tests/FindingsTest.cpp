@@ -1051,6 +1051,47 @@ TEST(RuleSarif, AFileOutsideTheFoldersTermsKeepsItsPath) {
   EXPECT_EQ(json::parse(in).at("findings").at(0).at("file"), file.generic_string());
 }
 
+// A FILE named from the working folder below an absolute --dir, or an
+// absolute FILE below a relative --dir, is still a path below the folder:
+// SARIF's URI, the baseline's file and ignore-paths take it relative to it.
+TEST(RuleSarif, AFileNamedFromTheWorkingFolderIsRelativeToTheFolder) {
+  test::TempDir dir;
+  const fs::path file = dir.write(
+      "l10n/de/A.localize", "<L><Entries>\n<S Id='a'>1</S>\n<S Id='a'>2</S>\n</Entries></L>\n");
+  const fs::path folder = dir.path() / "l10n";
+  const fs::path here = fs::current_path();
+  const struct {
+    const char* what;
+    fs::path directory;
+    fs::path file;
+  } cases[] = {
+      {"an absolute folder, a relative file", folder, file.lexically_relative(here)},
+      {"a relative folder, an absolute file", folder.lexically_relative(here), file},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.directory.empty() || c.file.empty()) << c.what;
+    fs::remove(folder / ".orv-localize.toml");
+    CheckOptions options;
+    options.directory = c.directory;
+    options.files = {c.file.string()};
+    options.rules.writeBaseline = dir.path() / "baseline.json";
+    options.format = CheckFormat::Sarif;
+    std::ostringstream out, err;
+    ASSERT_EQ(runCheck(options, out, err), 1) << c.what << ": " << err.str();
+    const json result = json::parse(out.str()).at("runs").at(0).at("results").at(0);
+    EXPECT_EQ(result.at("locations").at(0).at("physicalLocation").at("artifactLocation").at("uri"),
+              "de/A.localize")
+        << c.what;
+    std::ifstream in(dir.path() / "baseline.json");
+    EXPECT_EQ(json::parse(in).at("findings").at(0).at("file"), "de/A.localize") << c.what;
+    dir.write("l10n/.orv-localize.toml", "ignore-paths = [\"de/*.localize\"]\n");
+    options.rules.writeBaseline.clear();
+    options.format = CheckFormat::Text;
+    std::ostringstream ignored, ignoredErr;
+    EXPECT_EQ(runCheck(options, ignored, ignoredErr), 0) << c.what << ": " << ignored.str();
+  }
+}
+
 // SARIF 2.1.0, checked by the validator Microsoft publishes
 // (@microsoft/sarif-multitool); the test setup installs it under build/.
 TEST_F(RuleTree, SarifPassesTheValidator) {
