@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sstream>
 #include <string>
@@ -244,6 +245,32 @@ TEST(CheckSummary, SaysOneInTheSingularAndZeroInThePlural) {
     std::ostringstream out, err;
     runCheck(options, out, err);
     EXPECT_TRUE(out.str().ends_with(c.said)) << c.said << out.str();
+  }
+}
+
+// An Id in a message is escaped as dump escapes it, in the text output and
+// in JSON alike: a tab, a line end or a backslash in it cannot split the
+// message or pass for another Id.
+TEST(CheckNames, MessagesShowIdsEscaped) {
+  test::TempDir dir;
+  dir.write("A.localize",
+            "<L><Entries><S Id='a&#9;b&#10;c\\d'>1</S><S Id='a&#9;b&#10;c\\d'>2</S></Entries></L>");
+  const std::string said = "Id \"a\\tb\\nc\\\\d\" repeats the entry at line 1";
+  for (const CheckFormat format : {CheckFormat::Text, CheckFormat::Json}) {
+    CheckOptions options;
+    options.directory = dir.path();
+    options.format = format;
+    std::ostringstream out, err;
+    EXPECT_EQ(runCheck(options, out, err), 1) << err.str();
+    if (format == CheckFormat::Text) {
+      EXPECT_NE(out.str().find(said), std::string::npos) << out.str();
+    } else {
+      const nlohmann::json problems =
+          nlohmann::json::parse(out.str()).at("files").at(0).at("problems");
+      ASSERT_EQ(problems.size(), 1u) << problems.dump();
+      EXPECT_EQ(problems[0].at("message").get<std::string>().substr(0, said.size()), said);
+      EXPECT_EQ(problems[0].at("id"), "a\tb\nc\\d");
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "common/LineIndex.h"
 #include "common/LocalizationFiles.h"
 #include "common/NewFile.h"
+#include "common/Report.h"
 #include "common/XmlText.h"
 
 #include "TestSupport.h"
@@ -54,6 +55,11 @@ TEST(LineIndexTest, CountsLinesByEveryLineEndAndColumnsByCharacter) {
     EXPECT_EQ(place.line, c.line) << c.name;
     EXPECT_EQ(place.column, c.column) << c.name;
     EXPECT_EQ(index.line(c.offset), c.line) << c.name;
+    // Any guess of the line gives the same answer, a wrong one too.
+    for (const long near : {0L, 1L, 2L, 3L, 7L}) {
+      EXPECT_EQ(index.line(c.offset, near), c.line) << c.name << ", near " << near;
+      EXPECT_EQ(index.place(c.offset, near).column, c.column) << c.name << ", near " << near;
+    }
   }
 }
 
@@ -128,6 +134,94 @@ TEST(EscapingTest, SendsNoControlCharacterToTheTerminal) {
       {"a cut sequence", "\xE6\x97", "\\xe6\\x97"},
   };
   for (const Case& c : cases) EXPECT_EQ(terminalSafe(c.text), c.shown) << c.what;
+}
+
+// A problem as a gcc-style line: the line only where it has a place, the
+// column only with its line; the severity's word; path and message escaped.
+TEST(ReportTest, AProblemLineNamesOnlyThePlaceItHas) {
+  struct Case {
+    const char* what;
+    Severity severity;
+    long line, column;
+    const char* message;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a line and a column", Severity::Error, 3, 7, "m", "d/a\\tb:3:7: error: m\n"},
+      {"a line alone", Severity::Warning, 3, 0, "m", "d/a\\tb:3: warning: m\n"},
+      {"a column without a line", Severity::Note, 0, 5, "m", "d/a\\tb: note: m\n"},
+      {"no place", Severity::Error, 0, 0, "a\nb", "d/a\\tb: error: a\\x0ab\n"},
+  };
+  for (const Case& c : cases) {
+    Problem problem{c.severity, ProblemKind::Parse, c.line, c.message, std::nullopt};
+    problem.column = c.column;
+    std::ostringstream out;
+    writeProblemLine(out, "d/a\tb", problem);
+    EXPECT_EQ(out.str(), c.said) << c.what;
+  }
+}
+
+// A problem as JSON: severity, kind, line (0 without a place) and message
+// always; column, id and firstLine only where known; missing and extra
+// together wherever either has a placeholder.
+TEST(ReportTest, AProblemsJsonHasOnlyTheMembersItKnows) {
+  using Json = nlohmann::ordered_json;
+  struct Case {
+    const char* what;
+    Problem problem;
+    Json json;
+  };
+  const auto with = [](Problem problem, long column, long firstLine,
+                       std::vector<std::string> missing, std::vector<std::string> extra) {
+    problem.column = column;
+    problem.firstLine = firstLine;
+    problem.missing = std::move(missing);
+    problem.extra = std::move(extra);
+    return problem;
+  };
+  const Problem bare{Severity::Note, ProblemKind::UnknownLocale, 0, "m", std::nullopt};
+  const Problem entry{Severity::Warning, ProblemKind::DuplicateId, 4, "m", "a"};
+  const Case cases[] = {
+      {"no place", bare,
+       Json{{"severity", "note"}, {"kind", "unknown-locale"}, {"line", 0}, {"message", "m"}}},
+      {"a column and the entry that wins", with(entry, 2, 1, {}, {}),
+       Json{{"severity", "warning"}, {"kind", "duplicate-id"}, {"line", 4}, {"column", 2},
+            {"message", "m"}, {"id", "a"}, {"firstLine", 1}}},
+      {"a placeholder missing", with(entry, 0, 0, {"%s"}, {}),
+       Json{{"severity", "warning"}, {"kind", "duplicate-id"}, {"line", 4}, {"message", "m"},
+            {"id", "a"}, {"missing", {"%s"}}, {"extra", Json::array()}}},
+      {"a placeholder in excess", with(entry, 0, 0, {}, {"%d"}),
+       Json{{"severity", "warning"}, {"kind", "duplicate-id"}, {"line", 4}, {"message", "m"},
+            {"id", "a"}, {"missing", Json::array()}, {"extra", {"%d"}}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(toJson(c.problem).dump(), c.json.dump()) << c.what;
+}
+
+// Errors fail a run; warnings fail it under --strict; notes never do.
+TEST(ReportTest, TheStatusIsOneForErrorsAndForWarningsUnderStrict) {
+  const struct {
+    std::vector<Severity> found;
+    int status, strict;
+  } cases[] = {
+      {{}, 0, 0},
+      {{Severity::Note, Severity::Note}, 0, 0},
+      {{Severity::Warning}, 0, 1},
+      {{Severity::Error}, 1, 1},
+      {{Severity::Error, Severity::Error, Severity::Warning}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    FileReport report;
+    report.entries = 2;
+    for (const Severity severity : c.found)
+      report.problems.push_back(Problem{severity, ProblemKind::Parse, 1, "m", std::nullopt});
+    Totals totals;
+    totals.add(report);
+    totals.add(FileReport{"B", "B.localize", 3, {}});  // a clean file changes no status
+    EXPECT_EQ(totals.files, 2u);
+    EXPECT_EQ(totals.entries, 5u);
+    EXPECT_EQ(totals.status(false), c.status) << c.found.size();
+    EXPECT_EQ(totals.status(true), c.strict) << c.found.size();
+  }
 }
 
 TEST(NewFileTest, CreatesAFileOfItsOwnEachTime) {

@@ -584,12 +584,42 @@ TEST(TranslationRecordsTest, ReadBackWhatIsWrittenAndNameTheLineOfABrokenRecord)
   ASSERT_NE(back.find("sub/Help", "a\tb"), nullptr);
   EXPECT_EQ(*back.find("sub/Help", "a\tb"), "line\none\\two\r\x01");
   EXPECT_EQ(back.size(), 2u);
+  // The file's field is escaped as the others are.
+  TranslationRecords named;
+  named.set("a\\b\tc\nd", "Ok", "OK");
+  EXPECT_TRUE(named.bytes().ends_with("\na\\\\b\\tc\\nd\tOk\tOK\n")) << named.bytes();
+  const TranslationRecords namedBack = TranslationRecords::parse(named.bytes(), "r.tsv");
+  ASSERT_NE(namedBack.find("a\\b\tc\nd", "Ok"), nullptr);
   for (const std::string broken : {"Dialogs\tOk\n", "Dialogs\tOk\tA\tB\n", "D\tOk\t\\q\n"}) {
     try {
       TranslationRecords::parse("# comment\n" + broken, "r.tsv");
       ADD_FAILURE() << broken;
     } catch (const RecordsError& error) {
       EXPECT_EQ(std::string(error.what()).substr(0, 8), "r.tsv:2:") << error.what();
+    }
+  }
+}
+
+// A language without a records file has no records; one whose records file
+// is there but cannot be read (a folder, a link to nothing) is an error
+// naming the file, never taken for no records.
+TEST(TranslationRecordsTest, ARecordsFileThatCannotBeReadIsAnErrorNotNoRecords) {
+  test::TempDir dir;
+  fs::create_directories(dir.path() / "none");
+  EXPECT_EQ(TranslationRecords::read(dir.path() / "none").size(), 0u);
+  dir.write("ok/translated-from.tsv", "Dialogs\tOk\tOK\n");
+  EXPECT_EQ(TranslationRecords::read(dir.path() / "ok").size(), 1u);
+  fs::create_directories(dir.path() / "folder/translated-from.tsv");
+  fs::create_directories(dir.path() / "dangling");
+  fs::create_symlink("gone.tsv", dir.path() / "dangling/translated-from.tsv");
+  for (const char* language : {"folder", "dangling"}) {
+    const fs::path file = TranslationRecords::pathIn(dir.path() / language);
+    try {
+      TranslationRecords::read(dir.path() / language);
+      ADD_FAILURE() << language << ": no error";
+    } catch (const RecordsError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(file.string() + ": cannot be read: "))
+          << error.what();
     }
   }
 }

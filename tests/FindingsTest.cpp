@@ -8,6 +8,7 @@
 #include "common/Rules.h"
 #include "compare/Compare.h"
 #include "compare/CompareCommand.h"
+#include "compare/Placeholders.h"
 
 #include "TestSupport.h"
 
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -292,6 +295,59 @@ TEST_F(RuleTree, OnlyIgnoreAndSeverities) {
   EXPECT_NE(err.find("--only: unknown kind \"placeholders\""), std::string::npos) << err;
 }
 
+// A rule the command line cannot use is bad use (status 2), said naming the
+// option and what is wrong with it.
+TEST_F(RuleTree, BadRulesAreBadUseNamingTheOption) {
+  dir.write("broken-baseline.json", "{\"version\": 1}\n");
+  const auto with = [](const std::function<void(RuleOptions&)>& set) {
+    CompareOptions options;
+    set(options.rules);
+    return options;
+  };
+  const struct {
+    const char* what;
+    CompareOptions options;
+    std::string said;
+  } cases[] = {
+      {"an unknown kind to --ignore", with([](RuleOptions& r) { r.ignore = {"identical,nope"}; }),
+       "--ignore: unknown kind \"nope\""},
+      {"an unknown kind to --severity", with([](RuleOptions& r) { r.severities = {"nope=off"}; }),
+       "--severity: unknown kind \"nope\""},
+      {"an empty kind in a list", with([](RuleOptions& r) { r.only = {"identical,,placeholder"}; }),
+       "--only: unknown kind \"\""},
+      {"--severity without a level", with([](RuleOptions& r) { r.severities = {"placeholder"}; }),
+       "--severity: \"placeholder\" is not KIND=error|warning|note|off"},
+      {"--severity with an unknown level",
+       with([](RuleOptions& r) { r.severities = {"placeholder=fatal"}; }),
+       "--severity: \"placeholder=fatal\" is not KIND=error|warning|note|off"},
+      {"a --config that is not there",
+       with([&](RuleOptions& r) { r.config = dir.path() / "no.toml"; }),
+       (dir.path() / "no.toml").string() + ": no such file"},
+      {"a --baseline that is not there",
+       with([&](RuleOptions& r) { r.baseline = dir.path() / "no.json"; }),
+       "cannot read the baseline " + (dir.path() / "no.json").string()},
+      {"a --baseline without findings",
+       with([&](RuleOptions& r) { r.baseline = dir.path() / "broken-baseline.json"; }),
+       "the baseline " + (dir.path() / "broken-baseline.json").string() + " cannot be read"},
+  };
+  for (const auto& c : cases) {
+    std::string out, err;
+    EXPECT_EQ(compare(c.options, out, err), 2) << c.what << ": " << err;
+    EXPECT_NE(err.find(c.said), std::string::npos) << c.what << ": " << err;
+  }
+  // Each level --severity names is taken, note among them.
+  for (const char* level : {"error", "warning", "note"}) {
+    std::string out, err;
+    CompareOptions options;
+    options.format = CompareFormat::Json;
+    options.rules.severities = {std::string("extra-entry=") + level};
+    EXPECT_NE(compare(options, out, err), 2) << level << ": " << err;
+    EXPECT_NE(out.find(std::string("\"severity\":\"") + level + "\",\"kind\":\"extra-entry\""),
+              std::string::npos)
+        << level << ": " << out;
+  }
+}
+
 // The figures and the exit status are those of the findings the rules
 // leave, the reference's own among them, each counted once.
 TEST_F(RuleTree, CountsAndStatusAreOfWhatTheRulesLeave) {
@@ -465,7 +521,15 @@ TEST(RuleConfig, AnUnknownKeyOrABadValueNamesFileLineAndKey) {
       {"\nfamilies = [\"printf\", \"python\"]\n", ":2: families: unknown placeholder family"},
       {"fail-under = 120\n", ":1: fail-under: a number from 0 to 100"},
       {"[[override]]\nseverity = {}\n", ":1: override: needs paths"},
+      {"[[override]]\npaths = [\"de/**\"]\nseverty = {}\n", ":3: override.severty: unknown key"},
+      {"override = [\"de/**\"]\n", ":1: override: [[override]] tables"},
       {"reference = \n", ":1: "},
+      {"\nreference = \"\"\n", ":2: reference: a non-empty string"},
+      {"ignore-paths = [\"de/**\", \"\"]\n", ":1: ignore-paths: a non-empty string"},
+      {"ignore-paths = \"de/**\"\n", ":1: ignore-paths: a list of strings"},
+      {"severity = \"off\"\n", ":1: severity: a table of kind"},
+      {"[[override]]\npaths = [\"de/**\"]\nfamilies = [\"qt\", \"\"]\n",
+       ":3: families: a non-empty string"},
   };
   for (const auto& c : cases) {
     const fs::path file = dir.write("c.toml", c.text);
@@ -476,6 +540,37 @@ TEST(RuleConfig, AnUnknownKeyOrABadValueNamesFileLineAndKey) {
       EXPECT_NE(std::string(error.what()).find(file.string() + c.said), std::string::npos)
           << error.what();
     }
+  }
+}
+
+// families takes every family compare reads, by the name compare gives it,
+// at the top and in an override; the error for an unknown one lists them all.
+TEST(RuleConfig, FamiliesAreTheNamesCompareReads) {
+  test::TempDir dir;
+  std::vector<std::string> all;
+  for (unsigned bit = 1; bit <= kAllPlaceholderFamilies; bit <<= 1)
+    all.emplace_back(familyName(static_cast<PlaceholderFamily>(bit)));
+  ASSERT_EQ(all.size(), 7u);
+  for (const std::string& name : all) {
+    const fs::path file = dir.write(
+        "c.toml", "families = [\"" + name +
+                      "\"]\n[[override]]\npaths = [\"de/**\"]\nfamilies = [\"" + name + "\"]\n");
+    try {
+      const RuleSettings settings = readConfigFile(file);
+      EXPECT_EQ(settings.families, std::vector<std::string>{name});
+      EXPECT_EQ(settings.familiesFor("de/A.localize"), std::vector<std::string>{name});
+    } catch (const RuleError& error) {
+      ADD_FAILURE() << name << ": " << error.what();
+    }
+  }
+  const fs::path file = dir.write("c.toml", "families = [\"python\"]\n");
+  try {
+    readConfigFile(file);
+    ADD_FAILURE() << "python taken";
+  } catch (const RuleError& error) {
+    std::string list;
+    for (const std::string& name : all) list += (list.empty() ? "(" : ", ") + name;
+    EXPECT_TRUE(std::string(error.what()).ends_with(list + ")")) << error.what();
   }
 }
 
@@ -565,6 +660,17 @@ TEST(RuleConfig, GlobsMatchPartsAndAcrossThem) {
       {"de?A.localize", "de/A.localize", false}, {"de?A.localize", "de_A.localize", true},
       {"de/?.localize", "de/A.localize", true},  {"d?/A.localize", "d//A.localize", false},
       {"de*A.localize", "de/A.localize", false},
+      // The whole path, not a part of it; '**' for none, one or many parts.
+      {"de/*.localize", "de/A.localize.orig", false},
+      {"de/A", "de/A.localize", false},
+      {"e/A.localize", "de/A.localize", false},
+      {"*", "de/A.localize", false},
+      {"**", "de/A.localize", true},
+      {"de/**/A.localize", "de/A.localize", true},
+      {"de/**/A.localize", "de/x/y/A.localize", true},
+      {"de/**/A.localize", "de/xA.localize", false},
+      {"*/*", "de/A.localize", true},
+      {"de/*", "de/", true},
   };
   for (const auto& c : parts) {
     EXPECT_EQ(globMatches(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
@@ -710,6 +816,10 @@ TEST(RuleSarif, APlaceIsARegionAndAPathAUri) {
        {{"startLine", 3}, {"startColumn", 7}}, "note", "de/A.localize"},
       {"bytes beyond the unreserved", 1, 0, Severity::Error, "pt-BR/\xC3\xA4 b~_#%.localize",
        {{"startLine", 1}}, "error", "pt-BR/%C3%A4%20b~_%23%25.localize"},
+      {"the ends of each unreserved range", 1, 0, Severity::Error, "az/AZ/09/-._~.localize",
+       {{"startLine", 1}}, "error", "az/AZ/09/-._~.localize"},
+      {"the bytes beside them", 1, 0, Severity::Error, "`{/@[/:+.localize", {{"startLine", 1}},
+       "error", "%60%7B/%40%5B/%3A%2B.localize"},
   };
   const fs::path root = "/project/l10n";
   for (const Case& c : cases) {
@@ -751,6 +861,40 @@ TEST_F(RuleTree, ABaselineAcceptsAFindingOnlyInItsLanguageAndFile) {
   EXPECT_EQ(out.find("de/A.localize:2:"), std::string::npos) << out;
 }
 
+// A placeholder finding is keyed by what differs, not by its message: the
+// placeholder the text lacks and the same one in excess are two findings,
+// and another placeholder is another; the same difference stays accepted.
+TEST_F(RuleTree, ABaselineKeysAPlaceholderFindingByWhatDiffers) {
+  const fs::path baseline = dir.path() / "baseline.json";
+  CompareOptions write;
+  write.rules.writeBaseline = baseline;
+  std::string out, err;
+  ASSERT_EQ(compare(write, out, err), 1);  // "a" lacks %s
+  const auto texts = [&](const std::string& english, const std::string& german) {
+    dir.write("en/A.localize", "<L><Entries>\n<S Id='a'>" + english +
+                                   "</S>\n<S Id='b'>B</S>\n<S Id='c'>C</S>\n</Entries></L>\n");
+    dir.write("de/A.localize", "<L><Entries>\n<S Id='a'>" + german +
+                                   "</S>\n<S Id='c'>C</S>\n<S Id='z'>Z</S>\n</Entries></L>\n");
+  };
+  const struct {
+    const char* what;
+    const char* english;
+    const char* german;
+    int status;
+  } cases[] = {
+      {"the same placeholder lacking", "%s", "y", 0},
+      {"the same placeholder in excess", "x", "%s", 1},
+      {"another placeholder lacking", "%d", "x", 1},
+      {"another placeholder in excess", "x", "%d", 1},
+  };
+  for (const auto& c : cases) {
+    texts(c.english, c.german);
+    CompareOptions read;
+    read.rules.baseline = baseline;
+    EXPECT_EQ(compare(read, out, err), c.status) << c.what << ": " << out << err;
+  }
+}
+
 // A finding's message may name lines ("repeats the entry at line 2"): the
 // baseline keys it without them, so that moving lines keeps it.
 TEST(RuleBaseline, MovedLinesKeepACheckFindingAccepted) {
@@ -786,7 +930,8 @@ TEST(RuleBaseline, EveryDigitOfTheMessageIsLeftOut) {
   ASSERT_EQ(runCheck(options, out, err), 1) << err.str();
   options.rules.baseline = options.rules.writeBaseline;
   options.rules.writeBaseline.clear();
-  for (const std::size_t blanks : {9u, 19u, 100u}) {  // at lines 10, 20 and 101
+  // Lines 3 to 10, 20 and 101: each digit in turn, and numbers that gain digits.
+  for (const std::size_t blanks : {2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 19u, 100u}) {
     write(blanks);
     std::ostringstream again, againErr;
     EXPECT_EQ(runCheck(options, again, againErr), 0) << blanks << ": " << again.str();
@@ -831,6 +976,31 @@ TEST(RuleBaseline, EachRecordedFindingAcceptsOneFindingOnly) {
   EXPECT_EQ(problems[0].at("line"), 4);
 }
 
+// Findings alike recorded twice accept two, and when both are gone the
+// baseline says two no longer occur.
+TEST(RuleBaseline, FindingsAlikeAreRecordedAndCountedEach) {
+  test::TempDir dir;
+  const std::string thrice =
+      "<L><Entries>\n<S Id='a'>1</S>\n<S Id='a'>2</S>\n<S Id='a'>3</S>\n</Entries></L>\n";
+  dir.write("A.localize", thrice);
+  CheckOptions options;
+  options.directory = dir.path();
+  options.rules.writeBaseline = dir.path() / "baseline.json";
+  std::ostringstream out, err;
+  ASSERT_EQ(runCheck(options, out, err), 1) << err.str();
+  options.rules.baseline = options.rules.writeBaseline;
+  options.rules.writeBaseline.clear();
+  std::ostringstream same, sameErr;
+  EXPECT_EQ(runCheck(options, same, sameErr), 0) << same.str();
+  EXPECT_EQ(sameErr.str(), "");
+  dir.write("A.localize", "<L><Entries>\n<S Id='a'>1</S>\n</Entries></L>\n");
+  std::ostringstream fixed, fixedErr;
+  EXPECT_EQ(runCheck(options, fixed, fixedErr), 0) << fixed.str();
+  EXPECT_EQ(fixedErr.str(),
+            "orv-localize: baseline: 2 accepted findings no longer occur; write it again to "
+            "shrink it\n");
+}
+
 // SARIF without the validator: each finding names its rule, its level, the
 // file relative to the root as a URI (a blank percent-encoded) and its
 // place; baselineState only when a baseline was applied.
@@ -849,12 +1019,27 @@ TEST(RuleSarif, EachResultNamesRuleFileAndPlace) {
     ASSERT_EQ(runCompare(options, dir.path(), out, err), 1) << err.str();
     const json sarif = json::parse(out.str());
     EXPECT_EQ(sarif.at("version"), "2.1.0");
+    EXPECT_EQ(sarif.at("$schema"), "https://json.schemastore.org/sarif-2.1.0.json");
     const json& run = sarif.at("runs").at(0);
-    EXPECT_FALSE(run.at("tool").at("driver").at("rules").empty());
+    EXPECT_EQ(run.at("tool").at("driver").at("name"), "orv-localize");
+    EXPECT_EQ(run.at("tool").at("driver").at("semanticVersion"), ORV_TOOL_VERSION);
+    // A rule per kind, named by the kind's word and described.
+    std::set<std::string> ruleIds;
+    for (const json& rule : run.at("tool").at("driver").at("rules")) {
+      ruleIds.insert(rule.at("id").get<std::string>());
+      EXPECT_FALSE(rule.at("shortDescription").at("text").get<std::string>().empty()) << rule;
+    }
+    std::set<std::string> kinds;
+    for (int i = 0; i <= static_cast<int>(kLastProblemKind); ++i)
+      kinds.emplace(kindName(static_cast<ProblemKind>(i)));
+    EXPECT_EQ(ruleIds, kinds);
     ASSERT_EQ(run.at("results").size(), 1u) << out.str();
     const json& result = run.at("results").at(0);
     EXPECT_EQ(result.at("ruleId"), "placeholder");
     EXPECT_EQ(result.at("level"), "error");
+    EXPECT_TRUE(result.at("message").at("text").get<std::string>().starts_with(
+        "Id \"a\": placeholders differ"))
+        << result;
     const json& location = result.at("locations").at(0).at("physicalLocation");
     EXPECT_EQ(location.at("artifactLocation").at("uri"), "de/My%20File.localize");
     EXPECT_EQ(location.at("region").at("startLine"), 2);
@@ -864,6 +1049,104 @@ TEST(RuleSarif, EachResultNamesRuleFileAndPlace) {
     if (withBaseline) {
       EXPECT_EQ(result.at("baselineState"), "new");
     }
+  }
+}
+
+// check -o FILE: what standard output would get goes to the file, in every
+// format, the machine ones too, and a baseline is written beside it; an
+// output that cannot be written is status 2, said on standard error.
+TEST(RuleOutput, EveryFormatGoesToTheOutputFileWhole) {
+  test::TempDir dir;
+  dir.write("l10n/A.localize", "<L><Entries>\n<S Id='a'>1</S>\n<S Id='a'>2</S>\n</Entries></L>\n");
+  for (const CheckFormat format :
+       {CheckFormat::Text, CheckFormat::Json, CheckFormat::Sarif, CheckFormat::Github}) {
+    const int index = static_cast<int>(format);
+    CheckOptions options;
+    options.directory = dir.path() / "l10n";
+    options.format = format;
+    std::ostringstream printed, printedErr;
+    ASSERT_EQ(runCheck(options, printed, printedErr), 1) << index << printedErr.str();
+    options.output = dir.path() / "out.txt";
+    options.rules.writeBaseline = dir.path() / "baseline.json";
+    std::ostringstream out, err;
+    EXPECT_EQ(runCheck(options, out, err), 1) << index << err.str();
+    EXPECT_EQ(out.str(), "") << index;
+    std::ifstream written(options.output, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), printed.str()) << index;
+    std::ifstream baseline(options.rules.writeBaseline);
+    EXPECT_EQ(json::parse(baseline).at("findings").size(), 1u) << index;
+    fs::remove(options.output);
+    fs::remove(options.rules.writeBaseline);
+    options.output = dir.path() / "no-such-folder" / "out.txt";
+    std::ostringstream failedOut, failedErr;
+    EXPECT_EQ(runCheck(options, failedOut, failedErr), 2) << index;
+    EXPECT_EQ(failedOut.str(), "") << index;
+    EXPECT_NE(failedErr.str().find("no-such-folder"), std::string::npos)
+        << index << failedErr.str();
+  }
+}
+
+// A file named on the command line that cannot be made relative to the
+// folder (an absolute path below a relative --dir) keeps its own path in
+// SARIF and in a baseline: it is never an empty one.
+TEST(RuleSarif, AFileOutsideTheFoldersTermsKeepsItsPath) {
+  test::TempDir dir;
+  const fs::path file =
+      dir.write("A.localize", "<L><Entries>\n<S Id='a'>1</S>\n<S Id='a'>2</S>\n</Entries></L>\n");
+  dir.write("empty.toml", "");
+  CheckOptions options;
+  options.directory = ".";
+  options.files = {file.string()};
+  options.rules.config = dir.path() / "empty.toml";  // none found from the working folder
+  options.rules.writeBaseline = dir.path() / "baseline.json";
+  options.format = CheckFormat::Sarif;
+  std::ostringstream out, err;
+  ASSERT_EQ(runCheck(options, out, err), 1) << err.str();
+  const json result = json::parse(out.str()).at("runs").at(0).at("results").at(0);
+  EXPECT_EQ(result.at("locations").at(0).at("physicalLocation").at("artifactLocation").at("uri"),
+            file.generic_string());
+  std::ifstream in(dir.path() / "baseline.json");
+  EXPECT_EQ(json::parse(in).at("findings").at(0).at("file"), file.generic_string());
+}
+
+// A FILE named from the working folder below an absolute --dir, or an
+// absolute FILE below a relative --dir, is still a path below the folder:
+// SARIF's URI, the baseline's file and ignore-paths take it relative to it.
+TEST(RuleSarif, AFileNamedFromTheWorkingFolderIsRelativeToTheFolder) {
+  test::TempDir dir;
+  const fs::path file = dir.write(
+      "l10n/de/A.localize", "<L><Entries>\n<S Id='a'>1</S>\n<S Id='a'>2</S>\n</Entries></L>\n");
+  const fs::path folder = dir.path() / "l10n";
+  const fs::path here = fs::current_path();
+  const struct {
+    const char* what;
+    fs::path directory;
+    fs::path file;
+  } cases[] = {
+      {"an absolute folder, a relative file", folder, file.lexically_relative(here)},
+      {"a relative folder, an absolute file", folder.lexically_relative(here), file},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.directory.empty() || c.file.empty()) << c.what;
+    fs::remove(folder / ".orv-localize.toml");
+    CheckOptions options;
+    options.directory = c.directory;
+    options.files = {c.file.string()};
+    options.rules.writeBaseline = dir.path() / "baseline.json";
+    options.format = CheckFormat::Sarif;
+    std::ostringstream out, err;
+    ASSERT_EQ(runCheck(options, out, err), 1) << c.what << ": " << err.str();
+    const json result = json::parse(out.str()).at("runs").at(0).at("results").at(0);
+    EXPECT_EQ(result.at("locations").at(0).at("physicalLocation").at("artifactLocation").at("uri"),
+              "de/A.localize")
+        << c.what;
+    std::ifstream in(dir.path() / "baseline.json");
+    EXPECT_EQ(json::parse(in).at("findings").at(0).at("file"), "de/A.localize") << c.what;
+    dir.write("l10n/.orv-localize.toml", "ignore-paths = [\"de/*.localize\"]\n");
+    options.rules.writeBaseline.clear();
+    options.format = CheckFormat::Text;
+    std::ostringstream ignored, ignoredErr;
+    EXPECT_EQ(runCheck(options, ignored, ignoredErr), 0) << c.what << ": " << ignored.str();
   }
 }
 

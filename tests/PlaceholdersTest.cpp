@@ -292,6 +292,45 @@ TEST(PluralRules, ExamplesNameTheNumbersOfAForm) {
   EXPECT_EQ(russian.examples(*pluralCategoryIndex("one")), "1, 21, 31, 41, ...");
   const PluralRules english("en");
   EXPECT_EQ(english.examples(*pluralCategoryIndex("one")), "1");
+  // The first four integers and "..." after them; a form no small integer
+  // falls into names its first numbers, each once.
+  const struct {
+    const char* language;
+    const char* category;
+    const char* examples;
+  } cases[] = {
+      {"en", "other", "0, 2, 3, 4, ..."},
+      {"ja", "other", "0, 1, 2, 3, ..."},
+      {"ar", "two", "2"},
+      {"fr", "many", "1000000, 2000000, 3000000, ..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PluralRules(c.language).examples(*pluralCategoryIndex(c.category)), c.examples)
+        << c.language << " " << c.category;
+  }
+}
+
+// A category's condition as ICU's data states it, without CLDR's samples or
+// the spaces around them; a locale without rules of its own has its
+// parent's; "other" and a category the language lacks have none.
+TEST(PluralRules, ConditionsAreCldrsWithoutTheirSamples) {
+  const struct {
+    const char* language;
+    const char* category;
+    const char* condition;
+  } cases[] = {
+      {"en", "one", "i = 1 and v = 0"},
+      {"pl", "few", "v = 0 and i % 10 = 2..4 and i % 100 != 12..14"},
+      {"pt-BR", "one", "i = 0..1"},
+      {"pt-PT", "one", "i = 1 and v = 0"},
+      {"en", "other", ""},
+      {"ja", "one", ""},
+      {"zgh", "other", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PluralRules(c.language).condition(*pluralCategoryIndex(c.category)), c.condition)
+        << c.language << " " << c.category;
+  }
 }
 
 }  // namespace

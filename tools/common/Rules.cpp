@@ -265,7 +265,15 @@ RuleSettings resolveRules(const RuleOptions& options, const fs::path& root) {
 }
 
 std::string relativePath(const fs::path& path, const fs::path& root) {
-  const fs::path relative = path.lexically_relative(root);
+  fs::path relative = path.lexically_relative(root);
+  // One named from the working folder and the other absolute (check --dir
+  // /abs/l10n l10n/de/A.localize): both are taken from the working folder.
+  if (relative.empty() && path.is_absolute() != root.is_absolute()) {
+    std::error_code pathError, rootError;
+    const fs::path absolutePath = fs::absolute(path, pathError).lexically_normal();
+    const fs::path absoluteRoot = fs::absolute(root, rootError).lexically_normal();
+    if (!pathError && !rootError) relative = absolutePath.lexically_relative(absoluteRoot);
+  }
   const std::u8string text =
       (relative.empty() || *relative.begin() == ".." ? path : relative).generic_u8string();
   return std::string(text.begin(), text.end());
