@@ -2,7 +2,8 @@
 # orv-localize where a redirection or the environment matters: output that
 # cannot be written, a reader that goes away, a bad $ORV_LOCALIZATION_DIR,
 # a folder without files; and the options whose effect shows only across
-# runs or in the files written: short and long names, -o.
+# runs or in the files written: short and long names, -o, import's flags,
+# --config and the baselines.
 # Usage: ToolOutputTest.sh TOOL EXAMPLES_DIR
 tool=$1
 examples=$2
@@ -217,6 +218,56 @@ for words in "compare --dir $examples -r EN de" "compare --dir $examples -r en/ 
   "$tool" $words >/dev/null 2>"$work/err"; status=$?
   case $words in compare*) want=1 ;; *) want=0 ;; esac  # de lacks an entry
   expect "$words: one rule for language folders" $want ""
+done
+
+# import writes what changed; --dry-run only says so. A unit whose source is
+# no longer the reference's is stale: skipped, with exit status 1, unless
+# --accept-stale. A unit in a state not accepted by default is skipped
+# unless --accept-state names it (names separated by commas).
+"$tool" export --dir "$examples" -r en --language de >"$work/de.xlf" 2>/dev/null
+sed -e 's|>Abbrechen<|>Abbruch<|' -e 's|<source>Save</source>|<source>Save it</source>|' \
+    -e 's|>Speichern<|>Sichern<|' \
+    -e 's|<target state="translated">OK</target>|<target state="needs-review-translation">Okay</target>|' \
+    "$work/de.xlf" >"$work/new.xlf"
+for case in "|1|Abbruch Speichern OK" "--dry-run|1|Abbrechen Speichern OK" \
+            "--accept-stale|0|Abbruch Sichern OK" "--accept-stale --dry-run|0|Abbrechen Speichern OK" \
+            "--accept-state fuzzy,needs-review-translation|1|Abbruch Speichern Okay" \
+            "-r en --accept-stale --accept-state final,needs-review-translation|0|Abbruch Sichern Okay"; do
+  flags=${case%%|*}; rest=${case#*|}; want=${rest%%|*}; texts=${rest#*|}
+  rm -rf "$work/tree"; cp -R "$examples" "$work/tree"
+  # shellcheck disable=SC2086  # the flags are meant to split
+  "$tool" import --dir "$work/tree" --language de $flags "$work/new.xlf" >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" = "$want" ] || fail "import $flags: exit status $status, expected $want"
+  # shellcheck disable=SC2086  # one word per Id
+  set -- $texts
+  for id in Cancel Save Ok; do
+    grep -qF "<String Id=\"$id\">$1</String>" "$work/tree/de/Dialogs.localize" ||
+      fail "import $flags: $id is not $1: $(grep "Id=\"$id\"" "$work/tree/de/Dialogs.localize")"
+    shift
+  done
+  case $flags in
+    *--dry-run*) grep -q "^dry run: nothing written" "$work/out" || fail "import $flags: $(cat "$work/out")"
+                 [ -e "$work/tree/de/translated-from.tsv" ] && fail "import $flags wrote translated-from.tsv" ;;
+  esac
+done
+
+# --config FILE is read (its reference and severities); --write-baseline
+# FILE records today's findings and --baseline FILE leaves them out.
+printf 'reference = "en"\n[severity]\nplaceholder = "off"\nmissing-file = "off"\n' >"$work/rules.toml"
+"$tool" compare --dir "$fixtures" --config "$work/rules.toml" ja >"$work/out" 2>"$work/err"; status=$?
+expect "compare --config" 0 ""
+grep -q "^compared 1 language with en: 0 errors, " "$work/out" || fail "compare --config: $(cat "$work/out")"
+for command in "compare --dir $fixtures -r en ja" "check --dir $examples/en --strict"; do
+  rm -f "$work/baseline"
+  # shellcheck disable=SC2086  # the words are meant to split
+  "$tool" $command --write-baseline "$work/baseline" >/dev/null 2>"$work/err"; status=$?
+  expect "$command --write-baseline" 1 ""
+  cp "$work/baseline" "$work/recorded" || fail "$command --write-baseline wrote no file"
+  # shellcheck disable=SC2086
+  "$tool" $command --baseline "$work/baseline" >/dev/null 2>"$work/err"; status=$?
+  expect "$command --baseline" 0 ""
+  cmp -s "$work/baseline" "$work/recorded" || fail "$command --baseline changed the baseline"
 done
 
 # A folder without any localization file: said, and a failure under --strict.
