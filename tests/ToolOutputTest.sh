@@ -223,7 +223,8 @@ done
 # import writes what changed; --dry-run only says so. A unit whose source is
 # no longer the reference's is stale: skipped, with exit status 1, unless
 # --accept-stale. A unit in a state not accepted by default is skipped
-# unless --accept-state names it (names separated by commas).
+# unless --accept-state names it (names separated by commas; an empty one
+# between them is no name).
 "$tool" export --dir "$examples" -r en --language de >"$work/de.xlf" 2>/dev/null
 sed -e 's|>Abbrechen<|>Abbruch<|' -e 's|<source>Save</source>|<source>Save it</source>|' \
     -e 's|>Speichern<|>Sichern<|' \
@@ -232,6 +233,7 @@ sed -e 's|>Abbrechen<|>Abbruch<|' -e 's|<source>Save</source>|<source>Save it</s
 for case in "|1|Abbruch Speichern OK" "--dry-run|1|Abbrechen Speichern OK" \
             "--accept-stale|0|Abbruch Sichern OK" "--accept-stale --dry-run|0|Abbrechen Speichern OK" \
             "--accept-state fuzzy,needs-review-translation|1|Abbruch Speichern Okay" \
+            "--accept-state ,needs-review-translation,|1|Abbruch Speichern Okay" \
             "-r en --accept-stale --accept-state final,needs-review-translation|0|Abbruch Sichern Okay"; do
   flags=${case%%|*}; rest=${case#*|}; want=${rest%%|*}; texts=${rest#*|}
   rm -rf "$work/tree"; cp -R "$examples" "$work/tree"
