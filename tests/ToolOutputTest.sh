@@ -99,6 +99,18 @@ ORV_LOCALIZATION_DIR="$work/none" "$tool" --dir "$examples/de" get Dialogs Cance
 expect "--dir before the command wins over the environment" 0 ""
 [ "$(cat "$work/out")" = "Abbrechen" ] || fail "--dir before the command: $(cat "$work/out")"
 
+# Every command that reads the folder refuses a --dir that is not one (a
+# missing path, a file), naming it, and does nothing else.
+for command in "get Dialogs Ok" "has Dialogs Ok" "dump Dialogs" "check Dialogs" "compare -r en" \
+               "export -r en --language de" "import --language de none.xlf" "accept -r en de"; do
+  for dir in "$work/none" "$examples/en/Dialogs.localize"; do
+    # shellcheck disable=SC2086  # the words of the command are meant to split
+    "$tool" $command --dir "$dir" >"$work/out" 2>"$work/err"; status=$?
+    expect "$command --dir $dir" 2 "orv-localize: --dir: not a folder: $dir"
+    [ -s "$work/out" ] && fail "$command --dir $dir: $(cat "$work/out")"
+  done
+done
+
 # Which folder wins: --dir after the command, else --dir before it, else
 # the environment, else the current directory; an empty variable is unset.
 ORV_LOCALIZATION_DIR="$examples/fr" "$tool" --dir "$examples/en" get --dir "$examples/de" \
