@@ -46,9 +46,14 @@ CLI::App* addCompareCommand(CLI::App& app, CompareOptions& options) {
 void addRuleOptions(CLI::App* command, RuleOptions& rules) {
   command->add_option("--config", rules.config,
                       "Configuration file (default: .orv-localize.toml in the root or above)");
-  command->add_option("--only", rules.only, "Report only these kinds (KIND,...)");
-  command->add_option("--ignore", rules.ignore, "Do not report these kinds (KIND,...)");
-  command->add_option("--severity", rules.severities, "KIND=error|warning|note|off");
+  // One value each time they are given (KIND,... or KIND=LEVEL; repeat the
+  // option for more), so that they never take a FILE or LANG after them.
+  command->add_option("--only", rules.only, "Report only these kinds (KIND,...)")
+      ->allow_extra_args(false);
+  command->add_option("--ignore", rules.ignore, "Do not report these kinds (KIND,...)")
+      ->allow_extra_args(false);
+  command->add_option("--severity", rules.severities, "KIND=error|warning|note|off (repeatable)")
+      ->allow_extra_args(false);
   command->add_option("--baseline", rules.baseline, "Report only findings not in FILE");
   command->add_option("--write-baseline", rules.writeBaseline,
                       "Record today's findings in FILE (whole or not at all)");
