@@ -1,10 +1,12 @@
-// What the tool's rooms share: places in a text, hexadecimal escapes,
-// files created new, language folders, and how errors reach the user.
+// What the tool's rooms share: places in a text, hexadecimal escapes, XML
+// text, files created new, language folders, standard output, and how
+// errors reach the user.
 #include "common/Escaping.h"
 #include "common/Failure.h"
 #include "common/LineIndex.h"
 #include "common/LocalizationFiles.h"
 #include "common/NewFile.h"
+#include "common/StandardStreams.h"
 #include "common/XmlText.h"
 
 #include "TestSupport.h"
@@ -12,16 +14,23 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace orv::tools {
 namespace {
@@ -310,6 +319,85 @@ TEST(LanguageFolderTest, FindsTheFolderOfALanguageByOneRule) {
         << error.what();
   }
 }
+
+#ifndef _WIN32
+// What a descriptor's pipe holds, read without waiting once it is empty.
+std::string drain(int descriptor) {
+  std::string bytes;
+  char chunk[4096];
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+  for (ssize_t got; (got = ::read(descriptor, chunk, sizeof chunk)) > 0;) {
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+// Standard output sends every byte in order, whatever the sizes of the
+// writes (below, at and beyond its buffer), also what is left when it goes.
+TEST(StandardStreamsTest, SendsEveryByteInOrder) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::string sent;
+  {
+    DescriptorBuffer buffer(ends[1]);
+    std::ostream out(&buffer);
+    for (const std::size_t size : {std::size_t{1}, std::size_t{100}, std::size_t{8192},
+                                   std::size_t{8191}, std::size_t{10000}, std::size_t{3}}) {
+      const std::string part(size, static_cast<char>('a' + sent.size() % 26));
+      out << part;
+      sent += part;
+      out.put('|');
+      sent += '|';
+    }
+    out << "left";
+    sent += "left";
+    EXPECT_TRUE(out.good());
+    EXPECT_EQ(buffer.error(), 0);
+  }
+  ::close(ends[1]);
+  EXPECT_EQ(drain(ends[0]), sent);
+  ::close(ends[0]);
+}
+
+// A write that fails is seen by the stream at once, keeps the system's
+// code, and what follows is dropped: a small write at the flush, a large
+// one when it is made.
+TEST(StandardStreamsTest, KeepsTheCauseOfTheFirstFailedWrite) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
+  for (const std::size_t size : {std::size_t{5}, std::size_t{20000}}) {
+    DescriptorBuffer buffer(full);
+    std::ostream out(&buffer);
+    out << std::string(size, 'x');
+    out.flush();
+    EXPECT_TRUE(out.bad()) << size;
+    EXPECT_EQ(buffer.error(), ENOSPC) << size;
+  }
+  {
+    DescriptorBuffer buffer(full);
+    std::ostream out(&buffer);
+    out.write(std::string(20000, 'x').data(), 20000);
+    EXPECT_TRUE(out.bad()) << "a large write";
+  }
+  ::close(full);
+
+  // A pipe without a reader, SIGPIPE ignored: EPIPE, the broken pipe.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  {
+    DescriptorBuffer buffer(ends[1]);
+    std::ostream out(&buffer);
+    out << "a" << std::flush;
+    EXPECT_TRUE(out.bad());
+    EXPECT_EQ(buffer.error(), brokenPipeError());
+    EXPECT_EQ(brokenPipeError(), EPIPE);
+  }
+  std::signal(SIGPIPE, previous);
+  ::close(ends[1]);
+}
+#endif
 
 TEST(FailureTest, EveryErrorIsOneLineInTheToolsNameAndStatusTwo) {
   struct Case {
