@@ -66,12 +66,44 @@ std::string encoded(const std::string& text, int width, bool bigEndian, bool bom
   return out;
 }
 
+struct KindCase {
+  const char* name;
+  std::string bytes;
+  std::string kind;
+  long line;
+  long column;
+  std::string message;  // a part of the message
+  bool whole = false;   // the message is all of it
+};
+
 class CheckTest : public testing::Test {
  protected:
   AnalysedFile analyse(const std::string& bytes) {
     const std::filesystem::path path =
         dir.write("F" + std::to_string(++count) + ".localize", bytes);
     return analyseFile("F", path);
+  }
+
+  // Each case's first finding of its kind: its place, severity and message.
+  void expectFindings(const std::vector<KindCase>& cases) {
+    for (const KindCase& c : cases) {
+      const AnalysedFile file = analyse(c.bytes);
+      const Problem* found = nullptr;
+      for (const Problem& p : file.report.problems) {
+        if (kindName(p.kind) == c.kind && found == nullptr) found = &p;
+      }
+      ASSERT_NE(found, nullptr) << c.name;
+      EXPECT_EQ(found->line, c.line) << c.name;
+      EXPECT_EQ(found->column, c.column) << c.name;
+      if (c.whole) {
+        EXPECT_EQ(found->message, c.message) << c.name;
+      } else {
+        EXPECT_NE(found->message.find(c.message), std::string::npos)
+            << c.name << ": " << found->message;
+      }
+      const bool error = c.kind == "parse" || c.kind == "no-entries";
+      EXPECT_EQ(found->severity, error ? Severity::Error : Severity::Warning) << c.name;
+    }
   }
 
   test::TempDir dir;
@@ -106,19 +138,10 @@ TEST_F(CheckTest, LinesAndColumnsAreTheEditorsInEveryEncoding) {
   }
 }
 
-struct KindCase {
-  const char* name;
-  std::string bytes;
-  std::string kind;
-  long line;
-  long column;
-  std::string message;  // a part of the message
-};
-
 TEST_F(CheckTest, EachWayTheLibraryAnswersOtherwiseIsAKindOfItsOwn) {
   const std::string head = "<L><Entries>\n";
   const std::string tail = "\n</Entries></L>";
-  const KindCase cases[] = {
+  expectFindings({
       {"text then CDATA", head + "<S Id=\"About\">About <![CDATA[<App>]]></S>" + tail,
        "mixed-content", 2, 21,
        "Id \"About\" answers only its first node, \"About \"; left out: CDATA \"<App>\""},
@@ -160,32 +183,78 @@ TEST_F(CheckTest, EachWayTheLibraryAnswersOtherwiseIsAKindOfItsOwn) {
        31, "Unknown encoding \"x-unheard-of\""},
       {"the root is Entries", "<Entries><S Id=\"a\">1</S></Entries>", "no-entries", 1, 1,
        "the root element is Entries, but the library looks for an Entries element below the root"},
-  };
-  for (const KindCase& c : cases) {
-    const AnalysedFile file = analyse(c.bytes);
-    const Problem* found = nullptr;
-    for (const Problem& p : file.report.problems) {
-      if (kindName(p.kind) == c.kind && found == nullptr) found = &p;
-    }
-    ASSERT_NE(found, nullptr) << c.name;
-    EXPECT_EQ(found->line, c.line) << c.name;
-    EXPECT_EQ(found->column, c.column) << c.name;
-    EXPECT_NE(found->message.find(c.message), std::string::npos)
-        << c.name << ": " << found->message;
-    const bool error = c.kind == "parse" || c.kind == "no-entries";
-    EXPECT_EQ(found->severity, error ? Severity::Error : Severity::Warning) << c.name;
-  }
+  });
 }
 
+// The words of a finding at the edges of what it says: one and several,
+// a text cut short or not, an error libxml2 recovers from, a long entity
+// name, an end tag that closes nothing.
+TEST_F(CheckTest, EachFindingSaysItsCaseAtEveryEdge) {
+  const std::string head = "<L><Entries>\n";
+  const std::string tail = "\n</Entries></L>";
+  expectFindings({
+      {"three nodes left out", head + "<S Id=\"m\">a<b/>c<i/></S>" + tail, "mixed-content", 2, 12,
+       "Id \"m\" answers only its first node, \"a\"; left out: <b>, text \"c\", <i>", true},
+      // The first text shown cut at about 40 bytes, never inside a character.
+      {"a first text of 40 bytes", head + "<S Id=\"w\">" + std::string(40, 'a') + "<b/></S>" + tail,
+       "mixed-content", 2, 51,
+       "answers only its first node, \"" + std::string(40, 'a') + "\"; left out: <b>"},
+      {"a long first text",
+       head + "<S Id=\"w\">" + std::string(39, 'a') + "\xC3\xA9z<b/></S>" + tail, "mixed-content",
+       2, 52, "answers only its first node, \"" + std::string(39, 'a') + "...\"; left out: <b>"},
+      {"a second Entries of one entry",
+       "<L><Entries/>\n<x><Entries><S Id=\"a\">1</S></Entries></x></L>", "second-entries", 2, 4,
+       "another Entries element; the library reads only the one at line 1, so its 1 entry is "
+       "never read",
+       true},
+      // Elements without Id: one finding per name, which counts them.
+      {"one element without Id", head + "<S>a</S>" + tail, "missing-id", 2, 1,
+       "<S> has no Id attribute and is skipped", true},
+      {"elements without Id", head + "<S>a</S><S>b</S><T>c</T><S>d</S>" + tail, "missing-id", 2, 1,
+       "3 <S> elements without Id are skipped; the first is here", true},
+      {"a long entity name", head + "<S Id=\"n\">&app.copyright.notice;</S>" + tail,
+       "unexpanded-entity", 2, 11, "the entity reference &app.copyright.notice; is left as it is"},
+      {"Id and text not UTF-8", head + "<S Id=\"\xC3\">\xFF</S>" + tail, "invalid-utf8", 2, 1,
+       "the Id and text of Id \"\xC3\" are not valid UTF-8; the library hands the bytes on as they "
+       "are",
+       true},
+      // An error libxml2 recovers from is an error all the same.
+      {"an undeclared prefix", head + "<S Id=\"a\">1</S><p:x/>" + tail, "not-well-formed", 2, 20,
+       "not well-formed XML: Namespace prefix p on x is not defined; the library reads it"},
+      {"a byte not in the encoding",
+       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n" + head + "<S Id=\"a\">\xE9</S>" + tail,
+       "replaced-bytes", 3, 11,
+       "1 byte sequence is not valid US-ASCII and read as U+FFFD; the first is here", true},
+      {"an end tag with nothing open", "<L>\n<Entries></Entries>\n</L>\n</X>\n", "parse", 4, 3,
+       "does not parse: Start-end tags mismatch: </X> closes no open element"},
+  });
+}
+
+// Every predefined entity, character references that are not NUL, and
+// what libxml2 only warns about (a relative namespace URI) say nothing.
 TEST_F(CheckTest, WhatTheLibraryAnswersAsWrittenStaysQuiet) {
   const std::string clean =
-      "<?xml version=\"1.0\"?>\n<!DOCTYPE L>\n<L><!--c--><Entries>\n"
-      "<S Id=\"a\">AT&amp;T &amp;app; &lt;&#233;&#x1F600;</S>\n"
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE L>\n<L xmlns:r=\"relative\"><!--c--><Entries>\n"
+      "<S Id=\"a\">AT&amp;T &amp;app; &lt;&#233;&#x1F600;&gt;&apos;&quot;&#48;&#x30;&#x100;</S>\n"
       "<S Id=\"b\"><![CDATA[&app; & <b>]]></S>\n"
       "<S Id=\"c\">multi\nline</S><!-- between --><?pi x?>\n"
       "</Entries></L>\n";
   const AnalysedFile file = analyse(clean);
   EXPECT_EQ(placesOf(file), Places{});
+  EXPECT_EQ(file.entries.size(), 3u);
+}
+
+// suppress="KIND,KIND" (or the kinds apart by spaces) silences those kinds
+// for its entry, on the entry's own line and the lines after it, and no
+// other kind and no other entry.
+TEST_F(CheckTest, SuppressedKindsOfAnEntryAreNotReported) {
+  const AnalysedFile file = analyse(
+      "<L><Entries>\n"
+      "<S Id=\"u\" suppress=\"invalid-utf8,mixed-content\">a\xFF<b/></S>\n"
+      "<S Id=\"v\" suppress=\"mixed-content unexpanded-entity\">&app;\n<b/></S>\n"
+      "<S Id=\"w\" suppress=\"mixed-content\">a\xFF<b/></S>\n"
+      "</Entries></L>");
+  EXPECT_EQ(placesOf(file), (Places{{"not-well-formed", 2, 50}, {"invalid-utf8", 5, 1}}));
   EXPECT_EQ(file.entries.size(), 3u);
 }
 

@@ -1,11 +1,13 @@
-// What the tool's rooms share: places in a text, hexadecimal escapes,
-// files created new, language folders, and how errors reach the user.
+// What the tool's rooms share: places in a text, hexadecimal escapes, XML
+// text, files created new, language folders, standard output, and how
+// errors reach the user.
 #include "common/Escaping.h"
 #include "common/Failure.h"
 #include "common/LineIndex.h"
 #include "common/LocalizationFiles.h"
 #include "common/NewFile.h"
 #include "common/Report.h"
+#include "common/StandardStreams.h"
 #include "common/XmlText.h"
 
 #include "TestSupport.h"
@@ -13,14 +15,23 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace orv::tools {
 namespace {
@@ -224,6 +235,108 @@ TEST(ReportTest, TheStatusIsOneForErrorsAndForWarningsUnderStrict) {
   }
 }
 
+// Which characters XML 1.0 carries, at each end of each range: tab, LF and
+// CR of the controls, then up to U+D7FF, U+E000 to U+FFFD, U+10000 to
+// U+10FFFF; surrogates, U+FFFE and U+FFFF never.
+TEST(XmlTextTest, CarriesEveryXmlCharacterAndNoOther) {
+  const std::pair<char32_t, bool> cases[] = {
+      {0x0, false},      {0x8, false},    {0x9, true},     {0xA, true},     {0xB, false},
+      {0xC, false},      {0xD, true},     {0xE, false},    {0x1F, false},   {0x20, true},
+      {0x7F, true},      {0xD7FF, true},  {0xD800, false}, {0xDFFF, false}, {0xE000, true},
+      {0xFFFD, true},    {0xFFFE, false}, {0xFFFF, false}, {0x10000, true}, {0x10FFFF, true},
+      {0x110000, false},
+  };
+  for (const auto& [c, carried] : cases) {
+    EXPECT_EQ(xmltext::isXmlChar(c), carried) << xmltext::codePointName(c);
+    if (c >= 0xD800 && c <= 0xDFFF) continue;  // no UTF-8 for a surrogate
+    if (c > 0x10FFFF) continue;
+    std::string utf8;
+    xmltext::appendUtf8(utf8, c);
+    char32_t bad = 0;
+    const std::optional<std::string> text = xmltext::escapeText(utf8, &bad);
+    const std::optional<std::string> attribute = xmltext::escapeAttribute(utf8, &bad);
+    EXPECT_EQ(text.has_value(), carried) << xmltext::codePointName(c);
+    EXPECT_EQ(attribute.has_value(), carried) << xmltext::codePointName(c);
+    if (!carried) {
+      EXPECT_EQ(bad, c) << xmltext::codePointName(c);
+    }
+  }
+}
+
+// UTF-8 both ways at each sequence length's first and last code point.
+TEST(XmlTextTest, EncodesAndDecodesEverySequenceLength) {
+  const std::pair<char32_t, std::string_view> cases[] = {
+      {0x41, "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFD, "\xEF\xBF\xBD"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& [c, bytes] : cases) {
+    std::string out = "=";
+    xmltext::appendUtf8(out, c);
+    EXPECT_EQ(out, "=" + std::string(bytes)) << xmltext::codePointName(c);
+    EXPECT_EQ(xmltext::decode(bytes), std::u32string(1, c)) << xmltext::codePointName(c);
+    EXPECT_EQ(xmltext::codePointAt(out, 1, bytes.size()), c) << xmltext::codePointName(c);
+  }
+  EXPECT_EQ(xmltext::decode("a\xC3\xA9\xF0\x9F\x98\x80z"), U"a\u00E9\U0001F600z");
+}
+
+// Character data and attribute values as a reader gives them back: the
+// markup's characters escaped, CR as &#13; (a raw CR reads as a line end),
+// and in an attribute also the quote, tab and LF (normalisation would turn
+// them into spaces); the first character XML cannot carry is refused.
+TEST(XmlTextTest, EscapesTextAndAttributesSoThatTheyReadBackTheSame) {
+  struct Case {
+    std::string_view in;
+    std::optional<std::string> text;
+    std::optional<std::string> attribute;
+  };
+  const Case cases[] = {
+      {"plain 'quoted' text", "plain 'quoted' text", "plain 'quoted' text"},
+      {"a & b < c > d", "a &amp; b &lt; c &gt; d", "a &amp; b &lt; c &gt; d"},
+      {"]]>", "]]&gt;", "]]&gt;"},
+      {"say \"hi\"", "say \"hi\"", "say &quot;hi&quot;"},
+      {"a\tb\nc\rd", "a\tb\nc&#13;d", "a&#9;b&#10;c&#13;d"},
+      {"\xC3\xA9\xEF\xBF\xBD\xF0\x9F\x98\x80", "\xC3\xA9\xEF\xBF\xBD\xF0\x9F\x98\x80",
+       "\xC3\xA9\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+      {"a\x1F", std::nullopt, std::nullopt},
+      {std::string_view("a\0b", 3), std::nullopt, std::nullopt},
+      {"\x7F", "\x7F", "\x7F"},
+      {"x\xEF\xBF\xBE", std::nullopt, std::nullopt},
+      {"x\xEF\xBF\xBF", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(xmltext::escapeText(c.in), c.text) << c.in;
+    EXPECT_EQ(xmltext::escapeAttribute(c.in), c.attribute) << c.in;
+  }
+  // The place and length of the character refused, for the message.
+  std::string out;
+  std::size_t length = 0;
+  EXPECT_EQ(xmltext::appendEscaped(out, "ab\xEF\xBF\xBF", false, &length), 2u);
+  EXPECT_EQ(length, 3u);
+  EXPECT_EQ(out, "ab");
+  EXPECT_EQ(xmltext::appendEscaped(out, "c\x01", true, &length), 1u);
+  EXPECT_EQ(length, 1u);
+}
+
+// A name made an NMTOKEN keeps letters, digits, '.', '-' and '_' and spells
+// every other byte as _xHH_; an empty name is "_" (a token is never empty).
+TEST(XmlTextTest, MakesAnyNameAToken) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Dialogs.Ok-2_b", "Dialogs.Ok-2_b"},
+      {"a/b c", "a_x2F_b_x20_c"},
+      {"\x01:\xFF", "_x01__x3A__xFF_"},
+      {"", "_"},
+  };
+  for (const auto& [name, token] : cases) EXPECT_EQ(xmltext::nmtoken(name), token) << name;
+  EXPECT_EQ(xmltext::codePointName(0xFFFE), "U+FFFE");
+  EXPECT_EQ(xmltext::codePointName(0x1F600), "U+1F600");
+}
+
 TEST(NewFileTest, CreatesAFileOfItsOwnEachTime) {
   test::TempDir dir;
   const NewFile first = createNewFile(dir.path() / "out.tmp-", ".po");
@@ -300,6 +413,85 @@ TEST(LanguageFolderTest, FindsTheFolderOfALanguageByOneRule) {
         << error.what();
   }
 }
+
+#ifndef _WIN32
+// What a descriptor's pipe holds, read without waiting once it is empty.
+std::string drain(int descriptor) {
+  std::string bytes;
+  char chunk[4096];
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+  for (ssize_t got; (got = ::read(descriptor, chunk, sizeof chunk)) > 0;) {
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+// Standard output sends every byte in order, whatever the sizes of the
+// writes (below, at and beyond its buffer), also what is left when it goes.
+TEST(StandardStreamsTest, SendsEveryByteInOrder) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::string sent;
+  {
+    DescriptorBuffer buffer(ends[1]);
+    std::ostream out(&buffer);
+    for (const std::size_t size : {std::size_t{1}, std::size_t{100}, std::size_t{8192},
+                                   std::size_t{8191}, std::size_t{10000}, std::size_t{3}}) {
+      const std::string part(size, static_cast<char>('a' + sent.size() % 26));
+      out << part;
+      sent += part;
+      out.put('|');
+      sent += '|';
+    }
+    out << "left";
+    sent += "left";
+    EXPECT_TRUE(out.good());
+    EXPECT_EQ(buffer.error(), 0);
+  }
+  ::close(ends[1]);
+  EXPECT_EQ(drain(ends[0]), sent);
+  ::close(ends[0]);
+}
+
+// A write that fails is seen by the stream at once, keeps the system's
+// code, and what follows is dropped: a small write at the flush, a large
+// one when it is made.
+TEST(StandardStreamsTest, KeepsTheCauseOfTheFirstFailedWrite) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
+  for (const std::size_t size : {std::size_t{5}, std::size_t{20000}}) {
+    DescriptorBuffer buffer(full);
+    std::ostream out(&buffer);
+    out << std::string(size, 'x');
+    out.flush();
+    EXPECT_TRUE(out.bad()) << size;
+    EXPECT_EQ(buffer.error(), ENOSPC) << size;
+  }
+  {
+    DescriptorBuffer buffer(full);
+    std::ostream out(&buffer);
+    out.write(std::string(20000, 'x').data(), 20000);
+    EXPECT_TRUE(out.bad()) << "a large write";
+  }
+  ::close(full);
+
+  // A pipe without a reader, SIGPIPE ignored: EPIPE, the broken pipe.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  {
+    DescriptorBuffer buffer(ends[1]);
+    std::ostream out(&buffer);
+    out << "a" << std::flush;
+    EXPECT_TRUE(out.bad());
+    EXPECT_EQ(buffer.error(), brokenPipeError());
+    EXPECT_EQ(brokenPipeError(), EPIPE);
+  }
+  std::signal(SIGPIPE, previous);
+  ::close(ends[1]);
+}
+#endif
 
 TEST(FailureTest, EveryErrorIsOneLineInTheToolsNameAndStatusTwo) {
   struct Case {

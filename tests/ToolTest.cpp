@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace orv::tools {
@@ -280,7 +283,55 @@ TEST(OutputFileTest, WritesWholeFilesOrLeavesTheOldOnes) {
   writeFilesAtomically({{a, "newer a"}, {b, ""}});
   EXPECT_EQ(contentOf(a), "newer a");
   EXPECT_EQ(contentOf(b), "");
+
+  // A folder where a file is to go: refused before any file changes.
+  const auto folder = dir.path() / "c.txt";
+  std::filesystem::create_directory(folder);
+  try {
+    writeFilesAtomically({{a, "newest a"}, {folder, "c"}});
+    ADD_FAILURE() << "no error";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code().value(), EISDIR) << error.what();
+    EXPECT_NE(std::string(error.what()).find("c.txt"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(contentOf(a), "newer a");
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
+
+#ifndef _WIN32
+// While a write is under way, each staging file stands beside the file it
+// replaces, named ".NAME.orv-staging-PID-N" with this process's id: no walk
+// takes it for a localization file, and a later import can tell whether its
+// writer is still running.
+TEST(OutputFileTest, StagingFilesAreNamedForTheirWriterAndNoWalkTakesThem) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const auto dialogs = dir.write("Dialogs.localize", "old");
+  const auto menu = dir.path() / "sub" / "Menu.localize";
+  fs::create_directory(dir.path() / "sub");
+  const std::regex staging("\\.(Dialogs|Menu)\\.localize\\.orv-staging-" +
+                           std::to_string(::getpid()) + "-[0-9]+");
+  std::vector<std::string> staged;
+  writeFilesAtomically({{dialogs, "new"}, {menu, "menu"}}, [&] {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file() || name == "Dialogs.localize") continue;
+      staged.push_back(name);
+      EXPECT_TRUE(std::regex_match(name, staging)) << name;
+      EXPECT_TRUE(isStagingName(name)) << name;
+    }
+    EXPECT_EQ(localizationFilesBelow(dir.path()), std::vector<std::string>{"Dialogs"});
+  });
+  EXPECT_EQ(staged.size(), 2u);
+  EXPECT_EQ(localizationFilesBelow(dir.path()), (std::vector<std::string>{"Dialogs", "sub/Menu"}));
+  for (const char* name : {".Dialogs.localize.orv-staging-12-", ".Dialogs.localize.orv-staging-x-1",
+                           ".Dialogs.localize.orv-staging-12_1", "Dialogs.localize.orv-staging-1-2",
+                           ".Dialogs.localize.orv-staging-12-3a", ".Dialogs.localize"}) {
+    EXPECT_FALSE(isStagingName(name)) << name;
+  }
+}
+#endif
 
 TEST(OutputFileTest, AFailedWriteNamesTheFile) {
   test::TempDir dir;
@@ -360,18 +411,39 @@ TEST_F(ToolTest, CheckReportsEntriesTheLibraryCannotRead) {
 #endif
 }
 
+// A walk takes every NAME.localize below the folder, hidden or nested,
+// and nothing else: not a file named only ".localize" (it has no NAME), nor
+// one whose name goes on after the extension.
+TEST(LocalizationFolderTest, AWalkTakesEachNameEndingInTheExtensionAndOnlyThose) {
+  test::TempDir dir;
+  for (const char* file : {"A.localize", ".Hidden.localize", "sub/deeper/B.localize", ".localize",
+                           "sub/.localize", "notes.localize.txt", "C.localizer", "localize"}) {
+    dir.write(file, "<L><Entries><S Id=\"x\">1</S></Entries></L>");
+  }
+  EXPECT_EQ(localizationFilesBelow(dir.path()),
+            (std::vector<std::string>{".Hidden", "A", "sub/deeper/B"}));
+  std::vector<std::string> names;
+  for (const FoundFile& file : scanLocalizationFolder(dir.path())) {
+    EXPECT_EQ(file.kind, FoundFile::Kind::File) << file.name << ": " << file.what;
+    names.push_back(file.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{".Hidden", "A", "sub/deeper/B"}));
+}
+
 // A named file the library cannot read: the line says why.
 TEST_F(ToolTest, CheckSaysWhyANamedFileCannotBeRead) {
   namespace fs = std::filesystem;
   fs::create_directory(dir.path() / "Folder.localize");
 #ifndef _WIN32
   ASSERT_EQ(mkfifo((dir.path() / "Fifo.localize").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir.path() / "Device.localize");
 #endif
   const std::map<std::string, std::string> cases = {
       {"Missing", "Missing.localize: error: no regular file can be read here (no such file)"},
       {"Folder", "Folder.localize: error: no regular file can be read here (a folder)"},
 #ifndef _WIN32
       {"Fifo", "Fifo.localize: error: no regular file can be read here (a FIFO)"},
+      {"Device", "Device.localize: error: no regular file can be read here (a link to a device)"},
 #endif
   };
   for (const auto& [name, line] : cases) {

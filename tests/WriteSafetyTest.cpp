@@ -165,13 +165,19 @@ TEST_F(WriteSafetyTest, AnEditedFileKeepsItsModeOwnerAndExtendedAttributes) {
 }
 
 // The written file takes the old one's mode bit for bit, for its owner,
-// group and others alike, by import and by export -o.
+// group and others alike, set-user-id, set-group-id and sticky bits too, by
+// import and by export -o.
 TEST_F(WriteSafetyTest, EveryModeOfTheOldFileIsKept) {
-  const mode_t modes[] = {0600, 0640, 0644, 0664, 0755, 0444};
+  const mode_t modes[] = {0600, 0640, 0644, 0664, 0755, 0444, 04755, 02755, 01644};
   for (const mode_t mode : modes) {
     fs::remove(german());
     root.write("de/Dialogs.localize", kGerman);
     ASSERT_EQ(::chmod(german().c_str(), mode), 0);
+    if ((statOf(german()).st_mode & 07777) != mode) {
+      std::printf("mode %o not checked: this system does not keep it\n",
+                  static_cast<unsigned>(mode));
+      continue;
+    }
     ASSERT_EQ(import(exchangeFile({{"Cancel", "Nein"}})), 0) << std::oct << mode;
     EXPECT_EQ(table(german()).at("Cancel"), "Nein") << std::oct << mode;
     EXPECT_EQ(statOf(german()).st_mode & 07777, mode) << std::oct << mode;
@@ -189,22 +195,29 @@ TEST_F(WriteSafetyTest, EveryModeOfTheOldFileIsKept) {
 
 // A file that was not there is made as any program makes one: readable and
 // writable as the umask lets it, by export -o and by import (with the
-// folders it needs) alike.
+// folders it needs, searchable as the umask lets them) alike, under the
+// umask's usual settings.
 TEST_F(WriteSafetyTest, ANewFileTakesTheUmasksMode) {
-  const mode_t umask = ::umask(022);
-  ::umask(umask);
-  const mode_t expected = 0666 & ~umask;
-  const fs::path output = scratch.path() / "new.xlf";
-  std::ostringstream out, err;
-  ASSERT_EQ(runExport({root.path(), "en", "de", &xliff12Format(), output}, out, err), 0)
-      << err.str();
-  EXPECT_EQ(statOf(output).st_mode & 07777, expected) << std::oct << umask;
+  const mode_t saved = ::umask(022);
+  for (const mode_t umask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
+    ::umask(umask);
+    const mode_t expected = 0666 & ~umask;
+    const fs::path output = scratch.path() / "new.xlf";
+    fs::remove(output);
+    std::ostringstream out, err;
+    ASSERT_EQ(runExport({root.path(), "en", "de", &xliff12Format(), output}, out, err), 0)
+        << err.str();
+    EXPECT_EQ(statOf(output).st_mode & 07777, expected) << std::oct << umask;
 
-  ASSERT_EQ(import(exchangeFile({{"Quit", "Beenden"}})), 0);
-  const fs::path menu = root.path() / "de/sub/Menu.localize";
-  ASSERT_TRUE(fs::is_regular_file(menu));
-  EXPECT_EQ(table(menu).at("Quit"), "Beenden");
-  EXPECT_EQ(statOf(menu).st_mode & 07777, expected) << std::oct << umask;
+    fs::remove_all(root.path() / "de/sub");
+    ASSERT_EQ(import(exchangeFile({{"Quit", "Beenden"}})), 0);
+    const fs::path menu = root.path() / "de/sub/Menu.localize";
+    ASSERT_TRUE(fs::is_regular_file(menu));
+    EXPECT_EQ(table(menu).at("Quit"), "Beenden");
+    EXPECT_EQ(statOf(menu).st_mode & 07777, expected) << std::oct << umask;
+    EXPECT_EQ(statOf(root.path() / "de/sub").st_mode & 07777, 0777 & ~umask) << std::oct << umask;
+  }
+  ::umask(saved);
 }
 
 // Replacing a file with several hard links would split them: refused,
@@ -292,12 +305,19 @@ TEST_F(WriteSafetyTest, TheNextImportRemovesStagingFilesOfKilledImports) {
   const fs::path staleSub = root.write("de/sub/.Menu.localize.orv-staging-" + dead + "-3", "");
   const fs::path running = root.write("de/.Dialogs.localize.orv-staging-" + alive + "-4", "");
   const fs::path other = root.write("de/notes.orv-staging-" + dead + "-5", "");
+  // A link named as one is no staging file of ours: neither it nor what it
+  // names is removed.
+  const fs::path named = outside.write("kept.txt", "kept");
+  const fs::path link = root.path() / ("de/.Menu.localize.orv-staging-" + dead + "-6");
+  fs::create_symlink(named, link);
   EXPECT_EQ(localizationFilesBelow(root.path() / "de"), std::vector<std::string>{"Dialogs"});
   EXPECT_EQ(import(exchangeFile({{"Cancel", "Nein"}})), 0);
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_FALSE(fs::exists(staleSub));
   EXPECT_TRUE(fs::exists(running));  // its writer may still be at work
   EXPECT_TRUE(fs::exists(other));    // not one of our names
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(test::readBytes(named), "kept");
   EXPECT_TRUE(isStagingName(running.filename().string()));
   EXPECT_FALSE(isStagingName("Dialogs.localize"));
 }
