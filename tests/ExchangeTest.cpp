@@ -568,6 +568,11 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"KeepsShortestReferences",
                  "<L><Entries><S Id=\"a\">a&#9;b&#x41;c</S></Entries></L>", "a", "a\tbAC",
                  "<L><Entries><S Id=\"a\">a&#9;b&#x41;C</S></Entries></L>"},
+        EditCase{"KeepsAReferenceToTheLastCodePoint",
+                 "<L><Entries><S Id=\"a\">&#x10FFFF;a</S></Entries></L>", "a",
+                 "\xF4\x8F\xBF\xBF"
+                 "b",
+                 "<L><Entries><S Id=\"a\">&#x10FFFF;b</S></Entries></L>"},
         // A reference the library reads as it stands is characters, and
         // its '&' written afresh.
         EditCase{"AnUnknownReferenceIsText", "<L><Entries><S Id=\"a\">a&nbsp;b</S></Entries></L>",
