@@ -157,6 +157,17 @@ TEST_P(FormatTest, PluralFormsSayTheirMessageAndForm) {
       << bytes;
 }
 
+// Only a translation is outdated: a unit without one goes out for
+// translation, whatever its previous source.
+TEST_P(FormatTest, OnlyATranslationIsMarkedForReview) {
+  Catalog catalog{"en", "de", {{"Dialogs", "Cancel", "Cancel it", std::nullopt, 1}}};
+  catalog.units[0].previousSource = "Cancel";
+  const std::string bytes = format().write(catalog).front().bytes;
+  for (const char* mark : {"fuzzy", "#|", "needs-review", "made from"}) {
+    EXPECT_EQ(bytes.find(mark), std::string::npos) << mark << " in " << bytes;
+  }
+}
+
 // A plural message ends with its file, also where the next file starts
 // with a message of the same name.
 TEST_P(FormatTest, APluralMessageEndsWithItsFile) {
