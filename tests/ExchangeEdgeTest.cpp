@@ -194,6 +194,22 @@ INSTANTIATE_TEST_SUITE_P(
                     po("#. orv-localize: trailing line end added\nmsgctxt \"Cancel\"\n"
                        "msgid \"Cancel\"\nmsgstr \"Nein\\n\"\n"),
                     "Nein"},
+        // A backslash escaped before a digit is no NUL escape; what a
+        // comment holds is no string, whatever it quotes.
+        ForeignFile{"PoEscapedBackslashBeforeADigit",
+                    po("msgctxt \"Cancel\"\nmsgid \"Cancel\"\nmsgstr \"C:\\\\0 \\\\x0 \\\\000\"\n"),
+                    "C:\\0 \\x0 \\000"},
+        ForeignFile{"PoCommentsQuotingANulEscape",
+                    po("# translator: not \"\\0\"\n#. ends at \"\\000\" or \"\\x0\"\n"
+                       "msgctxt \"Cancel\"\nmsgid \"Cancel\"\nmsgstr \"Nein\"\n"),
+                    "Nein"},
+        // An obsolete message (#~) is history a PO editor keeps, not a
+        // translation: Ok's does not come in, nor does it shift the line
+        // the message after it is read at.
+        ForeignFile{"PoObsoleteMessage",
+                    po("#~ msgctxt \"Ok\"\n#~ msgid \"OK\"\n#~ msgstr \"Alt\"\n\n"
+                       "msgctxt \"Cancel\"\nmsgid \"Cancel\"\nmsgstr \"Nein\"\n"),
+                    "Nein"},
         ForeignFile{"PoControlAndWideCharacters",
                     po("msgctxt \"Cancel\"\nmsgid \"Cancel\"\nmsgstr \"\\tN\xC3\xA9in "
                        "\xF0\x9F\x98\x80\"\n"),

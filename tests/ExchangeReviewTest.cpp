@@ -212,6 +212,24 @@ TEST_F(ReviewTest, MsgmergeSeesTheOutdatedMessageAsWeDo) {
   EXPECT_EQ(body(merged), body(fuzzy));
 }
 
+// Only a translation can be outdated: an entry the language no longer has
+// goes out untranslated, though its record names an older reference text.
+TEST_F(ReviewTest, AnUntranslatedMessageIsNotMarkedForReviewWhateverItsRecordSays) {
+  accept();
+  changeReference();
+  root.write("de/Dialogs.localize", withEntries("    <String Id=\"Ok\">OK</String>\n"));
+  const std::string po = exportAs("po");
+  EXPECT_EQ(po.find("fuzzy"), std::string::npos) << po;
+  EXPECT_EQ(po.find("#|"), std::string::npos) << po;
+  EXPECT_NE(po.find("msgctxt \"Cancel\"\nmsgid \"Cancel it\"\nmsgstr \"\"\n"), std::string::npos)
+      << po;
+  for (const char* format : {"xliff", "xliff2"}) {
+    const std::string xliff = exportAs(format);
+    EXPECT_EQ(xliff.find("made from"), std::string::npos) << xliff;
+    EXPECT_EQ(xliff.find("needs-review"), std::string::npos) << xliff;
+  }
+}
+
 TEST_F(ReviewTest, APluralMessageWithAnOutdatedFormIsFuzzyWithBothPreviousSources) {
   root.write("en/Dialogs.localize",
              withEntries("    <Plural Id=\"Files#one\" quantity=\"one\">%d file</Plural>\n"
@@ -426,7 +444,12 @@ TEST_F(ReviewTest, AnUnknownStateIsAnErrorNamingIt) {
   EXPECT_EQ(import(scratch.write("u2.xlf", xliff20Unit(" state=\"done\"")), nullptr, &errors), 2);
   EXPECT_NE(errors.find("the state \"done\""), std::string::npos) << errors;
   EXPECT_EQ(import(scratch.write("u3.xlf", xliff12Unit("")), nullptr, &errors, {"almost"}), 2);
-  EXPECT_NE(errors.find("--accept-state: no format has the state \"almost\""), std::string::npos)
+  EXPECT_NE(
+      errors.find("--accept-state: no format has the state \"almost\" (states: new, "
+                  "needs-translation, needs-l10n, needs-adaptation, needs-review-translation, "
+                  "needs-review-l10n, needs-review-adaptation, translated, final, signed-off, "
+                  "initial, reviewed, approved, fuzzy)"),
+      std::string::npos)
       << errors;
 }
 

@@ -146,8 +146,41 @@ TEST_P(FormatTest, GivesBackEveryUnitExactly) {
 TEST_P(FormatTest, PluralFormsSayTheirMessageAndForm) {
   test::TempDir dir;
   const std::vector<fs::path> paths = writeDocuments(format(), awkwardCatalog(), dir);
-  EXPECT_NE(test::readBytes(paths.front()).find("Plural form \"one\" of the message \"Files\""),
-            std::string::npos);
+  const std::string bytes = test::readBytes(paths.front());
+  EXPECT_NE(bytes.find("Plural form \"one\" of the message \"Files\""), std::string::npos);
+  // With the numbers the form stands for in the language.
+  EXPECT_NE(bytes.find("Plural form \"one\" of the message \"Files\"; in de for 1"),
+            std::string::npos)
+      << bytes;
+  EXPECT_NE(bytes.find("Plural form \"other\" of the message \"Files\"; in de for 0, 2, 3"),
+            std::string::npos)
+      << bytes;
+}
+
+// Only a translation is outdated: a unit without one goes out for
+// translation, whatever its previous source.
+TEST_P(FormatTest, OnlyATranslationIsMarkedForReview) {
+  Catalog catalog{"en", "de", {{"Dialogs", "Cancel", "Cancel it", std::nullopt, 1}}};
+  catalog.units[0].previousSource = "Cancel";
+  const std::string bytes = format().write(catalog).front().bytes;
+  for (const char* mark : {"fuzzy", "#|", "needs-review", "made from"}) {
+    EXPECT_EQ(bytes.find(mark), std::string::npos) << mark << " in " << bytes;
+  }
+}
+
+// A plural message ends with its file, also where the next file starts
+// with a message of the same name.
+TEST_P(FormatTest, APluralMessageEndsWithItsFile) {
+  const Catalog catalog{"en",
+                        "de",
+                        {{"Dialogs", "Files#one", "%d file", "%d Datei", 1},
+                         {"Dialogs", "Files#other", "%d files", "%d Dateien", 2},
+                         {"Menu", "Files#one", "%d file", "%d Akte", 1},
+                         {"Menu", "Files#other", "%d files", "%d Akten", 2},
+                         {"Menu", "Open", "Open", "Öffnen", 3}}};
+  test::TempDir dir;
+  EXPECT_EQ(unitsText(readDocuments(format(), writeDocuments(format(), catalog, dir)).units),
+            unitsText(catalog.units));
 }
 
 // The forms of a plural message go out as one group named after the
@@ -384,8 +417,15 @@ TEST(PoTest, EncodesTheCasesPoGivesAMeaningOfTheirOwn) {
                          {"Dialogs", "emptyTarget", "full", "", 2},
                          {"Dialogs", "untranslated", "full", std::nullopt, 3},
                          {"Dialogs", "leadingAdded", "\nA", "B", 4},
-                         {"Dialogs", "trailingRemoved", "A", "B\n", 5}}};
+                         {"Dialogs", "trailingRemoved", "A", "B\n", 5},
+                         // Matched, it would be empty: it stays as it is.
+                         {"Dialogs", "lineEndOnly", "A", "\n", 6},
+                         {"Dialogs", "lineEndsOnly", "A\n", "\n\n", 7}}};
   const std::string bytes = poFormat().write(catalog).front().bytes;
+  EXPECT_NE(
+      bytes.find("#: Dialogs.localize:6\nmsgctxt \"lineEndOnly\"\nmsgid \"A\"\nmsgstr \"\\n\""),
+      std::string::npos)
+      << bytes;
   EXPECT_NE(
       bytes.find(
           "#. orv-localize: empty translation\n#: Dialogs.localize:2\nmsgctxt \"emptyTarget\""),
@@ -493,6 +533,34 @@ TEST(PoTest, ReadsTheBytesItIsGivenAndNamesTheFileAsGiven) {
   }
 }
 
+// Of several problems, the first is the one told, at its line and, where
+// gettext knows it, its column.
+TEST(PoTest, TellsTheFirstProblemAtItsLineAndColumn) {
+  const std::string header =
+      "msgid \"\"\nmsgstr \"Language: de\\nContent-Type: text/plain; charset=UTF-8\\n"
+      "X-Localization-File: D\\n\"\n\n";
+  const struct {
+    std::string messages;
+    std::string error;
+  } cases[] = {
+      {"msgctxt \"a\"\nmsgid \"A\"\nmsgstr \"broken\n\nmsgctxt \"b\"\nmsgid \"B\"\nmsgstr \"also\n",
+       ":7: end-of-line within string"},
+      {"msgctxt \"a\"\nmsgid \"A\"\nmsgstr \"ok\"\nmsgstr \"again\"\n\nmsgctxt \"b\"\nmsgid "
+       "\"B\"\nmsgstr \"x\" y\n",
+       ":7:7: syntax error"},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    const fs::path path = dir.write("broken.po", header + c.messages);
+    try {
+      poFormat().read(path, header + c.messages);
+      ADD_FAILURE() << "read: " << c.messages;
+    } catch (const ExchangeError& error) {
+      EXPECT_EQ(std::string(error.what()), utf8Path(path) + c.error);
+    }
+  }
+}
+
 TEST(FormatDetectionTest, TellsFormatsByContentAlone) {
   EXPECT_EQ(formatOf("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c -->\n<xliff version=\"1.2\" "
                      "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"),
@@ -520,6 +588,10 @@ TEST(FormatDetectionTest, TellsFormatsByContentAlone) {
   for (const auto& c : blanks) EXPECT_EQ(formatOf(c.root), c.format) << c.root;
   EXPECT_EQ(formatOf("# comment\n\nmsgid \"\"\nmsgstr \"\"\n"), &poFormat());
   EXPECT_EQ(formatOf("msgctxt \"a\"\nmsgid \"b\"\n"), &poFormat());
+  // Blank lines before it may have a CR or blanks.
+  EXPECT_EQ(formatOf("\r\n# comment\r\n\r\nmsgid \"\"\r\nmsgstr \"\"\r\n"), &poFormat());
+  EXPECT_EQ(formatOf(" \t\n\t# comment\n  msgid \"\"\n"), &poFormat());
+  EXPECT_EQ(formatOf("\r\nmsgstr \"\"\n"), nullptr);
   EXPECT_EQ(formatOf("<Localization><Entries/></Localization>"), nullptr);
   EXPECT_EQ(formatOf("hello"), nullptr);
   EXPECT_EQ(formatOf(""), nullptr);
@@ -607,6 +679,23 @@ INSTANTIATE_TEST_SUITE_P(
         // stay as the old text wrote them where the new text allows.
         EditCase{"KeepsReferences", "<L><Entries><S Id=\"a\">it&apos;s&#10;ok</S></Entries></L>",
                  "a", "it's\nfine", "<L><Entries><S Id=\"a\">it&apos;s&#10;fine</S></Entries></L>"},
+        EditCase{"KeepsShortestReferences",
+                 "<L><Entries><S Id=\"a\">a&#9;b&#x41;c</S></Entries></L>", "a", "a\tbAC",
+                 "<L><Entries><S Id=\"a\">a&#9;b&#x41;C</S></Entries></L>"},
+        EditCase{"KeepsAReferenceToTheLastCodePoint",
+                 "<L><Entries><S Id=\"a\">&#x10FFFF;a</S></Entries></L>", "a",
+                 "\xF4\x8F\xBF\xBF"
+                 "b",
+                 "<L><Entries><S Id=\"a\">&#x10FFFF;b</S></Entries></L>"},
+        // A reference the library reads as it stands is characters, and
+        // its '&' written afresh.
+        EditCase{"AnUnknownReferenceIsText", "<L><Entries><S Id=\"a\">a&nbsp;b</S></Entries></L>",
+                 "a", "a&nbsp;b!", "<L><Entries><S Id=\"a\">a&amp;nbsp;b!</S></Entries></L>"},
+        // Characters added to a run of equal ones are the new ones: the
+        // old ones keep their bytes.
+        EditCase{"AddedToARunOfEqualCharacters",
+                 "<L><Entries><S Id=\"a\">&quot;\"</S></Entries></L>", "a", "\"\"\"",
+                 "<L><Entries><S Id=\"a\">&quot;\"\"</S></Entries></L>"},
         EditCase{"KeepsCData", "<L><Entries><S Id=\"a\"><![CDATA[<b>old</b>]]></S></Entries></L>",
                  "a", "<b>new</b> & more",
                  "<L><Entries><S Id=\"a\"><![CDATA[<b>new</b> & more]]></S></Entries></L>"},
@@ -621,6 +710,8 @@ INSTANTIATE_TEST_SUITE_P(
         // may not stand in content.
         EditCase{"KeptGreaterThanAfterBrackets", "<L><Entries><S Id=\"a\">x></S></Entries></L>",
                  "a", "x]]>", "<L><Entries><S Id=\"a\">x]]&gt;</S></Entries></L>"},
+        EditCase{"KeptGreaterThanAfterOneBracket", "<L><Entries><S Id=\"a\">x></S></Entries></L>",
+                 "a", "x]>", "<L><Entries><S Id=\"a\">x]></S></Entries></L>"},
         EditCase{"LineEndsOfACrLfFile",
                  "<L>\r\n<Entries>\r\n<S Id=\"a\">one\r\ntwo</S>\r\n</Entries>\r\n</L>\r\n", "a",
                  "one\ntwo\nthree\r",
@@ -1228,6 +1319,15 @@ INSTANTIATE_TEST_SUITE_P(
             "Id \"Cancel#one\" is not in the reference's"},
         BadInput{"PoWithoutContext", "po", "msgctxt \"Cancel\"\n", "",
                  "the message has no msgctxt"},
+        BadInput{"PoEmptyContext", "po", "msgctxt \"Cancel\"", "msgctxt \"\"",
+                 "input:21: the message has no msgctxt, which holds the Id"},
+        // The header must say what the texts are: UTF-8, and the language.
+        BadInput{"PoWithoutCharset", "po", "; charset=UTF-8", "",
+                 "input:1: the header's charset is not UTF-8: \"text/plain\""},
+        BadInput{"PoOtherCharset", "po", "charset=UTF-8", "charset=ISO-8859-1",
+                 "input:1: the header's charset is not UTF-8: \"text/plain; charset=ISO-8859-1\""},
+        BadInput{"PoWithoutLanguage", "po", "\"Language: de\\n\"\n", "",
+                 "input:1: the header has no Language"},
         BadInput{"TwiceTheSameId", "xliff", "resname=\"Cancel\"", "resname=\"Ok\"",
                  "a second unit for Id \"Ok\" of Dialogs"},
         // A file name from the exchange file reaches no file outside the
@@ -1311,6 +1411,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "input:24: the string holds \\000"},
         BadInput{"PoNulHex", "po", "msgstr \"changed\"", "msgstr \"abc\\x00\"",
                  "input:23: the string holds \\x00"},
+        // An octal escape has three digits at most: a fourth is a character.
+        BadInput{"PoNulOctalBeforeADigit", "po", "msgstr \"changed\"", "msgstr \"abc\\0001\"",
+                 "input:23: the string holds \\000, a NUL character"},
         // Found by fuzzing: a file name that is no path at all.
         BadInput{"FileNameNotUtf8", "po", "X-Localization-File: Dialogs",
                  "X-Localization-File: Dia\xFFlogs",

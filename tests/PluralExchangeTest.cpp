@@ -82,6 +82,16 @@ TEST(GettextPluralsTest, WritesTheHeaderOfALanguageAsGettextsToolsKnowIt) {
   EXPECT_EQ(integerCondition("i = 1 and v = 0"), "n == 1");
   EXPECT_EQ(integerCondition("v = 2 and f % 10 = 1"), "0");
   EXPECT_EQ(integerCondition("n % 10 = 3..4,9"), "((n % 10 >= 3 && n % 10 <= 4) || n % 10 == 9)");
+  // "!=" negates the whole relation, which C's "!" binds tighter than "==".
+  EXPECT_EQ(integerCondition("i % 100 != 11"), "!(n % 100 == 11)");
+  EXPECT_EQ(integerCondition("n != 0..1,5"), "!(n <= 1 || n == 5)");
+  // A form no integer takes (Czech and Lithuanian "many", for fractions)
+  // has its msgstr[i] but no condition in the expression.
+  EXPECT_EQ(gettextPlurals(PluralRules("cs")).header,
+            "nplurals=4; plural=(n == 1 ? 0 : (n >= 2 && n <= 4) ? 1 : 3);");
+  EXPECT_EQ(gettextPlurals(PluralRules("lt")).header,
+            "nplurals=4; plural=((n % 10 == 1 && !(n % 100 >= 11 && n % 100 <= 19)) ? 0 : "
+            "((n % 10 >= 2 && n % 10 <= 9) && !(n % 100 >= 11 && n % 100 <= 19)) ? 1 : 3);");
 }
 
 // -------------------------------------------------- export and import
@@ -230,6 +240,36 @@ TEST_P(PluralExchangeTest, RefusesAFormTheLanguageDoesNotHaveNamingItsForms) {
   EXPECT_EQ(test::readBytes(root.path() / "pl/Dialogs.localize"), before);
 }
 
+// Nobody can say which forms a language without known rules needs: it
+// gets the reference's, each a unit of its own (in PO a message of its own,
+// under no Plural-Forms header), and takes them back.
+TEST_P(PluralExchangeTest, ALanguageWithoutKnownRulesGetsTheReferencesForms) {
+  const Language unknown{"qaa", {"one", "other"}};
+  ASSERT_FALSE(PluralRules(unknown.tag).known());
+  root.write("en/Dialogs.localize", kReference);
+  root.write(unknown.tag + "/Dialogs.localize", languageFile());
+  const std::vector<fs::path> paths = exportAs(unknown);
+  if (GetParam() == "po") {
+    const std::string po = test::readBytes(paths.front());
+    EXPECT_EQ(po.find("Plural-Forms"), std::string::npos) << po;
+    EXPECT_NE(po.find("msgctxt \"Files#one\"\nmsgid \"%d file\"\nmsgstr \"\"\n"), std::string::npos)
+        << po;
+  }
+  Catalog catalog = read(paths);
+  std::vector<std::string> ids;
+  for (TranslationUnit& unit : catalog.units) {
+    ids.push_back(unit.id);
+    if (unit.id == "Files#one") unit.target = "qaa one";
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"Title", "Files#one", "Files#other", "End"}));
+  scratch.write(paths.front().lexically_relative(scratch.path()),
+                formatNamed(GetParam())->write(catalog).front().bytes);
+  std::string errors;
+  ASSERT_EQ(import(unknown, paths, &errors), 0) << errors;
+  EXPECT_EQ(test::readBytes(root.path() / "qaa/Dialogs.localize"),
+            languageFile("\t\t<Plural Id=\"Files#one\" quantity=\"one\">qaa one</Plural>\r\n"));
+}
+
 // A new language file: the reference's layout without its comments, every
 // entry's element and attributes as the reference has them.
 TEST_P(PluralExchangeTest, ANewLanguageFileStartsNeutralAndKeepsTheEntriesElements) {
@@ -274,6 +314,54 @@ TEST_P(PluralExchangeTestPo, RefusesAPluralFormsHeaderOtherThanCldrs) {
   std::string errors;
   EXPECT_EQ(import(kLanguages.front(), paths, &errors), 2);
   EXPECT_NE(errors.find("is not CLDR's for pl"), std::string::npos) << errors;
+}
+
+// Blanks do not count in the header: a PO editor that spaces it otherwise
+// keeps the forms numbered as they were.
+TEST_P(PluralExchangeTestPo, TakesCldrsPluralFormsHeaderHoweverItIsSpaced) {
+  root.write("en/Dialogs.localize", kReference);
+  root.write("pl/Dialogs.localize", languageFile());
+  const std::vector<fs::path> paths = exportAs(kLanguages.front());
+  const std::string exported = test::readBytes(paths.front());
+  for (const char* blank : {"\t", "  ", ""}) {
+    SCOPED_TRACE(testing::Message() << "blank " << testing::PrintToString(std::string(blank)));
+    std::string po = exported;
+    const std::size_t header = po.find("nplurals=4; plural=");
+    ASSERT_NE(header, std::string::npos) << po;
+    po.replace(header, 19, std::string("nplurals=4;") + blank + "plural=");
+    const std::string spaced = std::string(blank) + "?" + blank;
+    for (std::size_t at = po.find(" ? ", header);
+         at != std::string::npos && at < po.find('\n', header);
+         at = po.find(" ? ", at + spaced.size())) {
+      po.replace(at, 3, spaced);
+    }
+    po.replace(po.find("msgstr[1] \"\""), 12, "msgstr[1] \"kilka\"");
+    scratch.write("po/Dialogs.po", po);
+    root.write("pl/Dialogs.localize", languageFile());
+    std::string errors;
+    ASSERT_EQ(import(kLanguages.front(), paths, &errors), 0) << errors << po;
+    EXPECT_NE(test::readBytes(root.path() / "pl/Dialogs.localize")
+                  .find("<Plural Id=\"Files#few\" quantity=\"few\">kilka</Plural>"),
+              std::string::npos);
+  }
+}
+
+// msgstr[i] beyond the language's forms names no form: the file is refused.
+TEST_P(PluralExchangeTestPo, RefusesAMsgstrBeyondTheLanguagesForms) {
+  root.write("en/Dialogs.localize", kReference);
+  root.write("pl/Dialogs.localize", languageFile());
+  const std::vector<fs::path> paths = exportAs(kLanguages.front());
+  std::string po = test::readBytes(paths.front());
+  const std::size_t last = po.find("msgstr[3] \"old\"\n");
+  ASSERT_NE(last, std::string::npos) << po;
+  po.insert(last + 16, "msgstr[4] \"more\"\n");
+  scratch.write("po/Dialogs.po", po);
+  const std::string before = test::readBytes(root.path() / "pl/Dialogs.localize");
+  std::string errors;
+  EXPECT_EQ(import(kLanguages.front(), paths, &errors), 2);
+  EXPECT_NE(errors.find("Id \"Files\": msgstr[4], and the language has 4 forms"), std::string::npos)
+      << errors;
+  EXPECT_EQ(test::readBytes(root.path() / "pl/Dialogs.localize"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PluralExchangeTest, testing::Values("xliff", "xliff2", "po"),

@@ -274,6 +274,33 @@ TEST_F(WriteFailureTest, ACommandWhoseWriteFailsEndsWithStatusTwo) {
   EXPECT_EQ(namesIn(root / "de"), std::set<std::string>{"Dialogs.localize"});
 }
 
+// A full disk may cut the PO scratch file anywhere, also right after a
+// message, where what is left still reads as a PO file: at no size short
+// of the whole is there an export.
+TEST_F(WriteFailureTest, APoExportCutOffAnywhereIsNoExport) {
+  dir.write("root/en/Dialogs.localize", kReference);
+  dir.write("root/de/Dialogs.localize", kGerman);
+  const fs::path root = dir.path() / "root";
+  ExportOptions exported{root, "en", "de", &poFormat(), dir.path() / "whole"};
+  std::ostringstream out, err;
+  ASSERT_EQ(runExport(exported, out, err), 0) << err.str();
+  const std::size_t whole = test::readBytes(dir.path() / "whole/Dialogs.po").size();
+  for (std::size_t limit = 16; limit < whole; ++limit) {
+    exported.output = dir.path() / "cut";
+    err.str("");
+    int status = 0;
+    {
+      const FullDisk full(limit);
+      status = runReportingErrors([&] { return runExport(exported, out, err); }, err);
+    }
+    EXPECT_EQ(status, 2) << "cut at " << limit << " of " << whole << " bytes";
+    EXPECT_TRUE(!fs::exists(*exported.output) || fs::is_empty(*exported.output))
+        << "cut at " << limit;
+    fs::remove_all(*exported.output);
+    if (status != 2) break;
+  }
+}
+
 #else
 
 TEST(WriteFailureTest, NeedsLinuxWithoutASanitizer) {

@@ -519,7 +519,10 @@ class Po final : public Format {
     po_file_write(po.get(), scratch.path().string().c_str(), &kHandler);
     // Read in one piece, not through a stream iterator's call per byte.
     std::optional<std::string> bytes = readRegularFile(scratch.path());
-    if (collecting.problems().errors > 0 || !bytes || !readsBackAs(scratch.path(), po.get())) {
+    // What libgettextpo writes ends with a line end; cut right before it,
+    // the file still reads back as the same messages.
+    if (collecting.problems().errors > 0 || !bytes || !bytes->ends_with('\n') ||
+        !readsBackAs(scratch.path(), po.get())) {
       throw ExchangeError("cannot write the PO file for " + file + ": " +
                           (collecting.problems().first.empty()
                                ? "the scratch file " + utf8Path(scratch.path()) +
