@@ -293,10 +293,6 @@ class FileComparer {
     return false;
   }
 
-  // Qt's numerus forms ("Files#0", "Files#1", ...) follow the language's
-  // own rules, which we do not know: any form but the last may stand for
-  // one number alone and spell its count out, so only the last must hold
-  // it; a broken placeholder is reported all the same.
   // Qt's numerus forms are Id#0, Id#1, ... up to the language's count of
   // plural forms: the message and the index, for an Id of that shape.
   static std::optional<std::pair<std::string_view, std::size_t>> numerusForm(std::string_view id) {
@@ -308,28 +304,36 @@ class FileComparer {
     return std::pair(id.substr(0, hash), index);
   }
 
-  // A form of one of the reference's numerus messages that the language
-  // has and the reference does not (Arabic's Id#2 ... Id#5 beside English's
-  // Id#0 and Id#1): the language's own, asked of it, not extra.
-  bool isOwnNumerusForm(std::string_view id) const {
+  // The index of `id` when it is a numerus form of one of the reference's
+  // numerus messages, in a language whose count of forms we know.
+  std::optional<std::size_t> referenceNumerusIndex(std::string_view id) const {
     const auto form = numerusForm(id);
-    if (!form || !rules_.known() || form->second >= neededForms(rules_)) return false;
-    return numerusMessages_.contains(form->first);
-  }
-  bool isPastTheLanguagesForms(std::string_view id) const {
-    const auto form = numerusForm(id);
-    return form && rules_.known() && form->second >= neededForms(rules_) &&
-           numerusMessages_.contains(form->first);
+    if (!form || !rules_.known() || !numerusMessages_.contains(form->first)) return std::nullopt;
+    return form->second;
   }
 
+  // A form the language has and the reference does not (Arabic's Id#2 ...
+  // Id#5 beside English's Id#0 and Id#1): the language's own, asked of it,
+  // not extra.
+  bool isOwnNumerusForm(std::string_view id) const {
+    const std::optional<std::size_t> index = referenceNumerusIndex(id);
+    return index && *index < neededForms(rules_);
+  }
+  // A form of the reference's beyond the language's count (Id#1 in
+  // Japanese, which has one): never asked of it.
+  bool isPastTheLanguagesForms(std::string_view id) const {
+    const std::optional<std::size_t> index = referenceNumerusIndex(id);
+    return index && *index >= neededForms(rules_);
+  }
+
+  // Qt's numerus forms ("Files#0", "Files#1", ...) follow the language's
+  // own rules, which we do not know: any form but the last may stand for
+  // one number alone and spell its count out, so only the last must hold
+  // it; a broken placeholder is reported all the same.
   bool isEarlierNumerusForm(std::string_view id) const {
-    const std::size_t hash = id.rfind('#');
-    if (hash == std::string_view::npos || hash + 1 == id.size() ||
-        id.find_first_not_of("0123456789", hash + 1) != std::string_view::npos ||
-        id.size() - hash > 3)
-      return false;
-    const int next = std::stoi(std::string(id.substr(hash + 1))) + 1;
-    return index_.contains(std::string(id.substr(0, hash + 1)) + std::to_string(next));
+    const auto form = numerusForm(id);
+    return form &&
+           index_.contains(std::string(form->first) + "#" + std::to_string(form->second + 1));
   }
 
   // The reference's placeholders as translation `t` is held against them:
@@ -903,8 +907,8 @@ void releaseLanguages(Comparison& comparison, std::size_t jobs) {
   for (std::size_t i = 0; i < comparison.languages.size(); ++i) {
     const std::thread::id thread =
         i < comparison.comparedOn.size() ? comparison.comparedOn[i] : std::thread::id();
-    const auto group =
-        static_cast<std::size_t>(std::find(threads.begin(), threads.end(), thread) - threads.begin());
+    const auto group = static_cast<std::size_t>(
+        std::find(threads.begin(), threads.end(), thread) - threads.begin());
     if (group == threads.size()) {
       threads.push_back(thread);
       groups.emplace_back();

@@ -68,6 +68,9 @@ constexpr std::array<bool, 256> kPrintfFlags = byteTable("-+#0',(");
 // The conversions.
 constexpr std::array<bool, 256> kPrintfConversions = byteTable("diouxXeEfFgGaAcCsSpbBhH@");
 
+// The bytes a placeholder, or a variant's interval, starts with.
+constexpr std::array<bool, 256> kPlaceholderStarts = byteTable("%{<|");
+
 bool isPrintfFlag(char c) {
   return kPrintfFlags[static_cast<unsigned char>(c)];
 }
@@ -311,7 +314,7 @@ void scanPlain(std::string_view text, PlaceholderFamilies families,
     const char c = text[i];
     // Most bytes start nothing: pass them before the match is even made,
     // which costs more than the test (it is zeroed each time).
-    if (c != '%' && c != '{' && c != '<' && c != '|') continue;
+    if (!kPlaceholderStarts[static_cast<unsigned char>(c)]) continue;
     std::optional<std::pair<Placeholder, std::size_t>> match;
     if (c == '%') {
       if (i + 1 < text.size() && text[i + 1] == '%' && has(families, PlaceholderFamily::Printf)) {
