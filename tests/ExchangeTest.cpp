@@ -923,11 +923,13 @@ class CommandTest : public testing::Test {
   test::TempDir scratch;
 };
 
-// translatable="false" and translate="no": nothing for translators.
+// translatable="false", translate="no" and a {Locked} comment: nothing for
+// translators.
 TEST_F(CommandTest, ExportLeavesOutEntriesNotToBeTranslated) {
   root.write("en/sub/Menu.localize",
              "<L><Entries>\n<I Id=\"Open\">Open</I>\n<I Id=\"App\" translatable=\"false\">Orv</I>\n"
-             "<I Id=\"Key\" translate=\"no\">Ctrl</I>\n</Entries></L>\n");
+             "<I Id=\"Key\" translate=\"no\">Ctrl</I>\n"
+             "<I Id=\"Plus\" comment=\"{Locked}The key\">+</I>\n</Entries></L>\n");
   for (const std::string format : {"xliff", "po"}) {
     std::vector<std::string> ids;
     for (const TranslationUnit& unit : exported(format).units) {

@@ -263,9 +263,15 @@ void readConventions(const xml::const_Element& element, AnalysedEntry& entry) {
   // for attributes it does not have are spared.
   if (element.getAttributeCount() <= 1) return;
   entry.formatted = attributeOf(element, "formatted") != "false";
+  // A comment that starts with "{Locked}" locks the whole text, as
+  // Windows resource files mark what is not to be translated; one that
+  // locks parts ("{Locked=...}") leaves the rest to the translator.
+  std::string_view comment = attributeOf(element, "comment");
+  comment.remove_prefix(std::min(comment.find_first_not_of(" \t\r\n"), comment.size()));
   entry.translatable = attributeOf(element, "translatable") != "false" &&
                        attributeOf(element, "translate") != "no" &&
-                       attributeOf(element, "its:translate") != "no";
+                       attributeOf(element, "its:translate") != "no" &&
+                       !comment.starts_with("{Locked}");
   std::string_view kinds = attributeOf(element, "suppress");
   while (!kinds.empty()) {
     const std::size_t comma = std::min(kinds.find_first_of(", "), kinds.size());

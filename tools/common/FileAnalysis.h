@@ -23,13 +23,14 @@ struct AnalysedEntry {
   long line;         // 1-based line of the entry element
   // Conventions the library ignores and the tool honours (see README):
   bool formatted = true;     // formatted="false": the text holds no printf placeholders
-  bool translatable = true;  // translatable="false", translate="no" or its:translate="no"
+  bool translatable = true;  // translatable="false", translate="no", its:translate="no" or
+                             // comment="{Locked}..."
   bool cut = false;          // the text is not all the entry holds (mixed content, not text)
   std::vector<std::string> suppressed{};  // the kinds suppress="..." names for this entry
 };
 
-/// Whether `entry` is to be translated: false for translatable="false" and
-/// XLIFF/ITS translate="no". Such an entry is not demanded of a language and
+/// Whether `entry` is to be translated: false for translatable="false",
+/// XLIFF/ITS translate="no" and a comment starting with "{Locked}". Such an entry is not demanded of a language and
 /// not exported.
 bool isTranslatable(const AnalysedEntry& entry) noexcept;
 
