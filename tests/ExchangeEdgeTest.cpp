@@ -242,7 +242,7 @@ TEST(UnusualNameTest, EveryFormatTakesTheFileOutAndBack) {
     ImportOptions import;
     import.root = root.path();
     import.language = "de";
-    import.files = {scratch.write("back", documents.front().bytes)};
+    import.files = {scratch.write("back", documents.front().bytes())};
     ASSERT_EQ(runReportingErrors([&] { return runImport(import, out, err); }, err), 0)
         << format->name() << ": " << err.str();
     EXPECT_EQ(textOf(root.path() / "de" / fs::u8path(name + ".localize"), "Cancel"), "Abbrechen")
@@ -298,7 +298,7 @@ TEST(UnusualIdTest, EveryFormatTakesTheIdOutAndBack) {
     ImportOptions import;
     import.root = root.path();
     import.language = "de";
-    import.files = {scratch.write("back", format->write(catalog).front().bytes)};
+    import.files = {scratch.write("back", format->write(catalog).front().bytes())};
     ASSERT_EQ(runReportingErrors([&] { return runImport(import, out, err); }, err), 0)
         << format->name() << ": " << err.str();
     for (std::size_t i = 0; i < ids.size(); ++i) {

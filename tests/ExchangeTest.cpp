@@ -109,7 +109,7 @@ std::vector<fs::path> writeDocuments(const Format& format, const Catalog& catalo
   for (const ExchangeDocument& document : format.write(catalog)) {
     paths.push_back(dir.write(document.name.empty() ? stem + "." + std::string(format.name())
                                                     : stem + "/" + document.name,
-                              document.bytes));
+                              document.bytes()));
   }
   return paths;
 }
@@ -162,7 +162,7 @@ TEST_P(FormatTest, PluralFormsSayTheirMessageAndForm) {
 TEST_P(FormatTest, OnlyATranslationIsMarkedForReview) {
   Catalog catalog{"en", "de", {{"Dialogs", "Cancel", "Cancel it", std::nullopt, 1}}};
   catalog.units[0].previousSource = "Cancel";
-  const std::string bytes = format().write(catalog).front().bytes;
+  const std::string bytes = format().write(catalog).front().bytes();
   for (const char* mark : {"fuzzy", "#|", "needs-review", "made from"}) {
     EXPECT_EQ(bytes.find(mark), std::string::npos) << mark << " in " << bytes;
   }
@@ -198,7 +198,7 @@ TEST(PluralGroupTest, EachXliffGroupsTheFormsOfAMessage) {
        "    <unit id=\"Files_x23_one\" name=\"Files#one\">"},
   };
   for (const auto& c : cases) {
-    const std::string bytes = c.format.write(awkwardCatalog()).front().bytes;
+    const std::string bytes = c.format.write(awkwardCatalog()).front().bytes();
     EXPECT_NE(bytes.find(c.group), std::string::npos) << c.format.name() << bytes;
   }
 }
@@ -289,7 +289,7 @@ TEST(Xliff12Test, EveryFileIsForTheLanguagesOfTheFirst) {
 
 TEST(Xliff20Test, WritesCharactersXmlCannotCarryAsCp) {
   const Catalog catalog{"en", "de", {{"Dialogs", "Beep", "bell \x07\x1B!", "\x01", 1}}};
-  const std::string bytes = xliff20Format().write(catalog).front().bytes;
+  const std::string bytes = xliff20Format().write(catalog).front().bytes();
   EXPECT_NE(bytes.find("bell <cp hex=\"0007\"/><cp hex=\"001B\"/>!"), std::string::npos) << bytes;
   test::TempDir dir;
   const fs::path path = dir.write("x.xlf", bytes);
@@ -344,7 +344,7 @@ TEST(Xliff20Test, MapsIdsThatAreNoNmtokenAndKeepsTheRealIdInName) {
                         {{"Dialogs", "a#b", "1", std::nullopt, 1},
                          {"Dialogs", "a_x23_b", "2", std::nullopt, 2},
                          {"Dialogs", "a b", "3", std::nullopt, 3}}};
-  const std::string bytes = xliff20Format().write(catalog).front().bytes;
+  const std::string bytes = xliff20Format().write(catalog).front().bytes();
   EXPECT_NE(bytes.find("<unit id=\"a_x23_b\" name=\"a#b\">"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("<unit id=\"a_x23_b-2\" name=\"a_x23_b\">"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("<unit id=\"a_x20_b\" name=\"a b\">"), std::string::npos) << bytes;
@@ -421,7 +421,7 @@ TEST(PoTest, EncodesTheCasesPoGivesAMeaningOfTheirOwn) {
                          // Matched, it would be empty: it stays as it is.
                          {"Dialogs", "lineEndOnly", "A", "\n", 6},
                          {"Dialogs", "lineEndsOnly", "A\n", "\n\n", 7}}};
-  const std::string bytes = poFormat().write(catalog).front().bytes;
+  const std::string bytes = poFormat().write(catalog).front().bytes();
   EXPECT_NE(
       bytes.find("#: Dialogs.localize:6\nmsgctxt \"lineEndOnly\"\nmsgid \"A\"\nmsgstr \"\\n\""),
       std::string::npos)
@@ -505,7 +505,7 @@ TEST(ExchangeReadingTest, ReadsTheEncodingAFileDeclares) {
 TEST(ExchangeReadingTest, ReadsAPoFileWithAByteOrderMark) {
   Catalog catalog{"en", "de", {{"Dialogs", "Ok", "OK", "Gut", 1}}};
   test::TempDir dir;
-  const std::string bytes = "\xEF\xBB\xBF" + poFormat().write(catalog).front().bytes;
+  const std::string bytes = "\xEF\xBB\xBF" + poFormat().write(catalog).front().bytes();
   EXPECT_EQ(formatOf(bytes), &poFormat());
   const fs::path path = dir.write("bom.po", bytes);
   const Catalog back = poFormat().read(path, bytes);
@@ -519,7 +519,7 @@ TEST(ExchangeReadingTest, ReadsAPoFileWithAByteOrderMark) {
 // message names the file as given.
 TEST(PoTest, ReadsTheBytesItIsGivenAndNamesTheFileAsGiven) {
   const Catalog catalog{"en", "de", {{"Dialogs", "a", "A", "B", 1}}};
-  const std::string bytes = poFormat().write(catalog).front().bytes;
+  const std::string bytes = poFormat().write(catalog).front().bytes();
   test::TempDir dir;
   const fs::path path = dir.write("Dialogs.po", "changed since");
   EXPECT_EQ(unitsText(poFormat().read(path, bytes).units), unitsText(catalog.units));
@@ -1094,8 +1094,8 @@ TEST_F(CommandTest, EveryFileIsForTheReferenceGivenOrTheFirstFilesOne) {
     fs::remove_all(root.path() / "de/sub");
     menu.sourceLanguage = c.menuReference;
     const fs::path first =
-        scratch.write("dialogs.xlf", xliff12Format().write(dialogs).front().bytes);
-    const fs::path second = scratch.write("menu.xlf", xliff12Format().write(menu).front().bytes);
+        scratch.write("dialogs.xlf", xliff12Format().write(dialogs).front().bytes());
+    const fs::path second = scratch.write("menu.xlf", xliff12Format().write(menu).front().bytes());
     const auto before = tree(root.path());
     ImportOptions options;
     options.reference = c.reference;
@@ -1170,7 +1170,7 @@ TEST_F(CommandTest, AnOriginalNamesItsFileWithOrWithoutTheExtension) {
   for (TranslationUnit& unit : catalog.units) {
     if (unit.id == "Quit") unit.target = "Beenden";
   }
-  const std::string bytes = xliff12Format().write(catalog).front().bytes;
+  const std::string bytes = xliff12Format().write(catalog).front().bytes();
   const struct {
     const char* original;
     const char* error;  // none: imported into de/sub/Menu.localize

@@ -126,7 +126,7 @@ TEST(ExchangeToolsTest, MsgfmtChecksAndTheToolkitReadsOurPo) {
   Catalog catalog = toolCatalog();
   catalog.units.resize(catalog.units.size() - 2);
   test::TempDir dir;
-  const fs::path po = dir.write("strings.po", poFormat().write(catalog).front().bytes);
+  const fs::path po = dir.write("strings.po", poFormat().write(catalog).front().bytes());
   EXPECT_EQ(
       run(std::string(ORV_MSGFMT) + " -c -o /dev/null " + quoted(po), dir.path() / "msgfmt.log"), 0)
       << test::readBytes(dir.path() / "msgfmt.log");
@@ -150,7 +150,7 @@ TEST(ExchangeToolsTest, TheToolkitReadsOurXliff12) {
   requireTool(ORV_PO2CSV, "po2csv");
   const Catalog catalog = toolCatalog();
   test::TempDir dir;
-  const fs::path xliff = dir.write("strings.xlf", xliff12Format().write(catalog).front().bytes);
+  const fs::path xliff = dir.write("strings.xlf", xliff12Format().write(catalog).front().bytes());
   ASSERT_EQ(
       run(std::string(ORV_XLIFF2PO) + " " + quoted(xliff) + " " + quoted(dir.path() / "out.po"),
           dir.path() / "xliff2po.log"),
@@ -180,7 +180,7 @@ TEST(ExchangeToolsTest, AConformingParserReadsOurXliff20) {
   Catalog catalog = toolCatalog();
   catalog.units.push_back({"sub/menu", "odd id#one", "bell \x07", "\x1B", 1});
   test::TempDir dir;
-  const fs::path xliff = dir.write("strings.xlf", xliff20Format().write(catalog).front().bytes);
+  const fs::path xliff = dir.write("strings.xlf", xliff20Format().write(catalog).front().bytes());
   const fs::path out = dir.path() / "units.jsonl";
   ASSERT_EQ(
       run(std::string(ORV_PYTHON3) + " " + quoted(ORV_XLIFF2_CHECK) + " " + quoted(xliff), out), 0)

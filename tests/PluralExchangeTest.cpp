@@ -193,7 +193,7 @@ TEST_P(PluralExchangeTest, GivesEveryFormOfTheLanguageAndTakesItBackBesideItsSib
       if (unit.id.starts_with("Files#")) unit.target = language.tag + " " + unit.id.substr(6);
     }
     const std::vector<ExchangeDocument> documents = formatNamed(GetParam())->write(edited);
-    scratch.write(paths.front().lexically_relative(scratch.path()), documents.front().bytes);
+    scratch.write(paths.front().lexically_relative(scratch.path()), documents.front().bytes());
     std::string errors;
     ASSERT_EQ(import(language, paths, &errors), 0) << errors;
     std::string added;
@@ -229,7 +229,7 @@ TEST_P(PluralExchangeTest, RefusesAFormTheLanguageDoesNotHaveNamingItsForms) {
     }
   }
   scratch.write(paths.front().lexically_relative(scratch.path()),
-                formatNamed(GetParam())->write(catalog).front().bytes);
+                formatNamed(GetParam())->write(catalog).front().bytes());
   const std::string before = test::readBytes(root.path() / "pl/Dialogs.localize");
   std::string errors;
   EXPECT_EQ(import(polish, paths, &errors), 2);
@@ -263,7 +263,7 @@ TEST_P(PluralExchangeTest, ALanguageWithoutKnownRulesGetsTheReferencesForms) {
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"Title", "Files#one", "Files#other", "End"}));
   scratch.write(paths.front().lexically_relative(scratch.path()),
-                formatNamed(GetParam())->write(catalog).front().bytes);
+                formatNamed(GetParam())->write(catalog).front().bytes());
   std::string errors;
   ASSERT_EQ(import(unknown, paths, &errors), 0) << errors;
   EXPECT_EQ(test::readBytes(root.path() / "qaa/Dialogs.localize"),
@@ -279,7 +279,7 @@ TEST_P(PluralExchangeTest, ANewLanguageFileStartsNeutralAndKeepsTheEntriesElemen
   Catalog catalog = read(paths);
   for (TranslationUnit& unit : catalog.units) unit.target = "fr " + unit.id;
   scratch.write(paths.front().lexically_relative(scratch.path()),
-                formatNamed(GetParam())->write(catalog).front().bytes);
+                formatNamed(GetParam())->write(catalog).front().bytes());
   std::string errors;
   ASSERT_EQ(import(french, paths, &errors), 0) << errors;
   EXPECT_EQ(test::readBytes(root.path() / "fr/Dialogs.localize"),

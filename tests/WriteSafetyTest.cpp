@@ -76,7 +76,7 @@ class WriteSafetyTest : public testing::Test {
         catalog.units.back().target = found->second;
       }
     }
-    return scratch.write(name, xliff12Format().write(catalog).front().bytes);
+    return scratch.write(name, xliff12Format().write(catalog).front().bytes());
   }
 
   int import(const fs::path& file, std::string* errors = nullptr) {

@@ -45,6 +45,19 @@ constexpr std::string_view kStagingMark = ".orv-staging-";
   throw WriteRefused(utf8Path(path) + ": refused to write: " + why);
 }
 
+// One file to write: its bytes are `pieces`, one after the other.
+struct PiecedFile {
+  const fs::path& path;
+  std::vector<std::string_view> pieces;
+};
+
+std::vector<PiecedFile> piecedFiles(const std::vector<std::pair<fs::path, std::string>>& files) {
+  std::vector<PiecedFile> pieced;
+  pieced.reserve(files.size());
+  for (const auto& [path, bytes] : files) pieced.push_back({path, {bytes}});
+  return pieced;
+}
+
 long processId() {
 #ifdef ORV_POSIX_FILES
   return static_cast<long>(::getpid());
@@ -270,6 +283,13 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+int writeAll(int fd, const std::vector<std::string_view>& pieces) {
+  for (const std::string_view piece : pieces) {
+    if (const int error = writeAll(fd, piece); error != 0) return error;
+  }
+  return 0;
+}
+
 // Copies the old file's extended attributes (ACLs among them) where the
 // system lets us; those it refuses stay behind.
 void copyExtendedAttributes([[maybe_unused]] const Destination& to, [[maybe_unused]] int fd) {
@@ -306,7 +326,7 @@ int copyMetadata(const Destination& to, int fd) {
 }
 
 // Writes and flushes `bytes` to a new staging file beside the destination.
-void stage(Destination& to, std::string_view bytes) {
+void stage(Destination& to, const std::vector<std::string_view>& bytes) {
   std::string staging = stagingName(to.name);
   // A new file gets what the umask leaves of rw for all; an old one its own
   // mode, once its owner is set.
@@ -322,7 +342,7 @@ void stage(Destination& to, std::string_view bytes) {
   if (error != 0) fail(error, to.shown, "write");
 }
 
-void writeInPlace(const Destination& to, std::string_view bytes) {
+void writeInPlace(const Destination& to, const std::vector<std::string_view>& bytes) {
   Descriptor fd(::open(to.shown.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
   if (fd.get() < 0) fail(errno, to.shown, "open");
   int error = writeAll(fd.get(), bytes);
@@ -348,15 +368,18 @@ void makeFolderInside(const fs::path& inside, const fs::path& folder) {
   openFolderInside(inside, insideReal, relative, folder);
 }
 
-void writeFilesAtomically(const std::vector<std::pair<fs::path, std::string>>& files,
-                          const std::function<void()>& beforeRename, const fs::path& inside) {
+namespace {
+
+// What writeFilesAtomically promises, for files held in pieces.
+void writeAtomically(const std::vector<PiecedFile>& files, const std::function<void()>& beforeRename,
+                     const fs::path& inside) {
   fs::path insideReal;
   if (!inside.empty() && (insideReal = realPath(inside)).empty())
     fail(errno, inside, "resolve the folder");
   std::vector<Destination> destinations;
   destinations.reserve(files.size());
   try {
-    for (const auto& [path, bytes] : files) {
+    for (const auto& [path, pieces] : files) {
       struct stat target {};
       // A device or a pipe is written to, never replaced by a file.
       if (inside.empty() && ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
@@ -366,14 +389,14 @@ void writeFilesAtomically(const std::vector<std::pair<fs::path, std::string>>& f
         continue;
       }
       destinations.push_back(destinationOf(path, inside, insideReal));
-      if (!destinations.back().special) stage(destinations.back(), bytes);
+      if (!destinations.back().special) stage(destinations.back(), pieces);
     }
     if (beforeRename) beforeRename();
     std::set<std::pair<dev_t, ino_t>> synced;
     for (std::size_t i = 0; i < files.size(); ++i) {
       Destination& to = destinations[i];
       if (to.special) {
-        writeInPlace(to, files[i].second);
+        writeInPlace(to, files[i].pieces);
         continue;
       }
       if (::renameat(to.folder.fd.get(), to.staging.c_str(), to.folder.fd.get(), to.name.c_str()) !=
@@ -393,6 +416,8 @@ void writeFilesAtomically(const std::vector<std::pair<fs::path, std::string>>& f
     throw;
   }
 }
+
+}  // namespace
 
 namespace {
 
@@ -445,9 +470,10 @@ FolderLock::~FolderLock() {
 
 namespace {
 
-void writeWhole(const fs::path& path, std::string_view bytes) {
+void writeWhole(const fs::path& path, const std::vector<std::string_view>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  for (const std::string_view piece : bytes)
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
   out.flush();
   if (!out) fail(EIO, path, "write");
 }
@@ -458,18 +484,21 @@ void makeFolderInside(const fs::path&, const fs::path& folder) {
   fs::create_directories(folder);
 }
 
-void writeFilesAtomically(const std::vector<std::pair<fs::path, std::string>>& files,
-                          const std::function<void()>& beforeRename, const fs::path&) {
+namespace {
+
+// What writeFilesAtomically promises, for files held in pieces.
+void writeAtomically(const std::vector<PiecedFile>& files, const std::function<void()>& beforeRename,
+                     const fs::path&) {
   std::vector<fs::path> staged;
   try {
-    for (const auto& [path, bytes] : files) {
+    for (const auto& [path, pieces] : files) {
       fs::create_directories(path.parent_path());
       staged.push_back(path.parent_path() / stagingName(path.filename().string()));
-      writeWhole(staged.back(), bytes);
+      writeWhole(staged.back(), pieces);
     }
     if (beforeRename) beforeRename();
     for (std::size_t i = 0; i < files.size(); ++i) {
-      fs::rename(staged[i], files[i].first);
+      fs::rename(staged[i], files[i].path);
       staged[i].clear();
     }
   } catch (...) {
@@ -481,14 +510,25 @@ void writeFilesAtomically(const std::vector<std::pair<fs::path, std::string>>& f
   }
 }
 
+}  // namespace
+
 FolderLock::FolderLock(const fs::path&, const std::function<void(const fs::path&)>&) {}
 
 FolderLock::~FolderLock() = default;
 
 #endif
 
+void writeFilesAtomically(const std::vector<std::pair<fs::path, std::string>>& files,
+                          const std::function<void()>& beforeRename, const fs::path& inside) {
+  writeAtomically(piecedFiles(files), beforeRename, inside);
+}
+
 void writeFileAtomically(const fs::path& path, std::string_view bytes) {
-  writeFilesAtomically({{path, std::string(bytes)}});
+  writeAtomically({{path, {bytes}}}, {}, {});
+}
+
+void writeFileAtomically(const fs::path& path, std::span<const std::string> pieces) {
+  writeAtomically({{path, {pieces.begin(), pieces.end()}}}, {}, {});
 }
 
 }  // namespace orv::tools

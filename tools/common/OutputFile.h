@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ class WriteRefused : public std::runtime_error {
 /// naming the file and the cause when anything fails, WriteRefused when the
 /// file may not be replaced; `path` is then as it was before.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+/// The same for bytes held in pieces, written one after the other into the
+/// staging file: a large document need not be copied into one string.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::string> pieces);
 
 /// Writes several files so that either all of them change or none does, as
 /// far as the file system allows: every staging file is written and flushed

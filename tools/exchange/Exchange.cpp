@@ -6,6 +6,26 @@ namespace orv::tools {
 
 Format::~Format() = default;
 
+ExchangeDocument::ExchangeDocument(std::string name, std::string bytes) : name(std::move(name)) {
+  pieces.push_back(std::move(bytes));
+}
+
+ExchangeDocument::ExchangeDocument(std::string name, std::vector<std::string> pieces)
+    : name(std::move(name)), pieces(std::move(pieces)) {}
+
+std::string ExchangeDocument::bytes() const {
+  std::string whole;
+  whole.reserve(size());
+  for (const std::string& piece : pieces) whole += piece;
+  return whole;
+}
+
+std::size_t ExchangeDocument::size() const {
+  std::size_t total = 0;
+  for (const std::string& piece : pieces) total += piece.size();
+  return total;
+}
+
 std::vector<const Format*> allFormats() {
   return {&xliff12Format(), &xliff20Format(), &poFormat()};
 }

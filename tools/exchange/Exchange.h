@@ -57,10 +57,19 @@ class ExchangeError : public ToolError {
 };
 
 /// One written exchange file: its name relative to the output (empty for
-/// the single file of a format that writes one) and its bytes.
+/// the single file of a format that writes one) and its bytes, held as the
+/// pieces they were formatted in (a large document on several threads), so
+/// that they go out one after the other without being copied into one.
 struct ExchangeDocument {
+  ExchangeDocument(std::string name, std::string bytes);
+  ExchangeDocument(std::string name, std::vector<std::string> pieces);
+
+  /// The bytes in one string, for a reader that needs them whole.
+  std::string bytes() const;
+  std::size_t size() const;
+
   std::string name;
-  std::string bytes;
+  std::vector<std::string> pieces;  // the bytes are these in order
 };
 
 class Format {

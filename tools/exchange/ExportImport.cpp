@@ -58,8 +58,9 @@ AnalysedFile analysed(const std::string& name, const fs::path& path) {
 }
 
 // The caller checks that what was written to `out` went out.
-void writeOut(std::ostream& out, const std::string& bytes) {
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+void writeOut(std::ostream& out, const ExchangeDocument& document) {
+  for (const std::string& piece : document.pieces)
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
 }
 
 }  // namespace
@@ -191,9 +192,9 @@ void writeExport(const Format& format, const std::vector<ExchangeDocument>& docu
                  const ExportOptions& options, std::ostream& out) {
   if (!format.writesFilePerLocalizationFile()) {
     if (options.output) {
-      writeFileAtomically(*options.output, documents.front().bytes);
+      writeFileAtomically(*options.output, documents.front().pieces);
     } else {
-      writeOut(out, documents.front().bytes);
+      writeOut(out, documents.front());
     }
     return;
   }
@@ -202,14 +203,14 @@ void writeExport(const Format& format, const std::vector<ExchangeDocument>& docu
       throw ExchangeError(std::string(format.name()) +
                           " writes one file per localization file: give -o FOLDER");
     }
-    writeOut(out, documents.front().bytes);
+    writeOut(out, documents.front());
     return;
   }
   std::vector<std::pair<fs::path, std::string>> files;
   for (const ExchangeDocument& document : documents) {
     const fs::path path = *options.output / fs::u8path(document.name);
     fs::create_directories(path.parent_path());
-    files.emplace_back(path, document.bytes);
+    files.emplace_back(path, document.bytes());
   }
   writeFilesAtomically(files);
 }
