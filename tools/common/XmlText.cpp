@@ -148,6 +148,15 @@ std::optional<std::string> escapeAttribute(std::string_view text, char32_t* bad)
 
 std::string nmtoken(std::string_view text) {
   std::string out;
+  appendNmtoken(out, text);
+  return out;
+}
+
+void appendNmtoken(std::string& out, std::string_view text) {
+  if (text.empty()) {
+    out += '_';
+    return;
+  }
   for (const char c : text) {
     if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') {
       out.push_back(c);
@@ -157,7 +166,6 @@ std::string nmtoken(std::string_view text) {
       out += '_';
     }
   }
-  return out.empty() ? "_" : out;
 }
 
 std::string codePointName(char32_t c) {

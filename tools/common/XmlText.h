@@ -40,6 +40,8 @@ std::optional<std::string> escapeAttribute(std::string_view text, char32_t* bad 
 /// '.', '-' and '_' become "_xHH_". Several texts may give one token; users
 /// keep the real text beside it.
 std::string nmtoken(std::string_view text);
+/// Appends `nmtoken(text)` to `out`.
+void appendNmtoken(std::string& out, std::string_view text);
 /// "U+0001" for messages.
 std::string codePointName(char32_t c);
 

@@ -3,8 +3,10 @@
 // xml:space="preserve". XML 1.0 cannot carry most control characters and
 // XLIFF 1.2 has no escape for them: such a text is an error, never a
 // changed text.
+#include "common/Parallel.h"
 #include "common/PluralForms.h"
 #include "common/Report.h"
+#include "exchange/Chunks.h"
 #include "exchange/Exchange.h"
 #include "exchange/PluralUnits.h"
 #include "exchange/ReviewStates.h"
@@ -38,26 +40,16 @@ class Xliff12 final : public Format {
     return xliff::startsXliff(bytes, kNamespace, "1.2");
   }
 
+  // The units are written in chunks, on several threads for a large
+  // catalog (exchange/Chunks.h); the first error in unit order is thrown.
   std::vector<ExchangeDocument> write(const Catalog& catalog) const override {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"";
-    out.reserve(xliff::expectedSize(catalog));
-    out += kNamespace;
-    out += "\">\n";
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"";
+    head += kNamespace;
+    head += "\">\n";
     const PluralRules rules(catalog.targetLanguage);
-    for (std::size_t i = 0; i < catalog.units.size();) {
-      const std::string& file = catalog.units[i].file;
-      out += "  <file";
-      xliff::appendAttribute(out, "original", originalOf(file));
-      xliff::appendAttribute(out, "source-language", catalog.sourceLanguage);
-      xliff::appendAttribute(out, "target-language", catalog.targetLanguage);
-      out += " datatype=\"plaintext\">\n    <body>\n";
-      while (i < catalog.units.size() && catalog.units[i].file == file) {
-        i = writeMessage(out, catalog.units, i, rules);
-      }
-      out += "    </body>\n  </file>\n";
-    }
-    out += "</xliff>\n";
-    return {{"", std::move(out)}};
+    std::vector<UnitChunk> chunks = chunksOf(catalog.units);
+    forEachIndex(chunks.size(), [&](std::size_t i) { writeChunk(chunks[i], catalog, rules); });
+    return {{"", piecesOf(std::move(head), chunks, "</xliff>\n")}};
   }
 
   Catalog read(const std::filesystem::path& path, std::string_view bytes) const override {
@@ -89,15 +81,38 @@ class Xliff12 final : public Format {
   }
 
  private:
+  // The chunk's units, and the start and end of each localization file
+  // whose first or last unit is among them.
+  static void writeChunk(UnitChunk& chunk, const Catalog& catalog, const PluralRules& rules) {
+    const std::vector<TranslationUnit>& units = catalog.units;
+    std::string& out = chunk.text;
+    out.reserve(xliff::expectedSize(units, chunk.begin, chunk.end));
+    xliff::OriginalText original;
+    for (std::size_t i = chunk.begin; i < chunk.end;) {
+      if (startsFile(units, i)) writeFileStart(out, catalog, units[i].file);
+      i = writeMessage(out, units, i, rules, original);
+      if (endsFile(units, i - 1)) out += "    </body>\n  </file>\n";
+    }
+  }
+
+  static void writeFileStart(std::string& out, const Catalog& catalog, const std::string& file) {
+    out += "  <file";
+    xliff::appendAttribute(out, "original", originalOf(file));
+    xliff::appendAttribute(out, "source-language", catalog.sourceLanguage);
+    xliff::appendAttribute(out, "target-language", catalog.targetLanguage);
+    out += " datatype=\"plaintext\">\n    <body>\n";
+  }
+
   // One unit, or the forms of a plural message as a gettext plural group,
   // as the translate-toolkit and PO-based tools expect: <group
   // restype="x-gettext-plurals" id="M"> of units "M[0]", "M[1]", ...
   // (resname keeps each form's Id); returns the end of what it wrote.
   static std::size_t writeMessage(std::string& out, const std::vector<TranslationUnit>& units,
-                                  std::size_t begin, const PluralRules& rules) {
+                                  std::size_t begin, const PluralRules& rules,
+                                  xliff::OriginalText& original) {
     const auto form = pluralFormOf(units[begin].id);
     if (!form) {
-      writeUnit(out, units[begin], units[begin].id, rules);
+      writeUnit(out, units[begin], units[begin].id, rules, original);
       return begin + 1;
     }
     const std::size_t end = pluralMessageEnd(units, begin);
@@ -107,14 +122,14 @@ class Xliff12 final : public Format {
     xliff::appendAttribute(out, "resname", message, &units[begin]);
     out += " restype=\"x-gettext-plurals\">\n";
     for (std::size_t i = begin; i < end; ++i) {
-      writeUnit(out, units[i], message + "[" + std::to_string(i - begin) + "]", rules);
+      writeUnit(out, units[i], message + "[" + std::to_string(i - begin) + "]", rules, original);
     }
     out += "      </group>\n";
     return end;
   }
 
   static void writeUnit(std::string& out, const TranslationUnit& unit, const std::string& id,
-                        const PluralRules& rules) {
+                        const PluralRules& rules, xliff::OriginalText& original) {
     out += "      <trans-unit";
     xliff::appendAttribute(out, "id", id, &unit);
     xliff::appendAttribute(out, "resname", unit.id, &unit);
@@ -136,9 +151,10 @@ class Xliff12 final : public Format {
     }
     out += "        <context-group purpose=\"location\">\n";
     out += "          <context context-type=\"sourcefile\">";
-    xliff::appendText(out, unit, originalOf(unit.file));
-    out += "</context>\n          <context context-type=\"linenumber\">" +
-           std::to_string(unit.line) + "</context>\n        </context-group>\n";
+    original.append(out, unit);
+    out += "</context>\n          <context context-type=\"linenumber\">";
+    xliff::appendNumber(out, unit.line);
+    out += "</context>\n        </context-group>\n";
     if (const auto plural = pluralFormOf(unit.id)) {
       out += "        <context-group purpose=\"information\">\n";
       out += "          <context context-type=\"x-message\">";

@@ -4,9 +4,11 @@
 // its name the real Id. A character XML 1.0 cannot hold is written as
 // <cp hex="..."/>, the format's own escape.
 #include "common/Escaping.h"
+#include "common/Parallel.h"
 #include "common/PluralForms.h"
 #include "common/Report.h"
 #include "common/XmlText.h"
+#include "exchange/Chunks.h"
 #include "exchange/Exchange.h"
 #include "exchange/PluralUnits.h"
 #include "exchange/XliffCommon.h"
@@ -14,7 +16,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <compare>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace orv::tools {
@@ -45,34 +51,32 @@ class Xliff20 final : public Format {
     return xliff::startsXliff(bytes, kNamespace, "2.0");
   }
 
+  // The units are written in chunks, on several threads for a large
+  // catalog (exchange/Chunks.h); the first error in unit order is thrown.
+  // Each id is first taken to be its name's NMTOKEN; the files where two
+  // of them are alike are then written again with the ids numbered.
   std::vector<ExchangeDocument> write(const Catalog& catalog) const override {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff xmlns=\"";
-    out.reserve(xliff::expectedSize(catalog));
-    out += kNamespace;
-    out += "\" version=\"2.0\"";
-    xliff::appendAttribute(out, "srcLang", catalog.sourceLanguage);
-    xliff::appendAttribute(out, "trgLang", catalog.targetLanguage);
-    out += ">\n";
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff xmlns=\"";
+    head += kNamespace;
+    head += "\" version=\"2.0\"";
+    xliff::appendAttribute(head, "srcLang", catalog.sourceLanguage);
+    xliff::appendAttribute(head, "trgLang", catalog.targetLanguage);
+    head += ">\n";
     const PluralRules rules(catalog.targetLanguage);
-    std::size_t fileNumber = 0;
-    for (std::size_t i = 0; i < catalog.units.size();) {
-      const std::string& file = catalog.units[i].file;
-      out += "  <file id=\"f" + std::to_string(++fileNumber) + "\"";
-      xliff::appendAttribute(out, "original", originalOf(file));
-      out += ">\n";
-      std::unordered_set<std::string> ids;  // only asked whether it holds one
-      ids.reserve(catalog.units.size() - i);
-      while (i < catalog.units.size() && catalog.units[i].file == file) {
-        const std::size_t end = pluralMessageEnd(catalog.units, i);
-        const auto form = pluralFormOf(catalog.units[i].id);
-        if (form) writeGroupStart(out, catalog.units[i], std::string(form->message), ids);
-        for (; i < end; ++i) writeUnit(out, catalog.units[i], ids, rules);
-        if (form) out += "    </group>\n";
-      }
-      out += "  </file>\n";
+    std::vector<UnitChunk> chunks = chunksOf(catalog.units);
+    std::vector<std::vector<IdToken>> tokens(chunks.size());
+    forEachIndex(chunks.size(), [&](std::size_t i) {
+      writeChunk(chunks[i], catalog, rules, {nullptr, &tokens[i]});
+    });
+    const NumberedIds numbered = numberedIds(catalog.units, filesWithTwinIds(tokens));
+    if (!numbered.files.empty()) {
+      forEachIndex(chunks.size(), [&](std::size_t i) {
+        if (!holdsNumbered(chunks, i, numbered)) return;
+        chunks[i].text.clear();
+        writeChunk(chunks[i], catalog, rules, {&numbered, nullptr});
+      });
     }
-    out += "</xliff>\n";
-    return {{"", std::move(out)}};
+    return {{"", piecesOf(std::move(head), chunks, "</xliff>\n")}};
   }
 
   Catalog read(const std::filesystem::path& path, std::string_view bytes) const override {
@@ -95,6 +99,30 @@ class Xliff20 final : public Format {
   }
 
  private:
+  // A group's or a unit's id as its name's NMTOKEN, told apart by its
+  // file, for the check that no two ids of a file are alike.
+  struct IdToken {
+    std::uint64_t hash = 0;  // of the id and the file
+    std::size_t file = 0;
+    auto operator<=>(const IdToken&) const = default;
+  };
+
+  // The ids of the files where two names give one NMTOKEN: the later ones
+  // numbered ("a", "a-2") in the order the units come.
+  struct NumberedIds {
+    std::vector<bool> files;                              // by file number
+    std::unordered_map<std::size_t, std::string> units;   // by unit
+    std::unordered_map<std::size_t, std::string> groups;  // by a group's first unit
+    bool has(std::size_t file) const { return file < files.size() && files[file]; }
+  };
+
+  // How a chunk's ids are given: the names' NMTOKENs, each kept in
+  // `tokens` when set; in the files `numbered` holds, the numbered ids.
+  struct ChunkIds {
+    const NumberedIds* numbered = nullptr;
+    std::vector<IdToken>* tokens = nullptr;
+  };
+
   // A unique NMTOKEN made from `name`.
   static std::string uniqueId(const std::string& name, std::unordered_set<std::string>& ids) {
     std::string id = xmltext::nmtoken(name);
@@ -103,24 +131,139 @@ class Xliff20 final : public Format {
     return id;
   }
 
+  // The numbers of the files of which two ids in `tokens` are alike (or,
+  // seldom, only have one hash), in order. The tokens are sorted in shards
+  // by hash, one thread each.
+  static std::vector<std::size_t> filesWithTwinIds(const std::vector<std::vector<IdToken>>& tokens) {
+    const std::size_t shards = tokens.size() > 1 ? threadCount(0) : 1;
+    std::vector<std::vector<std::size_t>> found(shards);
+    forEachIndex(shards, [&](std::size_t shard) {
+      std::vector<IdToken> mine;
+      for (const std::vector<IdToken>& chunk : tokens) {
+        for (const IdToken& token : chunk)
+          if ((token.hash >> 32) % shards == shard) mine.push_back(token);
+      }
+      std::sort(mine.begin(), mine.end());
+      for (std::size_t i = 1; i < mine.size(); ++i)
+        if (mine[i] == mine[i - 1]) found[shard].push_back(mine[i].file);
+    });
+    std::vector<std::size_t> files;
+    for (const std::vector<std::size_t>& shard : found) files.insert(files.end(), shard.begin(), shard.end());
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+  }
+
+  // The numbered ids of the units of `files` (file numbers), one after the
+  // other in unit order.
+  static NumberedIds numberedIds(const std::vector<TranslationUnit>& units,
+                                 const std::vector<std::size_t>& files) {
+    NumberedIds numbered;
+    if (files.empty()) return numbered;
+    numbered.files.assign(files.back() + 1, false);
+    for (const std::size_t file : files) numbered.files[file] = true;
+    std::size_t file = 0;
+    std::unordered_set<std::string> ids;  // only asked whether it holds one
+    for (std::size_t i = 0; i < units.size();) {
+      if (startsFile(units, i)) {
+        ++file;
+        ids.clear();
+      }
+      const std::size_t end = pluralMessageEnd(units, i);
+      if (!numbered.has(file)) {
+        i = end;
+        continue;
+      }
+      if (const auto form = pluralFormOf(units[i].id))
+        numbered.groups[i] = uniqueId(std::string(form->message), ids);
+      for (; i < end; ++i) numbered.units[i] = uniqueId(units[i].id, ids);
+    }
+    return numbered;
+  }
+
+  // Whether chunk `i` holds a unit of a file with numbered ids.
+  static bool holdsNumbered(const std::vector<UnitChunk>& chunks, std::size_t i,
+                            const NumberedIds& numbered) {
+    const std::size_t last = i + 1 < chunks.size() ? chunks[i + 1].file : numbered.files.size();
+    for (std::size_t file = chunks[i].file; file <= last; ++file)
+      if (numbered.has(file)) return true;
+    return false;
+  }
+
+  // The chunk's units, and the start and end of each localization file
+  // whose first or last unit is among them.
+  static void writeChunk(UnitChunk& chunk, const Catalog& catalog, const PluralRules& rules,
+                         const ChunkIds& ids) {
+    const std::vector<TranslationUnit>& units = catalog.units;
+    std::string& out = chunk.text;
+    out.reserve(xliff::expectedSize(units, chunk.begin, chunk.end));
+    xliff::OriginalText original;
+    std::size_t file = chunk.file - (startsFile(units, chunk.begin) ? 1 : 0);
+    for (std::size_t i = chunk.begin; i < chunk.end;) {
+      if (startsFile(units, i)) writeFileStart(out, ++file, units[i].file);
+      const std::size_t end = pluralMessageEnd(units, i);
+      const auto form = pluralFormOf(units[i].id);
+      if (form) writeGroupStart(out, units[i], std::string(form->message), idOf(i, file, ids, true));
+      for (; i < end; ++i) writeUnit(out, units[i], idOf(i, file, ids, false), rules, original);
+      if (form) out += "    </group>\n";
+      if (endsFile(units, i - 1)) out += "  </file>\n";
+    }
+  }
+
+  static void writeFileStart(std::string& out, std::size_t number, const std::string& file) {
+    out += "  <file id=\"f";
+    xliff::appendNumber(out, static_cast<long>(number));
+    out += '"';
+    xliff::appendAttribute(out, "original", originalOf(file));
+    out += ">\n";
+  }
+
+  // Where the id of unit `i` (of the group it starts) comes from.
+  struct IdSource {
+    const std::string* numbered;     // the id; else the name's NMTOKEN
+    std::vector<IdToken>* tokens;    // where that is kept, when set
+    std::size_t file;
+  };
+  static IdSource idOf(std::size_t i, std::size_t file, const ChunkIds& ids, bool group) {
+    if (ids.numbered == nullptr || !ids.numbered->has(file)) return {nullptr, ids.tokens, file};
+    return {&(group ? ids.numbered->groups : ids.numbered->units).at(i), nullptr, file};
+  }
+
+  // Appends ` id="..."`: an NMTOKEN, which needs no escaping.
+  static void appendId(std::string& out, std::string_view name, const IdSource& source) {
+    out += " id=\"";
+    if (source.numbered != nullptr) {
+      out += *source.numbered;
+    } else {
+      const std::size_t at = out.size();
+      xmltext::appendNmtoken(out, name);
+      if (source.tokens != nullptr) {
+        const std::uint64_t hash = std::hash<std::string_view>{}(std::string_view(out).substr(at));
+        source.tokens->push_back({hash ^ (source.file * 0x9E3779B97F4A7C15ull), source.file});
+      }
+    }
+    out += '"';
+  }
+
   // The forms of a plural message are the units of one <group>, named
   // after the message.
   static void writeGroupStart(std::string& out, const TranslationUnit& first,
-                              const std::string& message, std::unordered_set<std::string>& ids) {
+                              const std::string& message, const IdSource& id) {
     out += "    <group";
-    xliff::appendAttribute(out, "id", uniqueId(message, ids), &first);
+    appendId(out, message, id);
     xliff::appendAttribute(out, "name", message, &first);
     out += " type=\"orv:plural\">\n";
   }
 
-  static void writeUnit(std::string& out, const TranslationUnit& unit,
-                        std::unordered_set<std::string>& ids, const PluralRules& rules) {
-    const std::string id = uniqueId(unit.id, ids);
+  static void writeUnit(std::string& out, const TranslationUnit& unit, const IdSource& id,
+                        const PluralRules& rules, xliff::OriginalText& original) {
     out += "    <unit";
-    xliff::appendAttribute(out, "id", id, &unit);
+    appendId(out, unit.id, id);
     xliff::appendAttribute(out, "name", unit.id, &unit);
     out += ">\n      <notes>\n        <note category=\"location\">";
-    xliff::appendText(out, unit, originalOf(unit.file) + ":" + std::to_string(unit.line));
+    original.append(out, unit);
+    out += ':';
+    xliff::appendNumber(out, unit.line);
     out += "</note>\n";
     if (const auto plural = pluralFormOf(unit.id)) {
       out += "        <note category=\"plural-form\">";

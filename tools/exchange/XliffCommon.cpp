@@ -13,7 +13,9 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -243,10 +245,12 @@ namespace {
 
 }  // namespace
 
-std::size_t expectedSize(const Catalog& catalog) {
+std::size_t expectedSize(const std::vector<TranslationUnit>& units, std::size_t begin,
+                         std::size_t end) {
   constexpr std::size_t kMarkupPerUnit = 512;  // the elements and attributes around the texts
   std::size_t size = 1024;
-  for (const TranslationUnit& unit : catalog.units) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const TranslationUnit& unit = units[i];
     size += kMarkupPerUnit + 2 * unit.id.size() + unit.source.size() + unit.file.size() +
             (unit.target ? unit.target->size() : 0) +
             (unit.previousSource ? unit.previousSource->size() : 0);
@@ -265,6 +269,22 @@ void appendText(std::string& out, const TranslationUnit& unit, std::string_view 
     out.resize(before);
     cannotCarry(&unit, xmltext::codePointAt(text, bad, length), what);
   }
+}
+
+void appendNumber(std::string& out, long value) {
+  char digits[24];
+  out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
+}
+
+void OriginalText::append(std::string& out, const TranslationUnit& unit) {
+  if (file_ == nullptr || *file_ != unit.file) {
+    file_ = &unit.file;
+    escaped_.clear();
+    carried_ = xmltext::appendEscaped(escaped_, tools::originalOf(unit.file), false) ==
+               std::string_view::npos;
+  }
+  if (!carried_) appendText(out, unit, tools::originalOf(unit.file));  // throws as it would
+  out += escaped_;
 }
 
 void appendAttribute(std::string& out, std::string_view name, std::string_view value,

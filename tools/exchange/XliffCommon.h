@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::tools::xliff {
 
@@ -78,10 +79,27 @@ void requireOne(const Document& document, const pugi::xml_node& element, std::st
 /// when XML 1.0 cannot carry it.
 void appendText(std::string& out, const TranslationUnit& unit, std::string_view text,
                 std::string_view what = "the text");
-/// About the bytes an XLIFF document of `catalog` takes, somewhat more
-/// rather than less: room to reserve, so that a document of a million units
-/// is not copied again each time it doubles.
-std::size_t expectedSize(const Catalog& catalog);
+/// About the bytes XLIFF takes for units [begin, end), somewhat more rather
+/// than less: room to reserve, so that a chunk of them is not copied again
+/// each time it doubles.
+std::size_t expectedSize(const std::vector<TranslationUnit>& units, std::size_t begin,
+                         std::size_t end);
+
+/// Appends `value` in decimal, as std::to_string writes it.
+void appendNumber(std::string& out, long value);
+
+/// The name of a unit's localization file in the exchange file
+/// (`originalOf`) as character data, appended as `appendText` appends it
+/// and throwing as it throws. Escaped once for a run of units of one file.
+class OriginalText {
+ public:
+  void append(std::string& out, const TranslationUnit& unit);
+
+ private:
+  const std::string* file_ = nullptr;  // whose original `escaped_` holds
+  std::string escaped_;
+  bool carried_ = false;  // whether XML can carry the original at all
+};
 
 /// Appends ` name="value"` or throws as `appendText` does.
 void appendAttribute(std::string& out, std::string_view name, std::string_view value,
