@@ -40,9 +40,11 @@ std::vector<UnitChunk> chunksOf(const std::vector<TranslationUnit>& units,
 bool startsFile(const std::vector<TranslationUnit>& units, std::size_t i);
 bool endsFile(const std::vector<TranslationUnit>& units, std::size_t i);
 
-/// `head`, the chunks' texts and `tail`, moved into one document's pieces.
-std::vector<std::string> piecesOf(std::string head, std::vector<UnitChunk>& chunks,
-                                  std::string tail);
+/// The one document of a format that writes a single file: `head`, the
+/// chunks' texts and `tail` moved into its pieces, none of them copied (as
+/// a braced list of documents would copy them).
+std::vector<ExchangeDocument> singleDocument(std::string head, std::vector<UnitChunk>& chunks,
+                                             std::string tail);
 
 }  // namespace orv::tools
 

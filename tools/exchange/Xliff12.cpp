@@ -49,7 +49,7 @@ class Xliff12 final : public Format {
     const PluralRules rules(catalog.targetLanguage);
     std::vector<UnitChunk> chunks = chunksOf(catalog.units);
     forEachIndex(chunks.size(), [&](std::size_t i) { writeChunk(chunks[i], catalog, rules); });
-    return {{"", piecesOf(std::move(head), chunks, "</xliff>\n")}};
+    return singleDocument(std::move(head), chunks, "</xliff>\n");
   }
 
   Catalog read(const std::filesystem::path& path, std::string_view bytes) const override {

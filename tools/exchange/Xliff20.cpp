@@ -64,7 +64,9 @@ class Xliff20 final : public Format {
     head += ">\n";
     const PluralRules rules(catalog.targetLanguage);
     std::vector<UnitChunk> chunks = chunksOf(catalog.units);
-    std::vector<std::vector<IdToken>> tokens(chunks.size());
+    // Many more shards than threads: a shard's sort then stays in the cache.
+    const std::size_t shards = chunks.size() > 1 ? 8 * threadCount(0) : 1;
+    std::vector<ChunkTokens> tokens(chunks.size(), ChunkTokens(shards));
     forEachIndex(chunks.size(), [&](std::size_t i) {
       writeChunk(chunks[i], catalog, rules, {nullptr, &tokens[i]});
     });
@@ -76,7 +78,7 @@ class Xliff20 final : public Format {
         writeChunk(chunks[i], catalog, rules, {&numbered, nullptr});
       });
     }
-    return {{"", piecesOf(std::move(head), chunks, "</xliff>\n")}};
+    return singleDocument(std::move(head), chunks, "</xliff>\n");
   }
 
   Catalog read(const std::filesystem::path& path, std::string_view bytes) const override {
@@ -116,11 +118,24 @@ class Xliff20 final : public Format {
     bool has(std::size_t file) const { return file < files.size() && files[file]; }
   };
 
+  // A chunk's ids as tokens, kept apart by the shard of the check that
+  // takes them.
+  class ChunkTokens {
+   public:
+    explicit ChunkTokens(std::size_t shards) : shards_(shards) {}
+    void add(const IdToken& token) { shards_[(token.hash >> 32) % shards_.size()].push_back(token); }
+    const std::vector<IdToken>& shard(std::size_t shard) const { return shards_[shard]; }
+    std::size_t shards() const { return shards_.size(); }
+
+   private:
+    std::vector<std::vector<IdToken>> shards_;
+  };
+
   // How a chunk's ids are given: the names' NMTOKENs, each kept in
   // `tokens` when set; in the files `numbered` holds, the numbered ids.
   struct ChunkIds {
     const NumberedIds* numbered = nullptr;
-    std::vector<IdToken>* tokens = nullptr;
+    ChunkTokens* tokens = nullptr;
   };
 
   // A unique NMTOKEN made from `name`.
@@ -132,17 +147,18 @@ class Xliff20 final : public Format {
   }
 
   // The numbers of the files of which two ids in `tokens` are alike (or,
-  // seldom, only have one hash), in order. The tokens are sorted in shards
-  // by hash, one thread each.
-  static std::vector<std::size_t> filesWithTwinIds(const std::vector<std::vector<IdToken>>& tokens) {
-    const std::size_t shards = tokens.size() > 1 ? threadCount(0) : 1;
+  // seldom, only have one hash), in order. Each shard of the tokens is
+  // sorted on a thread of its own.
+  static std::vector<std::size_t> filesWithTwinIds(const std::vector<ChunkTokens>& tokens) {
+    const std::size_t shards = tokens.empty() ? 0 : tokens.front().shards();
     std::vector<std::vector<std::size_t>> found(shards);
     forEachIndex(shards, [&](std::size_t shard) {
+      std::size_t size = 0;
+      for (const ChunkTokens& chunk : tokens) size += chunk.shard(shard).size();
       std::vector<IdToken> mine;
-      for (const std::vector<IdToken>& chunk : tokens) {
-        for (const IdToken& token : chunk)
-          if ((token.hash >> 32) % shards == shard) mine.push_back(token);
-      }
+      mine.reserve(size);
+      for (const ChunkTokens& chunk : tokens)
+        mine.insert(mine.end(), chunk.shard(shard).begin(), chunk.shard(shard).end());
       std::sort(mine.begin(), mine.end());
       for (std::size_t i = 1; i < mine.size(); ++i)
         if (mine[i] == mine[i - 1]) found[shard].push_back(mine[i].file);
@@ -221,7 +237,7 @@ class Xliff20 final : public Format {
   // Where the id of unit `i` (of the group it starts) comes from.
   struct IdSource {
     const std::string* numbered;     // the id; else the name's NMTOKEN
-    std::vector<IdToken>* tokens;    // where that is kept, when set
+    ChunkTokens* tokens;             // where that is kept, when set
     std::size_t file;
   };
   static IdSource idOf(std::size_t i, std::size_t file, const ChunkIds& ids, bool group) {
@@ -239,7 +255,7 @@ class Xliff20 final : public Format {
       xmltext::appendNmtoken(out, name);
       if (source.tokens != nullptr) {
         const std::uint64_t hash = std::hash<std::string_view>{}(std::string_view(out).substr(at));
-        source.tokens->push_back({hash ^ (source.file * 0x9E3779B97F4A7C15ull), source.file});
+        source.tokens->add({hash ^ (source.file * 0x9E3779B97F4A7C15ull), source.file});
       }
     }
     out += '"';
