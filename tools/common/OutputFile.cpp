@@ -371,8 +371,8 @@ void makeFolderInside(const fs::path& inside, const fs::path& folder) {
 namespace {
 
 // What writeFilesAtomically promises, for files held in pieces.
-void writeAtomically(const std::vector<PiecedFile>& files, const std::function<void()>& beforeRename,
-                     const fs::path& inside) {
+void writeAtomically(const std::vector<PiecedFile>& files,
+                     const std::function<void()>& beforeRename, const fs::path& inside) {
   fs::path insideReal;
   if (!inside.empty() && (insideReal = realPath(inside)).empty())
     fail(errno, inside, "resolve the folder");
@@ -487,8 +487,8 @@ void makeFolderInside(const fs::path&, const fs::path& folder) {
 namespace {
 
 // What writeFilesAtomically promises, for files held in pieces.
-void writeAtomically(const std::vector<PiecedFile>& files, const std::function<void()>& beforeRename,
-                     const fs::path&) {
+void writeAtomically(const std::vector<PiecedFile>& files,
+                     const std::function<void()>& beforeRename, const fs::path&) {
   std::vector<fs::path> staged;
   try {
     for (const auto& [path, pieces] : files) {

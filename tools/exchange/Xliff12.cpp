@@ -43,7 +43,8 @@ class Xliff12 final : public Format {
   // The units are written in chunks, on several threads for a large
   // catalog (exchange/Chunks.h); the first error in unit order is thrown.
   std::vector<ExchangeDocument> write(const Catalog& catalog) const override {
-    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"";
+    std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" xmlns=\"";
     head += kNamespace;
     head += "\">\n";
     const PluralRules rules(catalog.targetLanguage);

@@ -123,7 +123,9 @@ class Xliff20 final : public Format {
   class ChunkTokens {
    public:
     explicit ChunkTokens(std::size_t shards) : shards_(shards) {}
-    void add(const IdToken& token) { shards_[(token.hash >> 32) % shards_.size()].push_back(token); }
+    void add(const IdToken& token) {
+      shards_[(token.hash >> 32) % shards_.size()].push_back(token);
+    }
     const std::vector<IdToken>& shard(std::size_t shard) const { return shards_[shard]; }
     std::size_t shards() const { return shards_.size(); }
 
@@ -164,7 +166,8 @@ class Xliff20 final : public Format {
         if (mine[i] == mine[i - 1]) found[shard].push_back(mine[i].file);
     });
     std::vector<std::size_t> files;
-    for (const std::vector<std::size_t>& shard : found) files.insert(files.end(), shard.begin(), shard.end());
+    for (const std::vector<std::size_t>& shard : found)
+      files.insert(files.end(), shard.begin(), shard.end());
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
@@ -219,7 +222,8 @@ class Xliff20 final : public Format {
       if (startsFile(units, i)) writeFileStart(out, ++file, units[i].file);
       const std::size_t end = pluralMessageEnd(units, i);
       const auto form = pluralFormOf(units[i].id);
-      if (form) writeGroupStart(out, units[i], std::string(form->message), idOf(i, file, ids, true));
+      if (form)
+        writeGroupStart(out, units[i], std::string(form->message), idOf(i, file, ids, true));
       for (; i < end; ++i) writeUnit(out, units[i], idOf(i, file, ids, false), rules, original);
       if (form) out += "    </group>\n";
       if (endsFile(units, i - 1)) out += "  </file>\n";
@@ -236,8 +240,8 @@ class Xliff20 final : public Format {
 
   // Where the id of unit `i` (of the group it starts) comes from.
   struct IdSource {
-    const std::string* numbered;     // the id; else the name's NMTOKEN
-    ChunkTokens* tokens;             // where that is kept, when set
+    const std::string* numbered;  // the id; else the name's NMTOKEN
+    ChunkTokens* tokens;          // where that is kept, when set
     std::size_t file;
   };
   static IdSource idOf(std::size_t i, std::size_t file, const ChunkIds& ids, bool group) {
