@@ -224,20 +224,40 @@ TEST_P(ChunkedWriteTest, TheErrorIsTheFirstInUnitOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Xliff, ChunkedWriteTest, testing::Values("xliff", "xliff2"));
 
+// A localization file of `count` entries.
+std::string localizeFile(std::size_t count) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n";
+  for (std::size_t i = 0; i < count; ++i)
+    text += "    <Item Id=\"e" + std::to_string(i) + "\">Text " + std::to_string(i) + "</Item>\n";
+  return text + "  </Entries>\n</Localization>\n";
+}
+
+// The -o file holds every piece of the document, in order, as standard
+// output does.
+TEST_P(ChunkedWriteTest, ExportsToAFileWhatItWritesToStandardOutput) {
+  test::TempDir root;
+  root.write("en/Big.localize", localizeFile(2 * K + 500));
+  root.write("en/sub/Small.localize", localizeFile(3));
+  root.write("de/Big.localize", localizeFile(10));
+  test::TempDir scratch;
+  const fs::path output = scratch.write("out.xlf", "old");
+  std::ostringstream out, toFile, err;
+  ASSERT_EQ(runExport({root.path(), "en", "de", &format(), std::nullopt}, out, err), 0);
+  ASSERT_EQ(runExport({root.path(), "en", "de", &format(), output}, toFile, err), 0);
+  EXPECT_EQ(toFile.str(), "");
+  EXPECT_GT(out.str().size(), 2 * K * 100);
+  EXPECT_TRUE(test::readBytes(output) == out.str());
+  EXPECT_EQ(format().read(output, out.str()).units.size(), 2 * K + 503);
+}
+
 // An export whose document fails in a later chunk writes nothing: not to
 // standard output, not to the -o file (an old one stays as it was), and
 // leaves no staging file.
 TEST_P(ChunkedWriteTest, AFailingChunkWritesNothing) {
   test::TempDir root;
-  const auto localize = [](std::size_t count) {
-    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Localization>\n  <Entries>\n";
-    for (std::size_t i = 0; i < count; ++i)
-      text += "    <Item Id=\"e" + std::to_string(i) + "\">Text " + std::to_string(i) + "</Item>\n";
-    return text + "  </Entries>\n</Localization>\n";
-  };
-  root.write("en/Big.localize", localize(K + 500));
-  root.write("en/Z\x01.localize", localize(3));  // after Big: a <file> of the second chunk
-  root.write("de/Big.localize", localize(1));
+  root.write("en/Big.localize", localizeFile(K + 500));
+  root.write("en/Z\x01.localize", localizeFile(3));  // after Big: a <file> of the second chunk
+  root.write("de/Big.localize", localizeFile(1));
   test::TempDir scratch;
   const fs::path output = scratch.write("out.xlf", "old");
   for (const bool toFile : {false, true}) {
