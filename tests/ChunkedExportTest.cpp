@@ -189,7 +189,8 @@ TEST_P(ChunkedWriteTest, TheErrorIsTheFirstInUnitOrder) {
   const auto badId = [](std::size_t i, char c) {
     return [i, c](Catalog& catalog) { catalog.units[i].id = std::string("bad") + c; };
   };
-  const auto both = [](std::function<void(Catalog&)> a, std::function<void(Catalog&)> b) {
+  const auto both = [](const std::function<void(Catalog&)>& a,
+                       const std::function<void(Catalog&)>& b) {
     return [a, b](Catalog& catalog) {
       a(catalog);
       b(catalog);
