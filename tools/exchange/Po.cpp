@@ -1,8 +1,10 @@
-// gettext PO, read and written by GNU gettext's own library (libgettextpo):
-// one PO file per localization file; `msgctxt` the Id, `msgid` the
-// reference's text, `msgstr` the translation, `#:` the reference's file and
-// line. The header names the language, the reference language and the
-// localization file, charset UTF-8.
+// gettext PO, read by GNU gettext's own library (libgettextpo) and written
+// byte for byte as it writes (the messages that need no wrapping by the
+// code below, the rest by libgettextpo itself): one PO file per
+// localization file; `msgctxt` the Id, `msgid` the reference's text,
+// `msgstr` the translation, `#:` the reference's file and line. The header
+// names the language, the reference language and the localization file,
+// charset UTF-8.
 //
 // PO gives some texts a meaning of their own, so three cases are written
 // with a note among the extracted comments (`#.`) that import reads back:
@@ -354,8 +356,140 @@ void readPluralMessage(po_message_t message, const char* header, Catalog& catalo
   }
 }
 
+// --- Messages written without libgettextpo --------------------------------
+//
+// libgettextpo's writer converts every string through iconv and finds its
+// line breaks by Unicode's rules, some ten microseconds a message. Most
+// messages need neither: each of their strings fits on its line as it is.
+// Those are written here, byte for byte as libgettextpo writes them (a test
+// holds the two together over every character this writer takes); the
+// others, plural messages and the header stay libgettextpo's.
+
+// The widest line libgettextpo leaves whole.
+constexpr std::size_t kPageWidth = 79;
+
+// Whether libgettextpo writes the code point `c` into a string as it is,
+// one column wide. Only two-byte UTF-8 is taken: the spacing letters of
+// Latin, Greek and Cyrillic (no combining marks, no soft hyphen, no
+// no-break space, no code point Unicode leaves unassigned).
+bool isOneColumn(char32_t c) {
+  return (c >= 0xA1 && c <= 0x24F && c != 0xAD) || (c >= 0x370 && c <= 0x377) ||
+         (c >= 0x37A && c <= 0x37F) || (c >= 0x384 && c <= 0x38A) || c == 0x38C ||
+         (c >= 0x38E && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3FF) || (c >= 0x400 && c <= 0x482) ||
+         (c >= 0x48A && c <= 0x52F);
+}
+
+// Appends the line `keyword "text"` as libgettextpo writes it when the
+// string needs no wrapping: it fits in kPageWidth columns, escaped, and
+// holds no line end but a last one and only characters whose escape and
+// width are known here. Returns false, with `out` as it was, otherwise.
+bool appendStringLine(std::string& out, std::string_view keyword, std::string_view text) {
+  const std::size_t before = out.size();
+  out += keyword;
+  out += " \"";
+  std::size_t columns = keyword.size() + 2;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        ++columns;
+      }
+      out += static_cast<char>(c);
+      ++columns;
+    } else if (c == '\t' || (c == '\n' && i + 1 == text.size())) {
+      out += c == '\t' ? "\\t" : "\\n";
+      columns += 2;
+    } else if (c >= 0xC2 && c <= 0xDF && i + 1 < text.size() &&
+               (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+               isOneColumn(static_cast<char32_t>(
+                   ((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F)))) {
+      out += text.substr(i, 2);
+      ++columns;
+      ++i;
+    } else {
+      out.resize(before);
+      return false;
+    }
+  }
+  out += "\"\n";
+  if (columns + 1 > kPageWidth) {
+    out.resize(before);
+    return false;
+  }
+  return true;
+}
+
+// Appends the extracted comments `notes` (lines joined by line ends) as
+// libgettextpo writes them, "#. LINE" and "#." for an empty line; false
+// when a line holds a control character other than a tab, or the notes end
+// with a line end.
+bool appendNotes(std::string& out, std::string_view notes) {
+  if (notes.empty()) return true;
+  if (notes.ends_with('\n')) return false;
+  for (const char c : notes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) return false;
+  }
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(notes.find('\n', start), notes.size());
+    out += end == start ? "#." : "#. ";
+    out += notes.substr(start, end - start);
+    out += '\n';
+    if (end == notes.size()) return true;
+    start = end + 1;
+  }
+}
+
+// Appends the reference "#: ORIGINAL:LINE"; false for a name with a blank,
+// a control character or a colon, which libgettextpo may write otherwise.
+bool appendReference(std::string& out, std::string_view original, long line) {
+  for (const char c : original) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F || c == ':') return false;
+  }
+  out += "#: ";
+  out += original;
+  out += ':';
+  out += std::to_string(line);
+  out += '\n';
+  return true;
+}
+
+// One message as it goes into the PO file: its strings, and the
+// extracted comments that say how msgstr differs from the translation.
+struct PoMessage {
+  const TranslationUnit& unit;
+  std::string notes;  // lines joined by line ends, none at the end
+  std::string msgstr;
+};
+
+// The message as libgettextpo writes it, without the blank line that
+// parts it from the next; nothing when libgettextpo must write it.
+std::optional<std::string> ownMessage(const PoMessage& message, const std::string& original) {
+  const TranslationUnit& unit = message.unit;
+  std::string out;
+  const bool outdated = unit.previousSource && unit.target;
+  if (!appendNotes(out, message.notes) || !appendReference(out, original, unit.line)) return {};
+  if (outdated) {
+    // libgettextpo marks no message fuzzy whose msgstr is empty.
+    if (!message.msgstr.empty()) out += "#, fuzzy\n";
+    if (!appendStringLine(out, "#| msgctxt", unit.id) ||
+        !appendStringLine(out, "#| msgid", *unit.previousSource))
+      return {};
+  }
+  if (!appendStringLine(out, "msgctxt", unit.id) || !appendStringLine(out, "msgid", unit.source) ||
+      !appendStringLine(out, "msgstr", message.msgstr))
+    return {};
+  out.pop_back();
+  return out;
+}
+
 class Po final : public Format {
  public:
+  /// `ownMessages`: whether the messages that need no wrapping are written
+  /// here rather than by libgettextpo (the bytes are the same).
+  explicit Po(bool ownMessages) : ownMessages_(ownMessages) {}
   std::string_view name() const override { return "po"; }
   bool writesFilePerLocalizationFile() const override { return true; }
 
@@ -460,8 +594,9 @@ class Po final : public Format {
     return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
   }
 
-  static std::string writeFile(const Catalog& catalog, std::size_t begin, std::size_t end) {
+  std::string writeFile(const Catalog& catalog, std::size_t begin, std::size_t end) const {
     const std::string& file = catalog.units[begin].file;
+    const std::string original = originalOf(file);
     const PluralRules rules(catalog.targetLanguage);
     const GettextPlurals plurals = gettextPlurals(rules);
     PoFile po(po_file_create());
@@ -480,6 +615,9 @@ class Po final : public Format {
     po_message_set_msgid(headerMessage, "");
     po_message_set_msgstr(headerMessage, header.c_str());
     po_message_insert(iterator.get(), headerMessage);
+    // Each message's bytes where written here; nothing where libgettextpo
+    // writes it.
+    std::vector<std::optional<std::string>> own;
     for (std::size_t i = begin; i < end; ++i) {
       const TranslationUnit& unit = catalog.units[i];
       // A language with known rules gets a message's forms as one plural
@@ -487,31 +625,13 @@ class Po final : public Format {
       if (rules.known() && pluralFormOf(unit.id)) {
         const std::size_t next = std::min(pluralMessageEnd(catalog.units, i), end);
         po_message_insert(iterator.get(), pluralMessage(catalog.units, i, next, plurals, rules));
+        own.emplace_back();
         i = next - 1;
         continue;
       }
-      po_message_t message = po_message_create();
-      po_message_set_msgctxt(message, unit.id.c_str());
-      po_message_set_msgid(message, unit.source.c_str());
-      std::string notes;
-      for (const std::string& note : unit.notes) notes += note + "\n";
-      if (const auto plural = pluralFormOf(unit.id)) {
-        notes += pluralNote(*plural, rules) + "\n";
-      }
-      std::string msgstr = unit.target ? *unit.target : std::string();
-      if (unit.target && unit.target->empty()) {
-        notes += std::string(kNote) + std::string(kEmpty) + "\n";
-      } else if (unit.target) {
-        notes += matchLineEnds(unit.source, msgstr);
-      }
-      if (!notes.empty()) {
-        notes.pop_back();
-        po_message_set_extracted_comments(message, notes.c_str());
-      }
-      po_message_set_msgstr(message, msgstr.c_str());
-      po_message_add_filepos(message, originalOf(file).c_str(), static_cast<size_t>(unit.line));
-      markOutdated(message, unit);
-      po_message_insert(iterator.get(), message);
+      const PoMessage message = singularMessage(unit, rules);
+      own.push_back(ownMessages_ ? ownMessage(message, original) : std::nullopt);
+      if (!own.back()) po_message_insert(iterator.get(), libraryMessage(message, original));
     }
     iterator.reset();
     const ScratchFile scratch;
@@ -529,7 +649,75 @@ class Po final : public Format {
                                      " does not read back as written (a full disk?)"
                                : collecting.problems().first));
     }
-    return std::move(*bytes);
+    return joined(*bytes, own, file);
+  }
+
+  // The message of `unit`, an entry of its own or one form of a message
+  // written as one message per form.
+  static PoMessage singularMessage(const TranslationUnit& unit, const PluralRules& rules) {
+    PoMessage message{unit, {}, unit.target ? *unit.target : std::string()};
+    std::string& notes = message.notes;
+    for (const std::string& note : unit.notes) notes += note + "\n";
+    if (const auto plural = pluralFormOf(unit.id)) notes += pluralNote(*plural, rules) + "\n";
+    if (unit.target && unit.target->empty()) {
+      notes += std::string(kNote) + std::string(kEmpty) + "\n";
+    } else if (unit.target) {
+      notes += matchLineEnds(unit.source, message.msgstr);
+    }
+    if (!notes.empty()) notes.pop_back();
+    return message;
+  }
+
+  static po_message_t libraryMessage(const PoMessage& written, const std::string& original) {
+    const TranslationUnit& unit = written.unit;
+    po_message_t message = po_message_create();
+    po_message_set_msgctxt(message, unit.id.c_str());
+    po_message_set_msgid(message, unit.source.c_str());
+    if (!written.notes.empty()) po_message_set_extracted_comments(message, written.notes.c_str());
+    po_message_set_msgstr(message, written.msgstr.c_str());
+    po_message_add_filepos(message, original.c_str(), static_cast<size_t>(unit.line));
+    markOutdated(message, unit);
+    return message;
+  }
+
+  // The PO file: what libgettextpo wrote (`written`: the header, then its
+  // messages) with the messages written here put in their places.
+  // libgettextpo parts messages by one blank line and ends the file with a
+  // line end, and no message it writes holds a blank line.
+  static std::string joined(std::string_view written,
+                            const std::vector<std::optional<std::string>>& own,
+                            const std::string& file) {
+    std::string_view rest = written.substr(0, written.size() - 1);
+    bool taken = false;  // all of `written` is in
+    std::size_t size = written.size();
+    for (const std::optional<std::string>& message : own) size += message ? message->size() + 2 : 0;
+    std::string out;
+    out.reserve(size);
+    const auto takeWritten = [&] {
+      if (taken) {
+        throw ExchangeError("cannot write the PO file for " + file +
+                            ": libgettextpo wrote fewer messages than it was given");
+      }
+      const std::size_t blank = rest.find("\n\n");
+      out += rest.substr(0, blank);
+      taken = blank == std::string_view::npos;
+      rest.remove_prefix(taken ? rest.size() : blank + 2);
+    };
+    takeWritten();  // the header
+    for (const std::optional<std::string>& message : own) {
+      out += "\n\n";
+      if (message) {
+        out += *message;
+      } else {
+        takeWritten();
+      }
+    }
+    if (!taken) {
+      throw ExchangeError("cannot write the PO file for " + file +
+                          ": libgettextpo wrote more messages than it was given");
+    }
+    out += '\n';
+    return out;
   }
 
   // Whether the file at `path` holds exactly the messages of `written`.
@@ -647,6 +835,8 @@ class Po final : public Format {
     return message;
   }
 
+  bool ownMessages_;
+
   // A plural message whose one or other form was translated from another
   // reference text needs review, with the previous sources.
   static void markOutdatedPlural(po_message_t message, const TranslationUnit* one,
@@ -670,7 +860,12 @@ class Po final : public Format {
 }  // namespace
 
 const Format& poFormat() {
-  static const Po format;
+  static const Po format(true);
+  return format;
+}
+
+const Format& poFormatOfLibgettextpo() {
+  static const Po format(false);
   return format;
 }
 
