@@ -542,39 +542,65 @@ TEST(PoWriterTest, WritesMessagesOfEveryShapeAsLibgettextpoDoes) {
       "tab\there",           "ends in a blank ",     "caf\xC3\xA9 \xE4\xB8\xAD"};
   const std::vector<std::string> files = {"Dialogs", "sub/Menus", "with blank", "colon:name",
                                           "d\xC3\xA9j\xC3\xA0"};
-  for (const std::string language : {"de", "qq"}) {  // with plural rules, and without
+  const auto translate = [&](TranslationUnit& unit) {
+    switch (random() % 6) {
+      case 0:
+        break;
+      case 1:
+        unit.target = "";
+        break;
+      default:
+        unit.target = text(90);
+    }
+    if (random() % 5 == 0) unit.previousSource = text(90);
+  };
+  // Languages with two and with four plural forms, and one without rules,
+  // whose forms are messages of their own.
+  const std::map<std::string, std::vector<std::string>> languages = {
+      {"de", {"one", "other"}}, {"ru", {"one", "few", "many", "other"}}, {"qq", {"one", "other"}}};
+  for (const auto& [language, forms] : languages) {
     Catalog catalog{"en", language, {}};
     for (const std::string& file : files) {
       for (long line = 1; line <= 400; ++line) {
         TranslationUnit unit{file, "k" + std::to_string(line) + text(12), text(90), std::nullopt,
                              line};
-        switch (random() % 6) {
-          case 0:
-            break;
-          case 1:
-            unit.target = "";
-            break;
-          default:
-            unit.target = text(90);
-        }
-        if (random() % 5 == 0) unit.previousSource = text(90);
         for (int n = static_cast<int>(random() % 3); n > 0; --n)
           unit.notes.push_back(notes[random() % notes.size()]);
-        if (random() % 8 == 0) {
-          TranslationUnit other = unit;
-          unit.id = "m" + std::to_string(line) + "#one";
-          other.id = "m" + std::to_string(line) + "#other";
-          other.source = text(90);
+        if (random() % 6 != 0) {
+          translate(unit);
           catalog.units.push_back(std::move(unit));
-          catalog.units.push_back(std::move(other));
           continue;
         }
-        catalog.units.push_back(std::move(unit));
+        // A plural message, some of its forms left out.
+        for (const std::string& form : forms) {
+          if (form != "other" && random() % 4 == 0) continue;
+          TranslationUnit formUnit = unit;
+          formUnit.id = "m" + std::to_string(line) + "#" + form;
+          formUnit.source = text(90);
+          translate(formUnit);
+          catalog.units.push_back(std::move(formUnit));
+        }
       }
     }
     SCOPED_TRACE(language);
     expectWrittenAsLibgettextpoWrites(catalog);
   }
+}
+
+TEST(PoTest, WritesAnOutdatedOtherFormBesideAnUntranslatedOne) {
+  // PO has no previous msgid_plural without a previous msgid: the
+  // untranslated "one" stands for itself there, and the file reads back.
+  Catalog catalog{"en", "de", {{"Dialogs", "apples#one", "an apple", std::nullopt, 3},
+                               {"Dialogs", "apples#other", "%d apples", "%d Äpfel", 4}}};
+  catalog.units[1].previousSource = "%d old apples";
+  const std::string bytes = poFormat().write(catalog).front().bytes;
+  EXPECT_NE(bytes.find("#| msgctxt \"apples#\"\n#| msgid \"an apple\"\n"
+                       "#| msgid_plural \"%d old apples\"\n"),
+            std::string::npos)
+      << bytes;
+  test::TempDir dir;
+  EXPECT_EQ(unitsText(poFormat().read(dir.write("Dialogs.po", bytes), bytes).units),
+            unitsText(catalog.units));
 }
 
 TEST(PoTest, ReadsFuzzyAsFuzzy) {

@@ -456,31 +456,48 @@ bool appendReference(std::string& out, std::string_view original, long line) {
   return true;
 }
 
-// One message as it goes into the PO file: its strings, and the
-// extracted comments that say how msgstr differs from the translation.
+// One message as it goes into the PO file.
 struct PoMessage {
-  const TranslationUnit& unit;
-  std::string notes;  // lines joined by line ends, none at the end
-  std::string msgstr;
+  std::string context;  // msgctxt
+  std::string msgid;
+  std::optional<std::string> msgidPlural;  // a plural message's
+  std::vector<std::string> msgstrs;        // msgstr, or msgstr[0] ... msgstr[N-1]
+  std::string notes;                       // lines joined by line ends, none at the end
+  long line = 0;                           // in the reference: the #: reference's
+  // A translation made from another reference text: fuzzy, with what it
+  // was made from.
+  bool outdated = false;
+  std::optional<std::string> previousMsgid{};
+  std::optional<std::string> previousMsgidPlural{};
 };
 
 // The message as libgettextpo writes it, without the blank line that
 // parts it from the next; nothing when libgettextpo must write it.
 std::optional<std::string> ownMessage(const PoMessage& message, const std::string& original) {
-  const TranslationUnit& unit = message.unit;
   std::string out;
-  const bool outdated = unit.previousSource && unit.target;
-  if (!appendNotes(out, message.notes) || !appendReference(out, original, unit.line)) return {};
-  if (outdated) {
-    // libgettextpo marks no message fuzzy whose msgstr is empty.
-    if (!message.msgstr.empty()) out += "#, fuzzy\n";
-    if (!appendStringLine(out, "#| msgctxt", unit.id) ||
-        !appendStringLine(out, "#| msgid", *unit.previousSource))
+  if (!appendNotes(out, message.notes) || !appendReference(out, original, message.line)) return {};
+  const auto line = [&out](std::string_view keyword, const std::optional<std::string>& text) {
+    return !text || appendStringLine(out, keyword, *text);
+  };
+  if (message.outdated) {
+    // libgettextpo marks no message fuzzy whose (first) msgstr is empty.
+    if (!message.msgstrs.front().empty()) out += "#, fuzzy\n";
+    if (!appendStringLine(out, "#| msgctxt", message.context) ||
+        !line("#| msgid", message.previousMsgid) ||
+        !line("#| msgid_plural", message.previousMsgidPlural))
       return {};
   }
-  if (!appendStringLine(out, "msgctxt", unit.id) || !appendStringLine(out, "msgid", unit.source) ||
-      !appendStringLine(out, "msgstr", message.msgstr))
+  if (!appendStringLine(out, "msgctxt", message.context) ||
+      !appendStringLine(out, "msgid", message.msgid) || !line("msgid_plural", message.msgidPlural))
     return {};
+  if (!message.msgidPlural) {
+    if (!appendStringLine(out, "msgstr", message.msgstrs.front())) return {};
+  } else {
+    for (std::size_t index = 0; index < message.msgstrs.size(); ++index) {
+      if (!appendStringLine(out, "msgstr[" + std::to_string(index) + "]", message.msgstrs[index]))
+        return {};
+    }
+  }
   out.pop_back();
   return out;
 }
@@ -622,14 +639,14 @@ class Po final : public Format {
       const TranslationUnit& unit = catalog.units[i];
       // A language with known rules gets a message's forms as one plural
       // message; else each form is a message of its own.
+      PoMessage message;
       if (rules.known() && pluralFormOf(unit.id)) {
         const std::size_t next = std::min(pluralMessageEnd(catalog.units, i), end);
-        po_message_insert(iterator.get(), pluralMessage(catalog.units, i, next, plurals, rules));
-        own.emplace_back();
+        message = pluralMessage(catalog.units, i, next, plurals, rules);
         i = next - 1;
-        continue;
+      } else {
+        message = singularMessage(unit, rules);
       }
-      const PoMessage message = singularMessage(unit, rules);
       own.push_back(ownMessages_ ? ownMessage(message, original) : std::nullopt);
       if (!own.back()) po_message_insert(iterator.get(), libraryMessage(message, original));
     }
@@ -655,28 +672,49 @@ class Po final : public Format {
   // The message of `unit`, an entry of its own or one form of a message
   // written as one message per form.
   static PoMessage singularMessage(const TranslationUnit& unit, const PluralRules& rules) {
-    PoMessage message{unit, {}, unit.target ? *unit.target : std::string()};
+    PoMessage message;
+    message.context = unit.id;
+    message.msgid = unit.source;
+    std::string& msgstr = message.msgstrs.emplace_back(unit.target ? *unit.target : std::string());
     std::string& notes = message.notes;
     for (const std::string& note : unit.notes) notes += note + "\n";
     if (const auto plural = pluralFormOf(unit.id)) notes += pluralNote(*plural, rules) + "\n";
     if (unit.target && unit.target->empty()) {
       notes += std::string(kNote) + std::string(kEmpty) + "\n";
     } else if (unit.target) {
-      notes += matchLineEnds(unit.source, message.msgstr);
+      notes += matchLineEnds(unit.source, msgstr);
     }
     if (!notes.empty()) notes.pop_back();
+    message.line = unit.line;
+    // A translation made from another reference text needs review: fuzzy,
+    // with the previous source as msgmerge keeps it (#| msgctxt, #| msgid).
+    message.outdated = unit.previousSource && unit.target;
+    if (message.outdated) message.previousMsgid = unit.previousSource;
     return message;
   }
 
   static po_message_t libraryMessage(const PoMessage& written, const std::string& original) {
-    const TranslationUnit& unit = written.unit;
     po_message_t message = po_message_create();
-    po_message_set_msgctxt(message, unit.id.c_str());
-    po_message_set_msgid(message, unit.source.c_str());
+    po_message_set_msgctxt(message, written.context.c_str());
+    po_message_set_msgid(message, written.msgid.c_str());
     if (!written.notes.empty()) po_message_set_extracted_comments(message, written.notes.c_str());
-    po_message_set_msgstr(message, written.msgstr.c_str());
-    po_message_add_filepos(message, original.c_str(), static_cast<size_t>(unit.line));
-    markOutdated(message, unit);
+    if (written.msgidPlural) {
+      po_message_set_msgid_plural(message, written.msgidPlural->c_str());
+      for (std::size_t index = 0; index < written.msgstrs.size(); ++index) {
+        po_message_set_msgstr_plural(message, static_cast<int>(index),
+                                     written.msgstrs[index].c_str());
+      }
+    } else {
+      po_message_set_msgstr(message, written.msgstrs.front().c_str());
+    }
+    po_message_add_filepos(message, original.c_str(), static_cast<size_t>(written.line));
+    if (written.outdated) {
+      po_message_set_fuzzy(message, 1);
+      po_message_set_prev_msgctxt(message, written.context.c_str());
+      if (written.previousMsgid) po_message_set_prev_msgid(message, written.previousMsgid->c_str());
+      if (written.previousMsgidPlural)
+        po_message_set_prev_msgid_plural(message, written.previousMsgidPlural->c_str());
+    }
     return message;
   }
 
@@ -744,15 +782,6 @@ class Po final : public Format {
     }
   }
 
-  // A translation made from another reference text needs review: fuzzy,
-  // with the previous source as msgmerge keeps it (#| msgctxt, #| msgid).
-  static void markOutdated(po_message_t message, const TranslationUnit& unit) {
-    if (!unit.previousSource || !unit.target) return;
-    po_message_set_fuzzy(message, 1);
-    po_message_set_prev_msgctxt(message, unit.id.c_str());
-    po_message_set_prev_msgid(message, unit.previousSource->c_str());
-  }
-
   // Makes `msgstr` agree with `msgid` on a leading and a trailing line end,
   // as `msgfmt -c` demands, and returns the notes that undo it. A text that
   // would become empty stays as it is: an empty msgstr means untranslated.
@@ -786,9 +815,9 @@ class Po final : public Format {
   // msgctxt the message and '#', msgid the reference's "one" (else its "other"),
   // msgid_plural its "other", msgstr[i] the form the header numbers i
   // (empty where the language has no text for it), and a note per form.
-  static po_message_t pluralMessage(const std::vector<TranslationUnit>& units, std::size_t begin,
-                                    std::size_t end, const GettextPlurals& plurals,
-                                    const PluralRules& rules) {
+  static PoMessage pluralMessage(const std::vector<TranslationUnit>& units, std::size_t begin,
+                                 std::size_t end, const GettextPlurals& plurals,
+                                 const PluralRules& rules) {
     const auto sourceOf = [&](std::string_view category) -> const TranslationUnit* {
       for (std::size_t i = begin; i < end; ++i) {
         if (pluralFormOf(units[i].id)->category == *pluralCategoryIndex(category)) return &units[i];
@@ -807,30 +836,26 @@ class Po final : public Format {
     const TranslationUnit* other = sourceOf("other");
     const TranslationUnit* one = sourceOf("one");
     const TranslationUnit& first = units[begin];
-    const std::string msgidPlural = (other != nullptr ? other : &units[end - 1])->source;
-    const std::string msgid = one != nullptr ? one->source : msgidPlural;
-    po_message_t message = po_message_create();
-    po_message_set_msgctxt(message, (std::string(pluralFormOf(first.id)->message) + "#").c_str());
-    po_message_set_msgid(message, msgid.c_str());
-    po_message_set_msgid_plural(message, msgidPlural.c_str());
-    std::string notes;
+    PoMessage message;
+    message.context = std::string(pluralFormOf(first.id)->message) + "#";
+    message.msgidPlural = (other != nullptr ? other : &units[end - 1])->source;
+    message.msgid = one != nullptr ? one->source : *message.msgidPlural;
+    std::string& notes = message.notes;
     for (const std::string& note : first.notes) notes += note + "\n";
     for (std::size_t index = 0; index < plurals.categories.size(); ++index) {
       const std::string prefix = "msgstr[" + std::to_string(index) + "] ";
       const TranslationUnit* unit = sourceOf(kPluralCategories[plurals.categories[index]]);
-      std::string msgstr = unit != nullptr && unit->target ? *unit->target : std::string();
+      std::string& msgstr = message.msgstrs.emplace_back(
+          unit != nullptr && unit->target ? *unit->target : std::string());
       if (unit != nullptr) notes += prefix + pluralNote(*pluralFormOf(unit->id), rules) + "\n";
       if (unit != nullptr && unit->target && unit->target->empty()) {
         notes += std::string(kNote) + prefix + std::string(kEmpty) + "\n";
       } else if (unit != nullptr && unit->target) {
-        notes += matchLineEnds(msgid, msgstr, prefix);
+        notes += matchLineEnds(message.msgid, msgstr, prefix);
       }
-      po_message_set_msgstr_plural(message, static_cast<int>(index), msgstr.c_str());
     }
     notes.pop_back();
-    po_message_set_extracted_comments(message, notes.c_str());
-    po_message_add_filepos(message, originalOf(first.file).c_str(),
-                           static_cast<size_t>(first.line));
+    message.line = first.line;
     markOutdatedPlural(message, one, other);
     return message;
   }
@@ -839,21 +864,23 @@ class Po final : public Format {
 
   // A plural message whose one or other form was translated from another
   // reference text needs review, with the previous sources.
-  static void markOutdatedPlural(po_message_t message, const TranslationUnit* one,
+  static void markOutdatedPlural(PoMessage& message, const TranslationUnit* one,
                                  const TranslationUnit* other) {
-    const auto previous = [](const TranslationUnit* unit) -> const std::string* {
-      if (unit == nullptr || !unit->target) return nullptr;
-      return unit->previousSource ? &*unit->previousSource : &unit->source;
+    const auto previous = [](const TranslationUnit* unit) -> std::optional<std::string> {
+      if (unit == nullptr || !unit->target) return std::nullopt;
+      return unit->previousSource ? *unit->previousSource : unit->source;
     };
-    const bool outdated = (one != nullptr && one->target && one->previousSource) ||
-                          (other != nullptr && other->target && other->previousSource);
-    if (!outdated) return;
-    po_message_set_fuzzy(message, 1);
-    po_message_set_prev_msgctxt(message, po_message_msgctxt(message));
-    if (const std::string* text = previous(one != nullptr ? one : other))
-      po_message_set_prev_msgid(message, text->c_str());
-    if (const std::string* text = previous(other))
-      po_message_set_prev_msgid_plural(message, text->c_str());
+    message.outdated = (one != nullptr && one->target && one->previousSource) ||
+                       (other != nullptr && other->target && other->previousSource);
+    if (!message.outdated) return;
+    const TranslationUnit* singular = one != nullptr ? one : other;
+    message.previousMsgid = previous(singular);
+    message.previousMsgidPlural = previous(other);
+    // PO has no previous msgid_plural without a previous msgid: an
+    // untranslated "one" beside an outdated "other" was made from nothing,
+    // and its text stands as it is.
+    if (!message.previousMsgid && message.previousMsgidPlural)
+      message.previousMsgid = singular->source;
   }
 };
 
