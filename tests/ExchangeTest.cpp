@@ -20,10 +20,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace orv::tools {
@@ -440,6 +443,164 @@ TEST(PoTest, EncodesTheCasesPoGivesAMeaningOfTheirOwn) {
   test::TempDir dir;
   const fs::path path = dir.write("Dialogs.po", bytes);
   EXPECT_EQ(unitsText(poFormat().read(path, bytes).units), unitsText(catalog.units));
+}
+
+// The PO format writes the messages that need no wrapping itself and
+// leaves the others to libgettextpo: every file must be what libgettextpo
+// alone writes, byte for byte (the revision date aside, which is the time).
+std::string withoutRevisionDate(std::string bytes) {
+  const std::size_t start = bytes.find("\"PO-Revision-Date: ");
+  if (start != std::string::npos) bytes.erase(start, bytes.find('\n', start) + 1 - start);
+  return bytes;
+}
+
+void expectWrittenAsLibgettextpoWrites(const Catalog& catalog) {
+  const std::vector<ExchangeDocument> own = poFormat().write(catalog);
+  const std::vector<ExchangeDocument> library = poFormatOfLibgettextpo().write(catalog);
+  ASSERT_EQ(own.size(), library.size());
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    EXPECT_EQ(own[i].name, library[i].name);
+    const std::string ours = withoutRevisionDate(own[i].bytes);
+    const std::string theirs = withoutRevisionDate(library[i].bytes);
+    if (ours == theirs) continue;
+    // Where they part, with the message around it: the whole file is long.
+    const std::size_t at = static_cast<std::size_t>(
+        std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end()).first - ours.begin());
+    const std::size_t from =
+        ours.rfind("\n\n", at) == std::string::npos ? 0 : ours.rfind("\n\n", at);
+    ADD_FAILURE() << own[i].name << " differs at byte " << at << ":\nours:\n"
+                  << ours.substr(from, at - from + 120) << "\nlibgettextpo's:\n"
+                  << theirs.substr(from, at - from + 120);
+  }
+}
+
+std::string utf8Of(char32_t c) {
+  std::string bytes;
+  if (c < 0x80) {
+    bytes += static_cast<char>(c);
+  } else if (c < 0x800) {
+    bytes += static_cast<char>(0xC0 | (c >> 6));
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xE0 | (c >> 12));
+    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return bytes;
+}
+
+TEST(PoWriterTest, WritesEveryCharacterNearTheWrapAsLibgettextpoDoes) {
+  // Each character from U+00A0 to U+07FF and a few wider ones, alternating
+  // with blanks (where a line may break), as texts of 69 to 72 code points:
+  // the widest that msgctxt, msgstr and msgid leave on their line, and one
+  // more. Characters PO escapes take two columns for one: their texts run
+  // from 30 code points, and with a line end at the end.
+  Catalog catalog{"en", "de", {}};
+  long line = 1;
+  std::set<std::tuple<char32_t, std::size_t, std::string>> added;
+  const auto add = [&](char32_t c, std::size_t shortest, std::string_view end) {
+    for (std::size_t length = shortest; length <= 72; ++length) {
+      // Each text once: it is an Id too.
+      if (!added.insert({c, length, std::string(end)}).second) continue;
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i) text += i % 2 == 0 ? utf8Of(c) : " ";
+      text += end;
+      const std::string id = "c" + std::to_string(static_cast<unsigned long>(c)) + "-" +
+                             std::to_string(length) + (end.empty() ? "" : "-n");
+      catalog.units.push_back({"Chars", id, text, text, line++});
+      catalog.units.push_back({"Chars", text, "id", std::nullopt, line++});
+    }
+  };
+  for (char32_t c = 0xA0; c < 0x800; ++c) add(c, 69, "");
+  for (const char32_t c : {U'\u2026', U'\u4E2D', U'\u200B', U'\u20AC'}) add(c, 69, "");
+  for (const char32_t c : {U'"', U'\\', U'\t', U'~', U'\u00E9'}) {
+    add(c, 30, "");
+    add(c, 30, "\n");
+  }
+  expectWrittenAsLibgettextpoWrites(catalog);
+}
+
+TEST(PoWriterTest, WritesMessagesOfEveryShapeAsLibgettextpoDoes) {
+  // Texts made of pieces that PO escapes, wraps at, or that only
+  // libgettextpo writes (line ends inside, control characters, wide
+  // characters), around the width where lines wrap; with notes, outdated
+  // translations, plural forms, and file names libgettextpo may quote.
+  std::mt19937 random(20270102);
+  const std::vector<std::string> pieces = {
+      "Word",     "a",        " ",        "  ",       "\"",       "\\",           "\t",
+      "\xC3\xA9", "\xCE\xA9", "\xD0\x96", "-",        "/",        "%1$s",         "{0}",
+      "\n",       "\r",       "\x01",     "\xC2\xA0", "\xC2\xAD", "\xE4\xB8\xAD", "\xE2\x80\xA6",
+      "x.y",      "'"};
+  const auto text = [&](std::size_t most) {
+    std::string made;
+    const std::size_t wanted = std::uniform_int_distribution<std::size_t>(0, most)(random);
+    while (made.size() < wanted) made += pieces[random() % pieces.size()];
+    return made;
+  };
+  const std::vector<std::string> notes = {
+      "Shown on the button", "line one\n  line two", "a\n\nb",
+      "tab\there",           "ends in a blank ",     "caf\xC3\xA9 \xE4\xB8\xAD"};
+  const std::vector<std::string> files = {"Dialogs", "sub/Menus", "with blank", "colon:name",
+                                          "d\xC3\xA9j\xC3\xA0"};
+  const auto translate = [&](TranslationUnit& unit) {
+    switch (random() % 6) {
+      case 0:
+        break;
+      case 1:
+        unit.target = "";
+        break;
+      default:
+        unit.target = text(90);
+    }
+    if (random() % 5 == 0) unit.previousSource = text(90);
+  };
+  // Languages with two and with four plural forms, and one without rules,
+  // whose forms are messages of their own.
+  const std::map<std::string, std::vector<std::string>> languages = {
+      {"de", {"one", "other"}}, {"ru", {"one", "few", "many", "other"}}, {"qq", {"one", "other"}}};
+  for (const auto& [language, forms] : languages) {
+    Catalog catalog{"en", language, {}};
+    for (const std::string& file : files) {
+      for (long line = 1; line <= 400; ++line) {
+        TranslationUnit unit{file, "k" + std::to_string(line) + text(12), text(90), std::nullopt,
+                             line};
+        for (int n = static_cast<int>(random() % 3); n > 0; --n)
+          unit.notes.push_back(notes[random() % notes.size()]);
+        if (random() % 6 != 0) {
+          translate(unit);
+          catalog.units.push_back(std::move(unit));
+          continue;
+        }
+        // A plural message, some of its forms left out.
+        for (const std::string& form : forms) {
+          if (form != "other" && random() % 4 == 0) continue;
+          TranslationUnit formUnit = unit;
+          formUnit.id = "m" + std::to_string(line) + "#" + form;
+          formUnit.source = text(90);
+          translate(formUnit);
+          catalog.units.push_back(std::move(formUnit));
+        }
+      }
+    }
+    SCOPED_TRACE(language);
+    expectWrittenAsLibgettextpoWrites(catalog);
+  }
+}
+
+TEST(PoTest, WritesAnOutdatedOtherFormBesideAnUntranslatedOne) {
+  // PO has no previous msgid_plural without a previous msgid: the
+  // untranslated "one" stands for itself there, and the file reads back.
+  Catalog catalog{"en", "de", {{"Dialogs", "apples#one", "an apple", std::nullopt, 3},
+                               {"Dialogs", "apples#other", "%d apples", "%d Äpfel", 4}}};
+  catalog.units[1].previousSource = "%d old apples";
+  const std::string bytes = poFormat().write(catalog).front().bytes;
+  EXPECT_NE(bytes.find("#| msgctxt \"apples#\"\n#| msgid \"an apple\"\n"
+                       "#| msgid_plural \"%d old apples\"\n"),
+            std::string::npos)
+      << bytes;
+  test::TempDir dir;
+  EXPECT_EQ(unitsText(poFormat().read(dir.write("Dialogs.po", bytes), bytes).units),
+            unitsText(catalog.units));
 }
 
 TEST(PoTest, ReadsFuzzyAsFuzzy) {

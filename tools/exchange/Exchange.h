@@ -91,6 +91,9 @@ class Format {
 const Format& xliff12Format();
 const Format& xliff20Format();
 const Format& poFormat();
+/// PO with every message written by libgettextpo: the bytes poFormat()
+/// writes, more slowly (tests hold the two together).
+const Format& poFormatOfLibgettextpo();
 
 /// Every format, in the order detection tries them.
 std::vector<const Format*> allFormats();

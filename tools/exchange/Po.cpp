@@ -1,8 +1,10 @@
-// gettext PO, read and written by GNU gettext's own library (libgettextpo):
-// one PO file per localization file; `msgctxt` the Id, `msgid` the
-// reference's text, `msgstr` the translation, `#:` the reference's file and
-// line. The header names the language, the reference language and the
-// localization file, charset UTF-8.
+// gettext PO, read by GNU gettext's own library (libgettextpo) and written
+// byte for byte as it writes (the messages that need no wrapping by the
+// code below, the rest by libgettextpo itself): one PO file per
+// localization file; `msgctxt` the Id, `msgid` the reference's text,
+// `msgstr` the translation, `#:` the reference's file and line. The header
+// names the language, the reference language and the localization file,
+// charset UTF-8.
 //
 // PO gives some texts a meaning of their own, so three cases are written
 // with a note among the extracted comments (`#.`) that import reads back:
@@ -354,8 +356,157 @@ void readPluralMessage(po_message_t message, const char* header, Catalog& catalo
   }
 }
 
+// --- Messages written without libgettextpo --------------------------------
+//
+// libgettextpo's writer converts every string through iconv and finds its
+// line breaks by Unicode's rules, some ten microseconds a message. Most
+// messages need neither: each of their strings fits on its line as it is.
+// Those are written here, byte for byte as libgettextpo writes them (a test
+// holds the two together over every character this writer takes); the
+// others, plural messages and the header stay libgettextpo's.
+
+// The widest line libgettextpo leaves whole.
+constexpr std::size_t kPageWidth = 79;
+
+// Whether libgettextpo writes the code point `c` into a string as it is,
+// one column wide. Only two-byte UTF-8 is taken: the spacing letters of
+// Latin, Greek and Cyrillic (no combining marks, no soft hyphen, no
+// no-break space, no code point Unicode leaves unassigned).
+bool isOneColumn(char32_t c) {
+  return (c >= 0xA1 && c <= 0x24F && c != 0xAD) || (c >= 0x370 && c <= 0x377) ||
+         (c >= 0x37A && c <= 0x37F) || (c >= 0x384 && c <= 0x38A) || c == 0x38C ||
+         (c >= 0x38E && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3FF) || (c >= 0x400 && c <= 0x482) ||
+         (c >= 0x48A && c <= 0x52F);
+}
+
+// Appends the line `keyword "text"` as libgettextpo writes it when the
+// string needs no wrapping: it fits in kPageWidth columns, escaped, and
+// holds no line end but a last one and only characters whose escape and
+// width are known here. Returns false, with `out` as it was, otherwise.
+bool appendStringLine(std::string& out, std::string_view keyword, std::string_view text) {
+  const std::size_t before = out.size();
+  out += keyword;
+  out += " \"";
+  std::size_t columns = keyword.size() + 2;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        ++columns;
+      }
+      out += static_cast<char>(c);
+      ++columns;
+    } else if (c == '\t' || (c == '\n' && i + 1 == text.size())) {
+      out += c == '\t' ? "\\t" : "\\n";
+      columns += 2;
+    } else if (c >= 0xC2 && c <= 0xDF && i + 1 < text.size() &&
+               (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+               isOneColumn(static_cast<char32_t>(
+                   ((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F)))) {
+      out += text.substr(i, 2);
+      ++columns;
+      ++i;
+    } else {
+      out.resize(before);
+      return false;
+    }
+  }
+  out += "\"\n";
+  if (columns + 1 > kPageWidth) {
+    out.resize(before);
+    return false;
+  }
+  return true;
+}
+
+// Appends the extracted comments `notes` (lines joined by line ends) as
+// libgettextpo writes them, "#. LINE" and "#." for an empty line; false
+// when a line holds a control character other than a tab, or the notes end
+// with a line end.
+bool appendNotes(std::string& out, std::string_view notes) {
+  if (notes.empty()) return true;
+  if (notes.ends_with('\n')) return false;
+  for (const char c : notes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F) return false;
+  }
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(notes.find('\n', start), notes.size());
+    out += end == start ? "#." : "#. ";
+    out += notes.substr(start, end - start);
+    out += '\n';
+    if (end == notes.size()) return true;
+    start = end + 1;
+  }
+}
+
+// Appends the reference "#: ORIGINAL:LINE"; false for a name with a blank,
+// a control character or a colon, which libgettextpo may write otherwise.
+bool appendReference(std::string& out, std::string_view original, long line) {
+  for (const char c : original) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F || c == ':') return false;
+  }
+  out += "#: ";
+  out += original;
+  out += ':';
+  out += std::to_string(line);
+  out += '\n';
+  return true;
+}
+
+// One message as it goes into the PO file.
+struct PoMessage {
+  std::string context;  // msgctxt
+  std::string msgid;
+  std::optional<std::string> msgidPlural;  // a plural message's
+  std::vector<std::string> msgstrs;        // msgstr, or msgstr[0] ... msgstr[N-1]
+  std::string notes;                       // lines joined by line ends, none at the end
+  long line = 0;                           // in the reference: the #: reference's
+  // A translation made from another reference text: fuzzy, with what it
+  // was made from.
+  bool outdated = false;
+  std::optional<std::string> previousMsgid{};
+  std::optional<std::string> previousMsgidPlural{};
+};
+
+// The message as libgettextpo writes it, without the blank line that
+// parts it from the next; nothing when libgettextpo must write it.
+std::optional<std::string> ownMessage(const PoMessage& message, const std::string& original) {
+  std::string out;
+  if (!appendNotes(out, message.notes) || !appendReference(out, original, message.line)) return {};
+  const auto line = [&out](std::string_view keyword, const std::optional<std::string>& text) {
+    return !text || appendStringLine(out, keyword, *text);
+  };
+  if (message.outdated) {
+    // libgettextpo marks no message fuzzy whose (first) msgstr is empty.
+    if (!message.msgstrs.front().empty()) out += "#, fuzzy\n";
+    if (!appendStringLine(out, "#| msgctxt", message.context) ||
+        !line("#| msgid", message.previousMsgid) ||
+        !line("#| msgid_plural", message.previousMsgidPlural))
+      return {};
+  }
+  if (!appendStringLine(out, "msgctxt", message.context) ||
+      !appendStringLine(out, "msgid", message.msgid) || !line("msgid_plural", message.msgidPlural))
+    return {};
+  if (!message.msgidPlural) {
+    if (!appendStringLine(out, "msgstr", message.msgstrs.front())) return {};
+  } else {
+    for (std::size_t index = 0; index < message.msgstrs.size(); ++index) {
+      if (!appendStringLine(out, "msgstr[" + std::to_string(index) + "]", message.msgstrs[index]))
+        return {};
+    }
+  }
+  out.pop_back();
+  return out;
+}
+
 class Po final : public Format {
  public:
+  /// `ownMessages`: whether the messages that need no wrapping are written
+  /// here rather than by libgettextpo (the bytes are the same).
+  explicit Po(bool ownMessages) : ownMessages_(ownMessages) {}
   std::string_view name() const override { return "po"; }
   bool writesFilePerLocalizationFile() const override { return true; }
 
@@ -460,8 +611,9 @@ class Po final : public Format {
     return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
   }
 
-  static std::string writeFile(const Catalog& catalog, std::size_t begin, std::size_t end) {
+  std::string writeFile(const Catalog& catalog, std::size_t begin, std::size_t end) const {
     const std::string& file = catalog.units[begin].file;
+    const std::string original = originalOf(file);
     const PluralRules rules(catalog.targetLanguage);
     const GettextPlurals plurals = gettextPlurals(rules);
     PoFile po(po_file_create());
@@ -480,38 +632,23 @@ class Po final : public Format {
     po_message_set_msgid(headerMessage, "");
     po_message_set_msgstr(headerMessage, header.c_str());
     po_message_insert(iterator.get(), headerMessage);
+    // Each message's bytes where written here; nothing where libgettextpo
+    // writes it.
+    std::vector<std::optional<std::string>> own;
     for (std::size_t i = begin; i < end; ++i) {
       const TranslationUnit& unit = catalog.units[i];
       // A language with known rules gets a message's forms as one plural
       // message; else each form is a message of its own.
+      PoMessage message;
       if (rules.known() && pluralFormOf(unit.id)) {
         const std::size_t next = std::min(pluralMessageEnd(catalog.units, i), end);
-        po_message_insert(iterator.get(), pluralMessage(catalog.units, i, next, plurals, rules));
+        message = pluralMessage(catalog.units, i, next, plurals, rules);
         i = next - 1;
-        continue;
+      } else {
+        message = singularMessage(unit, rules);
       }
-      po_message_t message = po_message_create();
-      po_message_set_msgctxt(message, unit.id.c_str());
-      po_message_set_msgid(message, unit.source.c_str());
-      std::string notes;
-      for (const std::string& note : unit.notes) notes += note + "\n";
-      if (const auto plural = pluralFormOf(unit.id)) {
-        notes += pluralNote(*plural, rules) + "\n";
-      }
-      std::string msgstr = unit.target ? *unit.target : std::string();
-      if (unit.target && unit.target->empty()) {
-        notes += std::string(kNote) + std::string(kEmpty) + "\n";
-      } else if (unit.target) {
-        notes += matchLineEnds(unit.source, msgstr);
-      }
-      if (!notes.empty()) {
-        notes.pop_back();
-        po_message_set_extracted_comments(message, notes.c_str());
-      }
-      po_message_set_msgstr(message, msgstr.c_str());
-      po_message_add_filepos(message, originalOf(file).c_str(), static_cast<size_t>(unit.line));
-      markOutdated(message, unit);
-      po_message_insert(iterator.get(), message);
+      own.push_back(ownMessages_ ? ownMessage(message, original) : std::nullopt);
+      if (!own.back()) po_message_insert(iterator.get(), libraryMessage(message, original));
     }
     iterator.reset();
     const ScratchFile scratch;
@@ -529,7 +666,96 @@ class Po final : public Format {
                                      " does not read back as written (a full disk?)"
                                : collecting.problems().first));
     }
-    return std::move(*bytes);
+    return joined(*bytes, own, file);
+  }
+
+  // The message of `unit`, an entry of its own or one form of a message
+  // written as one message per form.
+  static PoMessage singularMessage(const TranslationUnit& unit, const PluralRules& rules) {
+    PoMessage message;
+    message.context = unit.id;
+    message.msgid = unit.source;
+    std::string& msgstr = message.msgstrs.emplace_back(unit.target ? *unit.target : std::string());
+    std::string& notes = message.notes;
+    for (const std::string& note : unit.notes) notes += note + "\n";
+    if (const auto plural = pluralFormOf(unit.id)) notes += pluralNote(*plural, rules) + "\n";
+    if (unit.target && unit.target->empty()) {
+      notes += std::string(kNote) + std::string(kEmpty) + "\n";
+    } else if (unit.target) {
+      notes += matchLineEnds(unit.source, msgstr);
+    }
+    if (!notes.empty()) notes.pop_back();
+    message.line = unit.line;
+    // A translation made from another reference text needs review: fuzzy,
+    // with the previous source as msgmerge keeps it (#| msgctxt, #| msgid).
+    message.outdated = unit.previousSource && unit.target;
+    if (message.outdated) message.previousMsgid = unit.previousSource;
+    return message;
+  }
+
+  static po_message_t libraryMessage(const PoMessage& written, const std::string& original) {
+    po_message_t message = po_message_create();
+    po_message_set_msgctxt(message, written.context.c_str());
+    po_message_set_msgid(message, written.msgid.c_str());
+    if (!written.notes.empty()) po_message_set_extracted_comments(message, written.notes.c_str());
+    if (written.msgidPlural) {
+      po_message_set_msgid_plural(message, written.msgidPlural->c_str());
+      for (std::size_t index = 0; index < written.msgstrs.size(); ++index) {
+        po_message_set_msgstr_plural(message, static_cast<int>(index),
+                                     written.msgstrs[index].c_str());
+      }
+    } else {
+      po_message_set_msgstr(message, written.msgstrs.front().c_str());
+    }
+    po_message_add_filepos(message, original.c_str(), static_cast<size_t>(written.line));
+    if (written.outdated) {
+      po_message_set_fuzzy(message, 1);
+      po_message_set_prev_msgctxt(message, written.context.c_str());
+      if (written.previousMsgid) po_message_set_prev_msgid(message, written.previousMsgid->c_str());
+      if (written.previousMsgidPlural)
+        po_message_set_prev_msgid_plural(message, written.previousMsgidPlural->c_str());
+    }
+    return message;
+  }
+
+  // The PO file: what libgettextpo wrote (`written`: the header, then its
+  // messages) with the messages written here put in their places.
+  // libgettextpo parts messages by one blank line and ends the file with a
+  // line end, and no message it writes holds a blank line.
+  static std::string joined(std::string_view written,
+                            const std::vector<std::optional<std::string>>& own,
+                            const std::string& file) {
+    std::string_view rest = written.substr(0, written.size() - 1);
+    bool taken = false;  // all of `written` is in
+    std::size_t size = written.size();
+    for (const std::optional<std::string>& message : own) size += message ? message->size() + 2 : 0;
+    std::string out;
+    out.reserve(size);
+    const auto takeWritten = [&] {
+      if (taken) {
+        throw ExchangeError("cannot write the PO file for " + file +
+                            ": libgettextpo wrote fewer messages than it was given");
+      }
+      const std::size_t blank = rest.find("\n\n");
+      out += rest.substr(0, blank);
+      taken = blank == std::string_view::npos;
+      rest.remove_prefix(taken ? rest.size() : blank + 2);
+    };
+    takeWritten();  // the header
+    for (const std::optional<std::string>& message : own) {
+      out += "\n\n";
+      if (message) {
+        out += *message;
+      } else {
+        takeWritten();
+      }
+    }
+    if (!taken) {
+      throw ExchangeError("cannot write the PO file for " + file +
+                          ": libgettextpo wrote more messages than it was given");
+    }
+    out += '\n';
+    return out;
   }
 
   // Whether the file at `path` holds exactly the messages of `written`.
@@ -554,15 +780,6 @@ class Po final : public Format {
         return false;
       }
     }
-  }
-
-  // A translation made from another reference text needs review: fuzzy,
-  // with the previous source as msgmerge keeps it (#| msgctxt, #| msgid).
-  static void markOutdated(po_message_t message, const TranslationUnit& unit) {
-    if (!unit.previousSource || !unit.target) return;
-    po_message_set_fuzzy(message, 1);
-    po_message_set_prev_msgctxt(message, unit.id.c_str());
-    po_message_set_prev_msgid(message, unit.previousSource->c_str());
   }
 
   // Makes `msgstr` agree with `msgid` on a leading and a trailing line end,
@@ -598,9 +815,9 @@ class Po final : public Format {
   // msgctxt the message and '#', msgid the reference's "one" (else its "other"),
   // msgid_plural its "other", msgstr[i] the form the header numbers i
   // (empty where the language has no text for it), and a note per form.
-  static po_message_t pluralMessage(const std::vector<TranslationUnit>& units, std::size_t begin,
-                                    std::size_t end, const GettextPlurals& plurals,
-                                    const PluralRules& rules) {
+  static PoMessage pluralMessage(const std::vector<TranslationUnit>& units, std::size_t begin,
+                                 std::size_t end, const GettextPlurals& plurals,
+                                 const PluralRules& rules) {
     const auto sourceOf = [&](std::string_view category) -> const TranslationUnit* {
       for (std::size_t i = begin; i < end; ++i) {
         if (pluralFormOf(units[i].id)->category == *pluralCategoryIndex(category)) return &units[i];
@@ -619,58 +836,63 @@ class Po final : public Format {
     const TranslationUnit* other = sourceOf("other");
     const TranslationUnit* one = sourceOf("one");
     const TranslationUnit& first = units[begin];
-    const std::string msgidPlural = (other != nullptr ? other : &units[end - 1])->source;
-    const std::string msgid = one != nullptr ? one->source : msgidPlural;
-    po_message_t message = po_message_create();
-    po_message_set_msgctxt(message, (std::string(pluralFormOf(first.id)->message) + "#").c_str());
-    po_message_set_msgid(message, msgid.c_str());
-    po_message_set_msgid_plural(message, msgidPlural.c_str());
-    std::string notes;
+    PoMessage message;
+    message.context = std::string(pluralFormOf(first.id)->message) + "#";
+    message.msgidPlural = (other != nullptr ? other : &units[end - 1])->source;
+    message.msgid = one != nullptr ? one->source : *message.msgidPlural;
+    std::string& notes = message.notes;
     for (const std::string& note : first.notes) notes += note + "\n";
     for (std::size_t index = 0; index < plurals.categories.size(); ++index) {
       const std::string prefix = "msgstr[" + std::to_string(index) + "] ";
       const TranslationUnit* unit = sourceOf(kPluralCategories[plurals.categories[index]]);
-      std::string msgstr = unit != nullptr && unit->target ? *unit->target : std::string();
+      std::string& msgstr = message.msgstrs.emplace_back(
+          unit != nullptr && unit->target ? *unit->target : std::string());
       if (unit != nullptr) notes += prefix + pluralNote(*pluralFormOf(unit->id), rules) + "\n";
       if (unit != nullptr && unit->target && unit->target->empty()) {
         notes += std::string(kNote) + prefix + std::string(kEmpty) + "\n";
       } else if (unit != nullptr && unit->target) {
-        notes += matchLineEnds(msgid, msgstr, prefix);
+        notes += matchLineEnds(message.msgid, msgstr, prefix);
       }
-      po_message_set_msgstr_plural(message, static_cast<int>(index), msgstr.c_str());
     }
     notes.pop_back();
-    po_message_set_extracted_comments(message, notes.c_str());
-    po_message_add_filepos(message, originalOf(first.file).c_str(),
-                           static_cast<size_t>(first.line));
+    message.line = first.line;
     markOutdatedPlural(message, one, other);
     return message;
   }
 
+  bool ownMessages_;
+
   // A plural message whose one or other form was translated from another
   // reference text needs review, with the previous sources.
-  static void markOutdatedPlural(po_message_t message, const TranslationUnit* one,
+  static void markOutdatedPlural(PoMessage& message, const TranslationUnit* one,
                                  const TranslationUnit* other) {
-    const auto previous = [](const TranslationUnit* unit) -> const std::string* {
-      if (unit == nullptr || !unit->target) return nullptr;
-      return unit->previousSource ? &*unit->previousSource : &unit->source;
+    const auto previous = [](const TranslationUnit* unit) -> std::optional<std::string> {
+      if (unit == nullptr || !unit->target) return std::nullopt;
+      return unit->previousSource ? *unit->previousSource : unit->source;
     };
-    const bool outdated = (one != nullptr && one->target && one->previousSource) ||
-                          (other != nullptr && other->target && other->previousSource);
-    if (!outdated) return;
-    po_message_set_fuzzy(message, 1);
-    po_message_set_prev_msgctxt(message, po_message_msgctxt(message));
-    if (const std::string* text = previous(one != nullptr ? one : other))
-      po_message_set_prev_msgid(message, text->c_str());
-    if (const std::string* text = previous(other))
-      po_message_set_prev_msgid_plural(message, text->c_str());
+    message.outdated = (one != nullptr && one->target && one->previousSource) ||
+                       (other != nullptr && other->target && other->previousSource);
+    if (!message.outdated) return;
+    const TranslationUnit* singular = one != nullptr ? one : other;
+    message.previousMsgid = previous(singular);
+    message.previousMsgidPlural = previous(other);
+    // PO has no previous msgid_plural without a previous msgid: an
+    // untranslated "one" beside an outdated "other" was made from nothing,
+    // and its text stands as it is.
+    if (!message.previousMsgid && message.previousMsgidPlural)
+      message.previousMsgid = singular->source;
   }
 };
 
 }  // namespace
 
 const Format& poFormat() {
-  static const Po format;
+  static const Po format(true);
+  return format;
+}
+
+const Format& poFormatOfLibgettextpo() {
+  static const Po format(false);
   return format;
 }
 
