@@ -460,8 +460,8 @@ void expectWrittenAsLibgettextpoWrites(const Catalog& catalog) {
   ASSERT_EQ(own.size(), library.size());
   for (std::size_t i = 0; i < own.size(); ++i) {
     EXPECT_EQ(own[i].name, library[i].name);
-    const std::string ours = withoutRevisionDate(own[i].bytes);
-    const std::string theirs = withoutRevisionDate(library[i].bytes);
+    const std::string ours = withoutRevisionDate(own[i].bytes());
+    const std::string theirs = withoutRevisionDate(library[i].bytes());
     if (ours == theirs) continue;
     // Where they part, with the message around it: the whole file is long.
     const std::size_t at = static_cast<std::size_t>(
@@ -593,7 +593,7 @@ TEST(PoTest, WritesAnOutdatedOtherFormBesideAnUntranslatedOne) {
   Catalog catalog{"en", "de", {{"Dialogs", "apples#one", "an apple", std::nullopt, 3},
                                {"Dialogs", "apples#other", "%d apples", "%d Äpfel", 4}}};
   catalog.units[1].previousSource = "%d old apples";
-  const std::string bytes = poFormat().write(catalog).front().bytes;
+  const std::string bytes = poFormat().write(catalog).front().bytes();
   EXPECT_NE(bytes.find("#| msgctxt \"apples#\"\n#| msgid \"an apple\"\n"
                        "#| msgid_plural \"%d old apples\"\n"),
             std::string::npos)
