@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace orv::tools {
 namespace {
@@ -415,6 +416,10 @@ class Analyser {
 
   const LineIndex& lines() const { return lines_; }
 
+  // Keeps each accepted entry's context too (Analysis::Contexts); the
+  // entries are those of `entries`.
+  void keepContexts(const xml::const_Element& entries) { contextsOf_ = entries; }
+
   // Said once all entries are seen: entries without an Id, together.
   void finish() { missingIds_.finish(report_.problems); }
 
@@ -515,6 +520,8 @@ class Analyser {
   // at first.first), or an entry whose text is checked and kept.
   void checkEntry(const EntryCandidate& entry, Place place, std::pair<long, bool> first) {
     const long line = place.line;
+    // Candidates come in document order: the last one ends the nodes before this one.
+    const std::optional<xml::const_Element> previous = std::exchange(previous_, entry.element);
     if (skipped(entry, place)) return;
     const std::string id(entry.id);
     const auto [firstLine, inserted] = first;
@@ -534,6 +541,7 @@ class Analyser {
     checkFirstChild(entry, id, textValue, place);
     checkReferences(entry, id, textValue);
     checkUtf8(entry, id, textValue, place);
+    if (contextsOf_) keepContext(entry, previous, id, textValue);
     AnalysedEntry analysed{id, std::move(textValue), line};
     readConventions(entry.element, analysed);
     const xml::NodeType kind = entry.firstChild->getNodeType();
@@ -545,6 +553,17 @@ class Analyser {
       });
     }
     result_.entries.push_back(std::move(analysed));
+  }
+
+  // The context of the accepted `entry`, whose text is `textValue`, when it
+  // has something to tell; `previous` is the candidate before it.
+  void keepContext(const EntryCandidate& entry, const std::optional<xml::const_Element>& previous,
+                   const std::string& id, const std::string& textValue) {
+    const std::optional<xml::const_Node> since =
+        previous ? previous->NextSiblingGet() : contextsOf_->FirstChildGet();
+    EntryContext context = entryContext(entry.element, *entry.firstChild, textValue, since);
+    // An entry with nothing to say is left out: its absence says the same.
+    if (!context.empty()) result_.contexts.emplace(id, std::move(context));
   }
 
   // Says why the library skips `entry`; false when it does not.
@@ -649,6 +668,8 @@ class Analyser {
   MissingIds missingIds_;
   std::vector<Pending> pending_;  // candidates not yet checked, at most kBlock
   std::vector<Found> found_;
+  std::optional<xml::const_Element> contextsOf_;  // the Entries element, when contexts are kept
+  std::optional<xml::const_Element> previous_;    // the candidate checked last
 };
 
 }  // namespace
@@ -699,6 +720,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
   }
   analyser.checkSecondEntries(*root, *entries);
   analyser.expect(countChildElements(*entries));
+  if (analysis == Analysis::Contexts) analyser.keepContexts(*entries);
   format::localization::detail::visitEntries(
       *entries, [&](const EntryCandidate& entry) { analyser.add(entry); });
   analyser.flush();
