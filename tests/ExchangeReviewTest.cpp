@@ -580,8 +580,9 @@ std::string poNotes(const std::string& po, const std::string& id) {
 
 // The comment before an entry is its note whatever the Entries element
 // holds before it: the Entries element's first node, after an entry that is
-// skipped or repeats an Id, after a second comment. Any other node between
-// them, an element without Id too, leaves the entry without it.
+// skipped or repeats an Id, after a second comment, with blanks between
+// that are given as references. Any other node between them, an element
+// without Id too, leaves the entry without it.
 TEST_F(ReviewTest, TheCommentBeforeAnEntryIsItsNoteWhateverComesBefore) {
   const struct {
     const char* what;
@@ -601,6 +602,8 @@ TEST_F(ReviewTest, TheCommentBeforeAnEntryIsItsNoteWhateverComesBefore) {
        ""},
       {"the later of two", "<!-- one -->\n<!-- two -->\n<S Id=\"a\">A</S><S Id=\"b\">B</S>",
        "two\n", ""},
+      {"blanks given as references between",
+       "<!-- c -->&#32;&#10;<S Id=\"a\">A</S><!-- d -->&amp;<S Id=\"b\">B</S>", "c\n", ""},
       {"an element without Id between", "<!-- c -->\n<S>x</S>\n<S Id=\"a\">A</S><S Id=\"b\">B</S>",
        "", ""},
       {"text between", "<!-- c -->text<S Id=\"a\">A</S><S Id=\"b\">B</S>", "", ""},
