@@ -422,6 +422,10 @@ class Analyser {
   // entries are those of `entries`.
   void keepContexts(const xml::const_Element& entries) { contextsOf_ = entries; }
 
+  // Keeps the accepted entries' Ids, texts and lines alone, and says
+  // nothing of them (Analysis::Texts).
+  void keepTextsOnly() { textsOnly_ = true; }
+
   // Said once all entries are seen: entries without an Id, together.
   void finish() { missingIds_.finish(report_.problems); }
 
@@ -485,7 +489,8 @@ class Analyser {
       const long line = lines_.line(element.getSourceOffset(), lastLine_);
       lastLine_ = line;
       found[i].markup = markupOffset(element);
-      found[i].place = {line, lines_.place(found[i].markup, line).column};
+      // A column is only ever said in a problem.
+      found[i].place = {line, textsOnly_ ? 0 : lines_.place(found[i].markup, line).column};
       if (pending_[i].skip == EntrySkip::None) found[i].hash = FirstLines::hashOf(pending_[i].id);
     }
     for (std::size_t i = 0; i < pending_.size(); ++i) {
@@ -526,6 +531,11 @@ class Analyser {
     const long line = place.line;
     // Candidates come in document order: the last one ends the nodes before this one.
     const std::optional<xml::const_Element> previous = std::exchange(previous_, entry.element);
+    if (textsOnly_) {
+      if (entry.skip == EntrySkip::None && found.first.second)
+        result_.entries.push_back({std::string(entry.id), entry.firstChild->getNodeValue(), line});
+      return;
+    }
     if (skipped(entry, place)) return;
     const std::string id(entry.id);
     const auto [firstLine, inserted] = found.first;
@@ -691,6 +701,7 @@ class Analyser {
   std::vector<Found> found_;
   std::optional<xml::const_Element> contextsOf_;  // the Entries element, when contexts are kept
   std::optional<xml::const_Element> previous_;    // the candidate checked last
+  bool textsOnly_ = false;
 };
 
 }  // namespace
@@ -742,6 +753,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
   analyser.checkSecondEntries(*root, *entries);
   analyser.expect(countChildElements(*entries));
   if (analysis == Analysis::Contexts) analyser.keepContexts(*entries);
+  if (analysis == Analysis::Texts) analyser.keepTextsOnly();
   format::localization::detail::visitEntries(
       *entries, [&](const EntryCandidate& entry) { analyser.add(entry); });
   analyser.flush();

@@ -61,6 +61,10 @@ enum class Analysis {
             // work on the entries and heed only the errors of reading
   Contexts,  // as Entries, with each entry's context for translators
              // (AnalysedFile::contexts), found in the same walk: for export
+  Texts,     // each entry's Id, text and line alone (its other fields keep
+             // their defaults), and no problem but the errors that stop a
+             // reading (no file, no parse, no Entries element): for a
+             // reader of a language's texts
 };
 
 /// Reads the file at `path`, asked for as `name`.

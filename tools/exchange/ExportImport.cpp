@@ -43,7 +43,7 @@ void requireUtf8(const AnalysedFile& file, const AnalysedEntry& entry, std::stri
 }
 
 // A localization file that must parse: the reference, or a language file
-// that export reads. It heeds errors alone: `analysis` is Entries or Contexts.
+// that export reads. It heeds errors alone, which every `analysis` finds.
 AnalysedFile analysed(const std::string& name, const fs::path& path,
                       Analysis analysis = Analysis::Entries) {
   AnalysedFile file = analyseFile(name, path, analysis);
@@ -80,7 +80,9 @@ TextsById languageTexts(const std::string& name, const fs::path& languageDir) {
   const fs::path languagePath = localizationPath(languageDir, name);
   std::error_code error;
   if (!fs::exists(languagePath, error)) return targets;
-  AnalysedFile language = analysed(name, languagePath);
+  // Its texts alone: what else the analysis tells of its entries is not
+  // asked for here, and the errors are the same.
+  AnalysedFile language = analysed(name, languagePath, Analysis::Texts);
   targets.reserve(language.entries.size());
   for (AnalysedEntry& entry : language.entries) {
     requireUtf8(language, entry, entry.text);
