@@ -565,6 +565,63 @@ TEST_F(ReviewTest, TheFirstEntryOfAnIdGivesItsNotesAndWhetherItIsWhole) {
   EXPECT_EQ(errors, "");
 }
 
+// The developer notes ("#." lines) of the PO unit of `id`, one a line.
+std::string poNotes(const std::string& po, const std::string& id) {
+  const std::size_t unit = po.find("msgctxt \"" + id + "\"\n");
+  if (unit == std::string::npos) return "(no unit)";
+  const std::size_t start = po.rfind("\n\n", unit);
+  std::istringstream lines(po.substr(start, unit - start));
+  std::string notes;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("#. ")) notes += line.substr(3) + "\n";
+  }
+  return notes;
+}
+
+// The comment before an entry is its note whatever the Entries element
+// holds before it: the Entries element's first node, after an entry that is
+// skipped or repeats an Id, after a second comment, with blanks between
+// that are given as references. Any other node between them, an element
+// without Id too, leaves the entry without it.
+TEST_F(ReviewTest, TheCommentBeforeAnEntryIsItsNoteWhateverComesBefore) {
+  const struct {
+    const char* what;
+    const char* entries;
+    const char* notesOfA;
+    const char* notesOfB;
+  } cases[] = {
+      {"first node", "<!-- first --><S Id=\"a\">A</S>\n<S Id=\"b\">B</S>", "first\n", ""},
+      {"after a repeated Id", "<S Id=\"a\">A</S>\n<!-- c --><S Id=\"a\">A2</S>\n<S Id=\"b\">B</S>",
+       "", ""},
+      {"repeated Id, then a note of its own",
+       "<S Id=\"a\">A</S><!-- c --><S Id=\"a\">A2</S><!-- d --><S Id=\"b\" note=\"n\">B</S>", "",
+       "d\nn\n"},
+      {"after an empty Id", "<S Id=\"\">x</S><!-- c -->\n<S Id=\"a\">A</S><S Id=\"b\">B</S>", "c\n",
+       ""},
+      {"after an empty entry", "<S Id=\"n\"/>\n<!-- c --><S Id=\"a\">A</S><S Id=\"b\">B</S>", "c\n",
+       ""},
+      {"the later of two", "<!-- one -->\n<!-- two -->\n<S Id=\"a\">A</S><S Id=\"b\">B</S>",
+       "two\n", ""},
+      {"blanks given as references between",
+       "<!-- c -->&#32;&#10;<S Id=\"a\">A</S><!-- d -->&amp;<S Id=\"b\">B</S>", "c\n", ""},
+      {"an element without Id between", "<!-- c -->\n<S>x</S>\n<S Id=\"a\">A</S><S Id=\"b\">B</S>",
+       "", ""},
+      {"text between", "<!-- c -->text<S Id=\"a\">A</S><S Id=\"b\">B</S>", "", ""},
+      {"a blank CDATA section between", "<!-- c --><![CDATA[ ]]><S Id=\"a\">A</S><S Id=\"b\">B</S>",
+       "", ""},
+      {"a processing instruction between", "<!-- c --><?pi x?><S Id=\"a\">A</S><S Id=\"b\">B</S>",
+       "", ""},
+  };
+  for (const auto& c : cases) {
+    root.write("en/Dialogs.localize",
+               std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<L><Entries>") + c.entries +
+                   "</Entries></L>\n");
+    const std::string po = exportAs("po");
+    EXPECT_EQ(poNotes(po, "a"), c.notesOfA) << c.what << "\n" << po;
+    EXPECT_EQ(poNotes(po, "b"), c.notesOfB) << c.what << "\n" << po;
+  }
+}
+
 // A note is trimmed of blanks of every kind (also CR and line feed given
 // as references); a comment or a note attribute that holds only blanks
 // says nothing: it is no note, in any format.

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -1650,6 +1651,55 @@ TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {
         << error.what();
   }
   EXPECT_FALSE(fs::exists(scratch.path() / "po"));
+}
+
+// The language's texts are those of the entries the library takes, the
+// first of an Id winning; a language file the library cannot read, or a
+// text no format carries, is refused at its line, past entries it skipped.
+TEST_F(CommandTest, ExportTakesTheLanguagesTextsAsTheLibraryTakesThem) {
+  const struct {
+    const char* what;
+    const char* german;
+    const char* ok;      // the targets, or what the refusal says
+    const char* cancel;  // (null for a refusal)
+  } cases[] = {
+      {"a repeated Id",
+       "<L>\n<Entries>\n<S Id=\"Ok\">Gut</S>\n<S Id=\"Ok\">Schlecht</S>\n<S Id=\"Cancel\">Nein</S>\n"
+       "</Entries>\n</L>\n",
+       "Gut", "Nein"},
+      {"skipped entries",
+       "<L><Entries><S>no Id</S><S Id=\"\">empty</S><S Id=\"Ok\"/><S Id=\"Ok\">Gut</S>"
+       "<S Id=\"Cancel\">Nein<b>!</b></S></Entries></L>",
+       "Gut", "Nein"},
+      {"not valid UTF-8 after a repeated Id",
+       "<L>\n<Entries>\n<S Id=\"Cancel\">Nein</S>\n<S Id=\"Cancel\">\xFF</S>\n<S Id=\"Ok\">G\xFF</S>\n"
+       "</Entries>\n</L>\n",
+       "Dialogs.localize:5: Id \"Ok\": the text is not valid UTF-8", nullptr},
+      {"no parse", "<L>\n<Entries>\n<S Id=\"Ok\">Gut</T>\n</Entries>\n</L>\n",
+       "Dialogs.localize:3: does not parse: Start-end tags mismatch: </T> closes <S> (line 3)",
+       nullptr},
+      {"no Entries", "<L>\n<S Id=\"Ok\">Gut</S>\n</L>\n",
+       "Dialogs.localize:1: has no Entries element", nullptr},
+  };
+  for (const auto& c : cases) {
+    root.write("de/Dialogs.localize", c.german);
+    if (c.cancel == nullptr) {
+      ExportOptions options{root.path(), "en", "de", &xliff12Format(), std::nullopt};
+      std::ostringstream out, err;
+      try {
+        runExport(options, out, err);
+        ADD_FAILURE() << c.what << ": exported";
+      } catch (const ExchangeError& error) {
+        EXPECT_NE(std::string(error.what()).find(c.ok), std::string::npos)
+            << c.what << ": " << error.what();
+      }
+      continue;
+    }
+    std::map<std::string, std::optional<std::string>> targets;
+    for (const TranslationUnit& unit : exported("xliff").units) targets[unit.id] = unit.target;
+    EXPECT_EQ(targets["Ok"], std::optional<std::string>(c.ok)) << c.what;
+    EXPECT_EQ(targets["Cancel"], std::optional<std::string>(c.cancel)) << c.what;
+  }
 }
 
 // A problem without a line names the file alone, not "FILE:0:".

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace orv::tools {
 namespace {
@@ -258,10 +259,11 @@ std::string_view attributeOf(const xml::const_Element& element, std::string_view
 }
 
 // The per-entry conventions the tool honours and the library ignores.
-void readConventions(const xml::const_Element& element, AnalysedEntry& entry) {
+// Returns whether the element has attributes beside its Id.
+bool readConventions(const xml::const_Element& element, AnalysedEntry& entry) {
   // An entry's one attribute is its Id: the defaults hold, and five searches
   // for attributes it does not have are spared.
-  if (element.getAttributeCount() <= 1) return;
+  if (element.getAttributeCount() <= 1) return false;
   entry.formatted = attributeOf(element, "formatted") != "false";
   // A comment that starts with "{Locked}" locks the whole text, as
   // Windows resource files mark what is not to be translated; one that
@@ -278,6 +280,7 @@ void readConventions(const xml::const_Element& element, AnalysedEntry& entry) {
     if (comma > 0) entry.suppressed.emplace_back(kinds.substr(0, comma));
     kinds.remove_prefix(std::min(comma + 1, kinds.size()));
   }
+  return true;
 }
 
 // Id-less elements are many where a file keeps notes beside its entries:
@@ -415,6 +418,14 @@ class Analyser {
 
   const LineIndex& lines() const { return lines_; }
 
+  // Keeps each accepted entry's context too (Analysis::Contexts); the
+  // entries are those of `entries`.
+  void keepContexts(const xml::const_Element& entries) { contextsOf_ = entries; }
+
+  // Keeps the accepted entries' Ids, texts and lines alone, and says
+  // nothing of them (Analysis::Texts).
+  void keepTextsOnly() { textsOnly_ = true; }
+
   // Said once all entries are seen: entries without an Id, together.
   void finish() { missingIds_.finish(report_.problems); }
 
@@ -477,7 +488,9 @@ class Analyser {
       const xml::const_Element& element = pending_[i].element;
       const long line = lines_.line(element.getSourceOffset(), lastLine_);
       lastLine_ = line;
-      found[i].place = {line, lines_.place(markupOffset(element), line).column};
+      found[i].markup = markupOffset(element);
+      // A column is only ever said in a problem.
+      found[i].place = {line, textsOnly_ ? 0 : lines_.place(found[i].markup, line).column};
       if (pending_[i].skip == EntrySkip::None) found[i].hash = FirstLines::hashOf(pending_[i].id);
     }
     for (std::size_t i = 0; i < pending_.size(); ++i) {
@@ -489,8 +502,7 @@ class Analyser {
     }
     for (std::size_t i = 0; i < pending_.size(); ++i) {
       const Pending& entry = pending_[i];
-      checkEntry({entry.element, entry.skip, entry.id, entry.firstChild, std::nullopt},
-                 found[i].place, found[i].first);
+      checkEntry({entry.element, entry.skip, entry.id, entry.firstChild, std::nullopt}, found[i]);
     }
     pending_.clear();
   }
@@ -506,18 +518,27 @@ class Analyser {
   // What the block's first passes found for a candidate.
   struct Found {
     Place place;
+    std::ptrdiff_t markup = -1;  // the offset of the element's '<'
     std::size_t hash = 0;
     std::pair<long, bool> first{};  // the line of its Id's first entry; whether it is that
   };
   static constexpr std::size_t kBlock = 256;
 
-  // One entry candidate at `place`: skipped, a repeated Id (its first entry
-  // at first.first), or an entry whose text is checked and kept.
-  void checkEntry(const EntryCandidate& entry, Place place, std::pair<long, bool> first) {
+  // One entry candidate at `found.place`: skipped, a repeated Id (its first
+  // entry at found.first.first), or an entry whose text is checked and kept.
+  void checkEntry(const EntryCandidate& entry, const Found& found) {
+    const Place place = found.place;
     const long line = place.line;
+    // Candidates come in document order: the last one ends the nodes before this one.
+    const std::optional<xml::const_Element> previous = std::exchange(previous_, entry.element);
+    if (textsOnly_) {
+      if (entry.skip == EntrySkip::None && found.first.second)
+        result_.entries.push_back({std::string(entry.id), entry.firstChild->getNodeValue(), line});
+      return;
+    }
     if (skipped(entry, place)) return;
     const std::string id(entry.id);
-    const auto [firstLine, inserted] = first;
+    const auto [firstLine, inserted] = found.first;
     if (!inserted) {
       Problem repeated{Severity::Error,
                        ProblemKind::DuplicateId,
@@ -535,16 +556,45 @@ class Analyser {
     checkReferences(entry, id, textValue);
     checkUtf8(entry, id, textValue, place);
     AnalysedEntry analysed{id, std::move(textValue), line};
-    readConventions(entry.element, analysed);
+    const bool besideId = readConventions(entry.element, analysed);
     const xml::NodeType kind = entry.firstChild->getNodeType();
     analysed.cut = (kind != xml::NodeType::Text && kind != xml::NodeType::CData) ||
                    entry.firstChild->NextSiblingGet().has_value();
+    if (contextsOf_) keepContext(entry, previous, analysed, besideId, found.markup);
     if (!analysed.suppressed.empty()) {
       std::erase_if(report_.problems, [&](const Problem& found) {
         return found.id == id && found.line >= line && isSuppressed(analysed, found.kind);
       });
     }
     result_.entries.push_back(std::move(analysed));
+  }
+
+  // The context of the accepted `entry`, read as `analysed`, when it has
+  // something to tell; `previous` is the candidate before it, `markup` the
+  // offset of its '<'. Most entries have nothing, and what is known of them
+  // already says so: a whole text that is not empty, no attribute beside
+  // the Id, and no comment that can end right before the element. Only the
+  // others are looked at.
+  void keepContext(const EntryCandidate& entry, const std::optional<xml::const_Element>& previous,
+                   const AnalysedEntry& analysed, bool besideId, std::ptrdiff_t markup) {
+    if (!analysed.cut && !analysed.text.empty() && !besideId && !mayFollowComment(markup)) return;
+    const std::optional<xml::const_Node> since =
+        previous ? previous->NextSiblingGet() : contextsOf_->FirstChildGet();
+    EntryContext context = entryContext(entry.element, *entry.firstChild, analysed.text, since);
+    // An entry with nothing to say is left out: its absence says the same.
+    if (!context.empty()) result_.contexts.emplace(analysed.id, std::move(context));
+  }
+
+  // Whether a comment may be the node right before the markup at `at`, but
+  // for blank text: the text before it, blanks skipped, ends as a comment
+  // does ("-->") or as a character reference does (";", which may spell a
+  // blank). False only where no comment can be; an unknown place may be.
+  bool mayFollowComment(std::ptrdiff_t at) const {
+    if (at < 0 || static_cast<std::size_t>(at) > text_.size()) return true;
+    if (at == 0) return false;
+    const std::size_t last = text_.find_last_not_of(" \t\r\n", static_cast<std::size_t>(at) - 1);
+    if (last == std::string_view::npos) return false;
+    return text_[last] == ';' || (last >= 2 && text_.substr(last - 2, 3) == "-->");
   }
 
   // Says why the library skips `entry`; false when it does not.
@@ -649,6 +699,9 @@ class Analyser {
   MissingIds missingIds_;
   std::vector<Pending> pending_;  // candidates not yet checked, at most kBlock
   std::vector<Found> found_;
+  std::optional<xml::const_Element> contextsOf_;  // the Entries element, when contexts are kept
+  std::optional<xml::const_Element> previous_;    // the candidate checked last
+  bool textsOnly_ = false;
 };
 
 }  // namespace
@@ -699,6 +752,8 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
   }
   analyser.checkSecondEntries(*root, *entries);
   analyser.expect(countChildElements(*entries));
+  if (analysis == Analysis::Contexts) analyser.keepContexts(*entries);
+  if (analysis == Analysis::Texts) analyser.keepTextsOnly();
   format::localization::detail::visitEntries(
       *entries, [&](const EntryCandidate& entry) { analyser.add(entry); });
   analyser.flush();

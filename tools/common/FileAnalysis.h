@@ -7,9 +7,12 @@
 #ifndef ORV_TOOLS_COMMON_FILEANALYSIS_H_
 #define ORV_TOOLS_COMMON_FILEANALYSIS_H_
 
+#include "common/EntryContext.h"
 #include "common/Report.h"
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +48,9 @@ struct AnalysedFile {
   FileReport report;                   // report.entries == entries.size()
   std::vector<AnalysedEntry> entries;  // in document order
   bool readable = false;               // a regular file was read (it may still not parse)
+  // With Analysis::Contexts, the context of each entry that has something
+  // to tell (a note, or a text that is not whole), by Id; else none.
+  std::map<std::string, EntryContext, std::less<>> contexts{};
 };
 
 /// What a reading of a file looks for beside its entries.
@@ -53,6 +59,12 @@ enum class Analysis {
   Entries,  // no scan for well-formedness by a strict parser (a warning on
             // a file the library reads all the same): for commands that
             // work on the entries and heed only the errors of reading
+  Contexts,  // as Entries, with each entry's context for translators
+             // (AnalysedFile::contexts), found in the same walk: for export
+  Texts,     // each entry's Id, text and line alone (its other fields keep
+             // their defaults), and no problem but the errors that stop a
+             // reading (no file, no parse, no Entries element): for a
+             // reader of a language's texts
 };
 
 /// Reads the file at `path`, asked for as `name`.

@@ -8,7 +8,6 @@
 #include "common/PluralForms.h"
 #include "common/Report.h"
 #include "common/TranslationRecords.h"
-#include "exchange/EntryContext.h"
 #include "exchange/Exchange.h"
 #include "exchange/LocalizeEditor.h"
 #include "exchange/PluralUnits.h"
@@ -44,9 +43,10 @@ void requireUtf8(const AnalysedFile& file, const AnalysedEntry& entry, std::stri
 }
 
 // A localization file that must parse: the reference, or a language file
-// that export reads.
-AnalysedFile analysed(const std::string& name, const fs::path& path) {
-  AnalysedFile file = analyseFile(name, path, Analysis::Entries);  // heeds errors alone
+// that export reads. It heeds errors alone, which every `analysis` finds.
+AnalysedFile analysed(const std::string& name, const fs::path& path,
+                      Analysis analysis = Analysis::Entries) {
+  AnalysedFile file = analyseFile(name, path, analysis);
   for (const Problem& problem : file.report.problems) {
     if (problem.severity == Severity::Error && problem.kind != ProblemKind::DuplicateId) {
       // Line 0: the problem has no place in the file.
@@ -81,7 +81,9 @@ TextsById languageTexts(const std::string& name, const fs::path& languageDir) {
   const fs::path languagePath = localizationPath(languageDir, name);
   std::error_code error;
   if (!fs::exists(languagePath, error)) return targets;
-  AnalysedFile language = analysed(name, languagePath);
+  // Its texts alone: what else the analysis tells of its entries is not
+  // asked for here, and the errors are the same.
+  AnalysedFile language = analysed(name, languagePath, Analysis::Texts);
   targets.reserve(language.entries.size());
   for (AnalysedEntry& entry : language.entries) {
     requireUtf8(language, entry, entry.text);
@@ -103,9 +105,9 @@ struct ExportSource {
 // The Ids of the reference's entries the translator is not to get, each
 // said on `err`: fragments (unless asked for), and every form of a plural
 // message one form of which is a fragment, since its units go out together.
-std::set<std::string, std::less<>> leftOut(
-    const AnalysedFile& reference, const fs::path& path,
-    const std::map<std::string, EntryContext, std::less<>>& contexts, const ExportSource& source) {
+std::set<std::string, std::less<>> leftOut(const AnalysedFile& reference, const fs::path& path,
+                                           const ExportSource& source) {
+  const std::map<std::string, EntryContext, std::less<>>& contexts = reference.contexts;
   std::set<std::string, std::less<>> ids;
   std::set<std::string, std::less<>> messages;
   for (const AnalysedEntry& entry : reference.entries) {
@@ -146,20 +148,17 @@ bool isLarge(const fs::path& path) {
 // fragments the translator is not to get.
 void exportFile(const std::string& name, const ExportSource& source, Catalog& catalog) {
   const fs::path referencePath = localizationPath(source.referenceDir, name);
-  // Three reads that share nothing: of a large file, the language's texts
-  // and the reference's notes are read on threads of their own beside the
-  // reference. Each result is taken in the order the reads had one after
-  // another, so the same error comes first.
+  // Two reads that share nothing: of a large file, the language's texts are
+  // read on a thread of their own beside the reference, whose one reading
+  // gives its entries and their notes. The reference's result is taken
+  // first, as the reads had one after another, so the same error comes first.
   const auto policy = isLarge(referencePath) ? std::launch::async : std::launch::deferred;
   auto targetsRead =
       std::async(policy, [&name, &source] { return languageTexts(name, source.languageDir); });
-  auto contextsRead = std::async(policy, [&referencePath] {
-    return entryContexts(display(referencePath), readRegularFile(referencePath).value_or(""));
-  });
-  AnalysedFile reference = analysed(name, referencePath);
+  AnalysedFile reference = analysed(name, referencePath, Analysis::Contexts);
   TextsById targets = targetsRead.get();
-  const auto contexts = contextsRead.get();
-  const auto excluded = leftOut(reference, referencePath, contexts, source);
+  const std::map<std::string, EntryContext, std::less<>>& contexts = reference.contexts;
+  const auto excluded = leftOut(reference, referencePath, source);
   // translatable="false" and translate="no" entries are not the translator's.
   std::vector<AnalysedEntry>& entries = reference.entries;
   std::erase_if(entries, [&excluded](const AnalysedEntry& entry) {
