@@ -562,7 +562,7 @@ TEST(PoWriterTest, WritesMessagesOfEveryShapeAsLibgettextpoDoes) {
   for (const auto& [language, forms] : languages) {
     Catalog catalog{"en", language, {}};
     for (const std::string& file : files) {
-      for (long line = 1; line <= 400; ++line) {
+      for (long line = 1; line <= 1000; ++line) {  // more than one chunk of units
         TranslationUnit unit{file, "k" + std::to_string(line) + text(12), text(90), std::nullopt,
                              line};
         for (int n = static_cast<int>(random() % 3); n > 0; --n)

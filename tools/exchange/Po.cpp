@@ -25,8 +25,10 @@
 // ("orv-localize: msgstr[1] trailing line end added").
 #include "common/LocalizationFiles.h"
 #include "common/NewFile.h"
+#include "common/Parallel.h"
 #include "common/PluralForms.h"
 #include "common/Report.h"
+#include "exchange/Chunks.h"
 #include "exchange/Exchange.h"
 #include "exchange/GettextPlurals.h"
 #include "exchange/PluralUnits.h"
@@ -527,12 +529,20 @@ class Po final : public Format {
   }
 
   std::vector<ExchangeDocument> write(const Catalog& catalog) const override {
+    // Chunks start where messages start, and so does every file.
+    const std::vector<UnitChunk> chunks = chunksOf(catalog.units);
     std::vector<ExchangeDocument> documents;
+    std::size_t chunk = 0;  // the first that reaches into the file
     for (std::size_t i = 0; i < catalog.units.size();) {
       const std::string& file = catalog.units[i].file;
       std::size_t end = i;
       while (end < catalog.units.size() && catalog.units[end].file == file) ++end;
-      documents.push_back({file + ".po", writeFile(catalog, i, end)});
+      std::vector<Part> parts;
+      for (; chunk < chunks.size() && chunks[chunk].begin < end; ++chunk) {
+        parts.push_back({std::max(chunks[chunk].begin, i), std::min(chunks[chunk].end, end)});
+        if (chunks[chunk].end > end) break;  // it reaches into the next file too
+      }
+      documents.emplace_back(file + ".po", writeFile(catalog, parts));
       i = end;
     }
     return documents;
@@ -611,8 +621,21 @@ class Po final : public Format {
     return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
   }
 
-  std::string writeFile(const Catalog& catalog, std::size_t begin, std::size_t end) const {
-    const std::string& file = catalog.units[begin].file;
+  // Units [begin, end) of one file, and the messages made of them: each as
+  // written here, or nothing where libgettextpo writes it (in `library`).
+  struct Part {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::vector<std::optional<std::string>> own{};
+    std::vector<PoMessage> library{};
+    std::string text{};  // the part's messages, each after a blank line
+  };
+
+  // The PO file of the units `parts` cover, one file's all, in its pieces.
+  // Each part's messages are made and written on a thread of their own;
+  // libgettextpo writes those that need it, one after another.
+  std::vector<std::string> writeFile(const Catalog& catalog, std::vector<Part>& parts) const {
+    const std::string& file = catalog.units[parts.front().begin].file;
     const std::string original = originalOf(file);
     const PluralRules rules(catalog.targetLanguage);
     const GettextPlurals plurals = gettextPlurals(rules);
@@ -632,23 +655,29 @@ class Po final : public Format {
     po_message_set_msgid(headerMessage, "");
     po_message_set_msgstr(headerMessage, header.c_str());
     po_message_insert(iterator.get(), headerMessage);
-    // Each message's bytes where written here; nothing where libgettextpo
-    // writes it.
-    std::vector<std::optional<std::string>> own;
-    for (std::size_t i = begin; i < end; ++i) {
-      const TranslationUnit& unit = catalog.units[i];
-      // A language with known rules gets a message's forms as one plural
-      // message; else each form is a message of its own.
-      PoMessage message;
-      if (rules.known() && pluralFormOf(unit.id)) {
-        const std::size_t next = std::min(pluralMessageEnd(catalog.units, i), end);
-        message = pluralMessage(catalog.units, i, next, plurals, rules);
-        i = next - 1;
-      } else {
-        message = singularMessage(unit, rules);
+    forEachIndex(parts.size(), [&](std::size_t index) {
+      Part& part = parts[index];
+      for (std::size_t i = part.begin; i < part.end; ++i) {
+        const TranslationUnit& unit = catalog.units[i];
+        // A language with known rules gets a message's forms as one plural
+        // message; else each form is a message of its own.
+        PoMessage message;
+        if (rules.known() && pluralFormOf(unit.id)) {
+          const std::size_t next = std::min(pluralMessageEnd(catalog.units, i), part.end);
+          message = pluralMessage(catalog.units, i, next, plurals, rules);
+          i = next - 1;
+        } else {
+          message = singularMessage(unit, rules);
+        }
+        part.own.push_back(ownMessages_ ? ownMessage(message, original) : std::nullopt);
+        if (!part.own.back()) part.library.push_back(std::move(message));
       }
-      own.push_back(ownMessages_ ? ownMessage(message, original) : std::nullopt);
-      if (!own.back()) po_message_insert(iterator.get(), libraryMessage(message, original));
+    });
+    std::size_t libraryCount = 0;
+    for (const Part& part : parts) {
+      for (const PoMessage& message : part.library)
+        po_message_insert(iterator.get(), libraryMessage(message, original));
+      libraryCount += part.library.size();
     }
     iterator.reset();
     const ScratchFile scratch;
@@ -666,7 +695,7 @@ class Po final : public Format {
                                      " does not read back as written (a full disk?)"
                                : collecting.problems().first));
     }
-    return joined(*bytes, own, file);
+    return joined(*bytes, libraryCount, parts, file);
   }
 
   // The message of `unit`, an entry of its own or one form of a message
@@ -718,44 +747,52 @@ class Po final : public Format {
     return message;
   }
 
-  // The PO file: what libgettextpo wrote (`written`: the header, then its
-  // messages) with the messages written here put in their places.
-  // libgettextpo parts messages by one blank line and ends the file with a
-  // line end, and no message it writes holds a blank line.
-  static std::string joined(std::string_view written,
-                            const std::vector<std::optional<std::string>>& own,
-                            const std::string& file) {
+  // The PO file: what libgettextpo wrote (`written`: the header, then
+  // `count` messages) with the messages written here put in their places,
+  // a piece for the header and one for each part (joined on the parts'
+  // threads). libgettextpo parts messages by one blank line and ends the
+  // file with a line end, and no message it writes holds a blank line.
+  static std::vector<std::string> joined(std::string_view written, std::size_t count,
+                                         std::vector<Part>& parts, const std::string& file) {
+    std::vector<std::string_view> messages;
+    messages.reserve(count + 1);
     std::string_view rest = written.substr(0, written.size() - 1);
-    bool taken = false;  // all of `written` is in
-    std::size_t size = written.size();
-    for (const std::optional<std::string>& message : own) size += message ? message->size() + 2 : 0;
-    std::string out;
-    out.reserve(size);
-    const auto takeWritten = [&] {
-      if (taken) {
-        throw ExchangeError("cannot write the PO file for " + file +
-                            ": libgettextpo wrote fewer messages than it was given");
-      }
+    for (;;) {
       const std::size_t blank = rest.find("\n\n");
-      out += rest.substr(0, blank);
-      taken = blank == std::string_view::npos;
-      rest.remove_prefix(taken ? rest.size() : blank + 2);
-    };
-    takeWritten();  // the header
-    for (const std::optional<std::string>& message : own) {
-      out += "\n\n";
-      if (message) {
-        out += *message;
-      } else {
-        takeWritten();
+      messages.push_back(rest.substr(0, blank));
+      if (blank == std::string_view::npos) break;
+      rest.remove_prefix(blank + 2);
+    }
+    if (messages.size() != count + 1) {
+      throw ExchangeError("cannot write the PO file for " + file + ": libgettextpo wrote " +
+                          std::to_string(messages.size() - 1) + " messages where it was given " +
+                          std::to_string(count));
+    }
+    std::vector<std::size_t> firsts;  // each part's first message of libgettextpo's
+    for (std::size_t first = 1; const Part& part : parts) {
+      firsts.push_back(first);
+      first += part.library.size();
+    }
+    forEachIndex(parts.size(), [&](std::size_t index) {
+      Part& part = parts[index];
+      std::size_t next = firsts[index];
+      std::size_t size = 0;
+      for (const std::optional<std::string>& own : part.own)
+        size += 2 + (own ? own->size() : messages[next++].size());
+      part.text.reserve(size);
+      next = firsts[index];
+      for (const std::optional<std::string>& own : part.own) {
+        part.text += "\n\n";
+        part.text += own ? std::string_view(*own) : messages[next++];
       }
-    }
-    if (!taken) {
-      throw ExchangeError("cannot write the PO file for " + file +
-                          ": libgettextpo wrote more messages than it was given");
-    }
-    out += '\n';
-    return out;
+      part.own = {};
+    });
+    std::vector<std::string> pieces;
+    pieces.reserve(parts.size() + 2);
+    pieces.emplace_back(messages.front());
+    for (Part& part : parts) pieces.push_back(std::move(part.text));
+    pieces.emplace_back("\n");
+    return pieces;
   }
 
   // Whether the file at `path` holds exactly the messages of `written`.
