@@ -523,6 +523,14 @@ void writeFilesAtomically(const std::vector<std::pair<fs::path, std::string>>& f
   writeAtomically(piecedFiles(files), beforeRename, inside);
 }
 
+void writeFilesAtomically(
+    const std::vector<std::pair<fs::path, std::span<const std::string>>>& files) {
+  std::vector<PiecedFile> pieced;
+  pieced.reserve(files.size());
+  for (const auto& [path, pieces] : files) pieced.push_back({path, {pieces.begin(), pieces.end()}});
+  writeAtomically(pieced, {}, {});
+}
+
 void writeFileAtomically(const fs::path& path, std::string_view bytes) {
   writeAtomically({{path, {bytes}}}, {}, {});
 }

@@ -56,6 +56,9 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
 void writeFilesAtomically(const std::vector<std::pair<std::filesystem::path, std::string>>& files,
                           const std::function<void()>& beforeRename = {},
                           const std::filesystem::path& inside = {});
+/// The same for files whose bytes are held in pieces.
+void writeFilesAtomically(
+    const std::vector<std::pair<std::filesystem::path, std::span<const std::string>>>& files);
 
 /// Makes `folder` and the folders on its way that are missing, refusing
 /// (WriteRefused) when `folder`, links resolved, is not inside `inside`.

@@ -22,6 +22,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <span>
 #include <sstream>
 #include <system_error>
 
@@ -205,11 +206,11 @@ void writeExport(const Format& format, const std::vector<ExchangeDocument>& docu
     writeOut(out, documents.front());
     return;
   }
-  std::vector<std::pair<fs::path, std::string>> files;
+  std::vector<std::pair<fs::path, std::span<const std::string>>> files;
   for (const ExchangeDocument& document : documents) {
     const fs::path path = *options.output / fs::u8path(document.name);
     fs::create_directories(path.parent_path());
-    files.emplace_back(path, document.bytes());
+    files.emplace_back(path, document.pieces);
   }
   writeFilesAtomically(files);
 }
