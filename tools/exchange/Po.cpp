@@ -473,35 +473,42 @@ struct PoMessage {
   std::optional<std::string> previousMsgidPlural{};
 };
 
-// The message as libgettextpo writes it, without the blank line that
-// parts it from the next; nothing when libgettextpo must write it.
-std::optional<std::string> ownMessage(const PoMessage& message, const std::string& original) {
-  std::string out;
-  if (!appendNotes(out, message.notes) || !appendReference(out, original, message.line)) return {};
+// Appends the message as libgettextpo writes it, without the blank line
+// that parts it from the next; false, with `out` as it was, when
+// libgettextpo must write it.
+bool appendOwnMessage(std::string& out, const PoMessage& message, const std::string& original) {
+  const std::size_t before = out.size();
   const auto line = [&out](std::string_view keyword, const std::optional<std::string>& text) {
     return !text || appendStringLine(out, keyword, *text);
   };
-  if (message.outdated) {
-    // libgettextpo marks no message fuzzy whose (first) msgstr is empty.
-    if (!message.msgstrs.front().empty()) out += "#, fuzzy\n";
-    if (!appendStringLine(out, "#| msgctxt", message.context) ||
-        !line("#| msgid", message.previousMsgid) ||
-        !line("#| msgid_plural", message.previousMsgidPlural))
-      return {};
-  }
-  if (!appendStringLine(out, "msgctxt", message.context) ||
-      !appendStringLine(out, "msgid", message.msgid) || !line("msgid_plural", message.msgidPlural))
-    return {};
-  if (!message.msgidPlural) {
-    if (!appendStringLine(out, "msgstr", message.msgstrs.front())) return {};
-  } else {
+  const auto written = [&] {
+    if (!appendNotes(out, message.notes) || !appendReference(out, original, message.line))
+      return false;
+    if (message.outdated) {
+      // libgettextpo marks no message fuzzy whose (first) msgstr is empty.
+      if (!message.msgstrs.front().empty()) out += "#, fuzzy\n";
+      if (!appendStringLine(out, "#| msgctxt", message.context) ||
+          !line("#| msgid", message.previousMsgid) ||
+          !line("#| msgid_plural", message.previousMsgidPlural))
+        return false;
+    }
+    if (!appendStringLine(out, "msgctxt", message.context) ||
+        !appendStringLine(out, "msgid", message.msgid) ||
+        !line("msgid_plural", message.msgidPlural))
+      return false;
+    if (!message.msgidPlural) return appendStringLine(out, "msgstr", message.msgstrs.front());
     for (std::size_t index = 0; index < message.msgstrs.size(); ++index) {
       if (!appendStringLine(out, "msgstr[" + std::to_string(index) + "]", message.msgstrs[index]))
-        return {};
+        return false;
     }
+    return true;
+  };
+  if (!written()) {
+    out.resize(before);
+    return false;
   }
   out.pop_back();
-  return out;
+  return true;
 }
 
 class Po final : public Format {
@@ -621,14 +628,15 @@ class Po final : public Format {
     return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
   }
 
-  // Units [begin, end) of one file, and the messages made of them: each as
-  // written here, or nothing where libgettextpo writes it (in `library`).
+  // Units [begin, end) of one file, and their messages, each after a blank
+  // line: in `text` as written here, or, where libgettextpo writes one, in
+  // `library` and at its place in `text`, `places`.
   struct Part {
     std::size_t begin = 0;
     std::size_t end = 0;
-    std::vector<std::optional<std::string>> own{};
+    std::string text{};
     std::vector<PoMessage> library{};
-    std::string text{};  // the part's messages, each after a blank line
+    std::vector<std::size_t> places{};
   };
 
   // The PO file of the units `parts` cover, one file's all, in its pieces.
@@ -669,8 +677,11 @@ class Po final : public Format {
         } else {
           message = singularMessage(unit, rules);
         }
-        part.own.push_back(ownMessages_ ? ownMessage(message, original) : std::nullopt);
-        if (!part.own.back()) part.library.push_back(std::move(message));
+        part.text += "\n\n";
+        if (!ownMessages_ || !appendOwnMessage(part.text, message, original)) {
+          part.places.push_back(part.text.size());
+          part.library.push_back(std::move(message));
+        }
       }
     });
     std::size_t libraryCount = 0;
@@ -775,17 +786,20 @@ class Po final : public Format {
     }
     forEachIndex(parts.size(), [&](std::size_t index) {
       Part& part = parts[index];
-      std::size_t next = firsts[index];
-      std::size_t size = 0;
-      for (const std::optional<std::string>& own : part.own)
-        size += 2 + (own ? own->size() : messages[next++].size());
-      part.text.reserve(size);
-      next = firsts[index];
-      for (const std::optional<std::string>& own : part.own) {
-        part.text += "\n\n";
-        part.text += own ? std::string_view(*own) : messages[next++];
+      if (part.places.empty()) return;
+      std::size_t size = part.text.size();
+      for (std::size_t k = 0; k < part.places.size(); ++k)
+        size += messages[firsts[index] + k].size();
+      std::string text;
+      text.reserve(size);
+      std::size_t from = 0;
+      for (std::size_t k = 0; k < part.places.size(); ++k) {
+        text.append(part.text, from, part.places[k] - from);
+        text += messages[firsts[index] + k];
+        from = part.places[k];
       }
-      part.own = {};
+      text.append(part.text, from);
+      part.text = std::move(text);
     });
     std::vector<std::string> pieces;
     pieces.reserve(parts.size() + 2);
