@@ -7,6 +7,7 @@
 // reference `en/Big.localize` and a translation `de/Big.localize` with the
 // same Ids, one entry a line, each text with a placeholder.
 #include "check/FileCheck.h"
+#include "common/MemoryReuse.h"
 #include "compare/CompareCommand.h"
 #include "exchange/Exchange.h"
 #include "exchange/ExportImport.h"
@@ -158,4 +159,15 @@ BENCHMARK(BM_ImportDryRun)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The commands run under the allocator settings the tool's own main sets,
+// so that they are measured as the tool runs them: with the C library's
+// defaults, every block of a large file's size (its bytes, its parse) is
+// mapped and unmapped again each time, where the tool keeps and reuses it.
+int main(int argc, char** argv) {
+  orv::tools::keepFreedMemoryForReuse();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
