@@ -835,6 +835,26 @@ std::string cell(const std::string& dom, std::size_t from, const std::string& cl
   return dom.substr(start, dom.find('<', start) - start);
 }
 
+// The figures of a language's or a file's row, as its cells show them.
+struct CellFigures {
+  const char* needed;
+  const char* translated;
+  const char* missing;
+  const char* faulty;
+  const char* extra;
+  const char* completeness;
+};
+
+void expectFigures(const std::string& dom, std::size_t row, const CellFigures& figures,
+                   const std::string& what) {
+  EXPECT_EQ(cell(dom, row, "needed"), figures.needed) << what;
+  EXPECT_EQ(cell(dom, row, "translated"), figures.translated) << what;
+  EXPECT_EQ(cell(dom, row, "missing"), figures.missing) << what;
+  EXPECT_EQ(cell(dom, row, "faulty"), figures.faulty) << what;
+  EXPECT_EQ(cell(dom, row, "extra"), figures.extra) << what;
+  EXPECT_EQ(cell(dom, row, "completeness"), figures.completeness) << what;
+}
+
 TEST(ComparePage, RendersTheFiguresInABrowser) {
   test::TempDir dir;
   CompareOptions options;
@@ -849,23 +869,13 @@ TEST(ComparePage, RendersTheFiguresInABrowser) {
 
   struct Row {
     const char* language;
-    const char* needed;
-    const char* translated;
-    const char* missing;
-    const char* faulty;
-    const char* extra;
-    const char* completeness;
+    CellFigures figures;
   };
-  for (const Row& row : {Row{"ja", "10", "8", "2", "1", "3", "80.0%"},
-                         Row{"ru", "16", "9", "7", "3", "0", "56.3%"}}) {
+  for (const Row& row : {Row{"ja", {"10", "8", "2", "1", "3", "80.0%"}},
+                         Row{"ru", {"16", "9", "7", "3", "0", "56.3%"}}}) {
     const std::size_t at = dom.find(std::string("<tbody data-lang=\"") + row.language + "\">");
     ASSERT_NE(at, std::string::npos) << row.language;
-    EXPECT_EQ(cell(dom, at, "needed"), row.needed) << row.language;
-    EXPECT_EQ(cell(dom, at, "translated"), row.translated) << row.language;
-    EXPECT_EQ(cell(dom, at, "missing"), row.missing) << row.language;
-    EXPECT_EQ(cell(dom, at, "faulty"), row.faulty) << row.language;
-    EXPECT_EQ(cell(dom, at, "extra"), row.extra) << row.language;
-    EXPECT_EQ(cell(dom, at, "completeness"), row.completeness) << row.language;
+    expectFigures(dom, at, row.figures, row.language);
   }
   EXPECT_NE(
       dom.find(
@@ -903,28 +913,19 @@ TEST(ComparePage, AnOpenedLanguageShowsEachFileUnderItsHeadings) {
   struct FileRow {
     const char* name;
     const char* label;
-    const char* needed;
-    const char* translated;
-    const char* missing;
-    const char* faulty;
-    const char* extra;
-    const char* completeness;
+    CellFigures figures;
   };
-  for (const FileRow& row : {FileRow{"Dialogs", "Dialogs", "7", "7", "0", "1", "2", "100.0%"},
-                             FileRow{"Extra", "Extra (extra)", "0", "0", "0", "0", "1", "100.0%"},
-                             FileRow{"Menu", "Menu (missing)", "2", "0", "2", "0", "0", "0.0%"},
-                             FileRow{"sub/Help", "sub/Help", "1", "1", "0", "0", "0", "100.0%"}}) {
+  for (const FileRow& row :
+       {FileRow{"Dialogs", "Dialogs", {"7", "7", "0", "1", "2", "100.0%"}},
+        FileRow{"Extra", "Extra (extra)", {"0", "0", "0", "0", "1", "100.0%"}},
+        FileRow{"Menu", "Menu (missing)", {"2", "0", "2", "0", "0", "0.0%"}},
+        FileRow{"sub/Help", "sub/Help", {"1", "1", "0", "0", "0", "100.0%"}}}) {
     const std::string open = std::string("<tr data-file=\"") + row.name + "\"><td>";
     const std::size_t at = dom.find(open);
     ASSERT_NE(at, std::string::npos) << row.name << "\n" << dom;
     EXPECT_EQ(dom.substr(at + open.size(), dom.find('<', at + open.size()) - at - open.size()),
               row.label);
-    EXPECT_EQ(cell(dom, at, "needed"), row.needed) << row.name;
-    EXPECT_EQ(cell(dom, at, "translated"), row.translated) << row.name;
-    EXPECT_EQ(cell(dom, at, "missing"), row.missing) << row.name;
-    EXPECT_EQ(cell(dom, at, "faulty"), row.faulty) << row.name;
-    EXPECT_EQ(cell(dom, at, "extra"), row.extra) << row.name;
-    EXPECT_EQ(cell(dom, at, "completeness"), row.completeness) << row.name;
+    expectFigures(dom, at, row.figures, row.name);
   }
 
   // One heading per cell of a file's row, each over its own figure, and
