@@ -149,7 +149,11 @@ TEST_F(ReviewTest, AnOutdatedTranslationIsReportedExportedForReviewAndGoneOnceRe
   // its po2xliff sees a translation that is not done.
   const std::string counts = output("pocount --csv " + quoted(po));
   EXPECT_NE(counts.find(",  1, 1, 1, 1, 2, 0, 0, 2,"), std::string::npos) << counts;
-  const std::string xliff = output("po2xliff --progress=none -i " + quoted(po) + " -o /dev/stdout");
+  // Each tool writes a file of its own: run as root, a tool that renames
+  // its result into place would replace /dev/stdout itself.
+  const fs::path converted = scratch.path() / "po2xliff.xlf";
+  output("po2xliff --progress=none -i " + quoted(po) + " -o " + quoted(converted));
+  const std::string xliff = test::readBytes(converted);
   EXPECT_NE(xliff.find("approved=\"no\"><source>Cancel it</source>"), std::string::npos) << xliff;
 
   // XLIFF 1.2: needs review, not approved, the previous source in a note;
@@ -161,8 +165,10 @@ TEST_F(ReviewTest, AnOutdatedTranslationIsReportedExportedForReviewAndGoneOnceRe
             std::string::npos)
       << xliff12;
   EXPECT_NE(xliff12.find("translation was made from: Cancel</note>"), std::string::npos);
-  const std::string back = output("xliff2po --progress=none -i " +
-                                  quoted(scratch.path() / "export.xliff") + " -o /dev/stdout");
+  const fs::path convertedBack = scratch.path() / "xliff2po.po";
+  output("xliff2po --progress=none -i " + quoted(scratch.path() / "export.xliff") + " -o " +
+         quoted(convertedBack));
+  const std::string back = test::readBytes(convertedBack);
   EXPECT_NE(back.find("#, fuzzy\nmsgid \"Cancel it\"\nmsgstr \"Abbrechen\""), std::string::npos)
       << back;
   // XLIFF 2.0: initial, the previous source in a note.
