@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <climits>
 #include <cstddef>
 #include <functional>
@@ -256,6 +257,29 @@ std::size_t countChildElements(const xml::const_Element& element) {
 std::string_view attributeOf(const xml::const_Element& element, std::string_view name) {
   const std::optional<xml::const_Attr> attribute = element.AttributeNodeGet(name);
   return attribute ? attribute->getValueView() : std::string_view();
+}
+
+// Whether `text` is wholly an Android resource reference, "@string/name" or
+// "@android:string/name": the application shows the resource it names,
+// which is translated where it stands, so the reference itself is no text
+// for a translator.
+bool isResourceReference(std::string_view text) {
+  if (!text.starts_with('@')) return false;
+  text.remove_prefix(1);
+  const auto isNameChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.';
+  };
+  if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+    const std::string_view package = text.substr(0, colon);
+    if (package.empty() || !std::all_of(package.begin(), package.end(), isNameChar)) return false;
+    text.remove_prefix(colon + 1);
+  }
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == text.size()) return false;
+  const std::string_view type = text.substr(0, slash);
+  const std::string_view name = text.substr(slash + 1);
+  return std::all_of(type.begin(), type.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+         std::all_of(name.begin(), name.end(), isNameChar);
 }
 
 // The per-entry conventions the tool honours and the library ignores.
@@ -557,6 +581,7 @@ class Analyser {
     checkUtf8(entry, id, textValue, place);
     AnalysedEntry analysed{id, std::move(textValue), line};
     const bool besideId = readConventions(entry.element, analysed);
+    if (isResourceReference(analysed.text)) analysed.translatable = false;
     const xml::NodeType kind = entry.firstChild->getNodeType();
     analysed.cut = (kind != xml::NodeType::Text && kind != xml::NodeType::CData) ||
                    entry.firstChild->NextSiblingGet().has_value();

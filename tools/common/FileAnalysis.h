@@ -26,15 +26,17 @@ struct AnalysedEntry {
   long line;         // 1-based line of the entry element
   // Conventions the library ignores and the tool honours (see README):
   bool formatted = true;     // formatted="false": the text holds no printf placeholders
-  bool translatable = true;  // translatable="false", translate="no", its:translate="no" or
-                             // comment="{Locked}..."
+  bool translatable = true;  // translatable="false", translate="no", its:translate="no",
+                             // comment="{Locked}..." or a text that is an Android resource
+                             // reference ("@string/name")
   bool cut = false;          // the text is not all the entry holds (mixed content, not text)
   std::vector<std::string> suppressed{};  // the kinds suppress="..." names for this entry
 };
 
 /// Whether `entry` is to be translated: false for translatable="false",
-/// XLIFF/ITS translate="no" and a comment starting with "{Locked}". Such an entry is not demanded of a language and
-/// not exported.
+/// XLIFF/ITS translate="no", a comment starting with "{Locked}" and a text
+/// that is wholly an Android resource reference. Such an entry is not
+/// demanded of a language and not exported.
 bool isTranslatable(const AnalysedEntry& entry) noexcept;
 
 /// The entries of `entries` that are to be translated, in their order.
