@@ -50,10 +50,35 @@ inline std::optional<xml::const_Element> findEntries(const xml::const_Element& r
   return root.ElementByTagNameGet(std::string(kEntriesTag));
 }
 
+/// What the rules make of the entry element `element`: an EntryCandidate
+/// but for the element itself. `leadingTextOf` is as for visitEntries.
+struct EntryParts {
+  EntrySkip skip;
+  std::string_view id;
+  std::optional<xml::const_Node> firstChild;
+  std::optional<std::string_view> leadingText;
+};
+
+template <typename LeadingText = NoLeadingText>
+EntryParts entryPartsOf(const xml::const_Element& element, const LeadingText& leadingTextOf = {}) {
+  const std::optional<xml::const_Attr> idAttribute = element.AttributeNodeGet(kIdAttribute);
+  if (!idAttribute) return {EntrySkip::MissingId, {}, std::nullopt, std::nullopt};
+  EntryParts parts{EntrySkip::None, idAttribute->getValueView(), element.FirstChildGet(),
+                   leadingTextOf(element)};
+  if (parts.id.empty()) {
+    parts.skip = EntrySkip::EmptyId;
+  } else if (!parts.firstChild && !parts.leadingText) {
+    parts.skip = EntrySkip::NoChild;
+  }
+  return parts;
+}
+
 /// Calls `visit(const EntryCandidate&)` for each entry element of `entries`,
 /// in document order, skipped ones included. `leadingTextOf(element)` gives
 /// the text the parse kept in an element, if any: a tree parsed with
 /// `xml::File::setLeadingTextInElement` passes the File's `getLeadingText`.
+/// The entry elements are the child elements of `entries`; a reader that
+/// walks them itself makes each candidate with entryPartsOf.
 template <typename Visitor, typename LeadingText = NoLeadingText>
 void visitEntries(const xml::const_Element& entries, Visitor&& visit,
                   const LeadingText& leadingTextOf = {}) {
@@ -64,21 +89,10 @@ void visitEntries(const xml::const_Element& entries, Visitor&& visit,
     if (!element) {
       continue;
     }
-    const std::optional<xml::const_Attr> idAttribute = element->AttributeNodeGet(kIdAttribute);
-    if (!idAttribute) {
-      const EntryCandidate skipped{*element, EntrySkip::MissingId, {}, std::nullopt, std::nullopt};
-      visit(skipped);
-      continue;
-    }
-    EntryCandidate candidate{*element, EntrySkip::None, idAttribute->getValueView(),
-                             element->FirstChildGet(), leadingTextOf(*element)};
-    if (candidate.id.empty()) {
-      candidate.skip = EntrySkip::EmptyId;
-    } else if (!candidate.firstChild && !candidate.leadingText) {
-      candidate.skip = EntrySkip::NoChild;
-    }
-    const EntryCandidate& visited = candidate;
-    visit(visited);
+    EntryParts parts = entryPartsOf(*element, leadingTextOf);
+    const EntryCandidate candidate{*element, parts.skip, parts.id, std::move(parts.firstChild),
+                                   parts.leadingText};
+    visit(candidate);
   }
 }
 
