@@ -253,9 +253,105 @@ TEST_F(CheckTest, SuppressedKindsOfAnEntryAreNotReported) {
       "<S Id=\"u\" suppress=\"invalid-utf8,mixed-content\">a\xFF<b/></S>\n"
       "<S Id=\"v\" suppress=\"mixed-content unexpanded-entity\">&app;\n<b/></S>\n"
       "<S Id=\"w\" suppress=\"mixed-content\">a\xFF<b/></S>\n"
+      "<S Id=\"x\"/><S Id=\"x\" suppress=\"no-child\">another element</S>\n"
       "</Entries></L>");
-  EXPECT_EQ(placesOf(file), (Places{{"not-well-formed", 2, 50}, {"invalid-utf8", 5, 1}}));
-  EXPECT_EQ(file.entries.size(), 3u);
+  EXPECT_EQ(placesOf(file),
+            (Places{{"not-well-formed", 2, 50}, {"invalid-utf8", 5, 1}, {"no-child", 6, 1}}));
+  EXPECT_EQ(file.entries.size(), 4u);
+}
+
+// A file of more entries than are checked at once, with every kind of
+// finding, an Id repeated far from its first entry and notes: what any
+// reading of it gives does not depend on the threads it is read on.
+TEST_F(CheckTest, ALargeFileReadsTheSameOnAnyNumberOfThreads) {
+  std::string bytes = "<L>\n<Entries>\n";
+  constexpr int kEntries = 80000;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 12) {
+      case 0:
+        bytes += "<S Id=\"k" + std::to_string(i < 70000 ? i + 5000 : i - 70000) + "\">far</S>\n";
+        break;
+      case 1:
+        bytes += "<Note>no Id</Note><Other/>\n";
+        break;
+      case 2:
+        bytes += "<S Id=\"\">empty</S><S Id=\"n" + n + "\"/>\n";
+        break;
+      case 3:
+        bytes += "<S Id=\"m" + n + "\">a<b>c</b>d<!--x-->e</S>\n";
+        break;
+      case 4:
+        bytes += "<S Id=\"e" + n + "\"><b>x</b> tail</S>\n";
+        break;
+      case 5:
+        bytes += "<S Id=\"r" + n + "\">a &foo; b &#0; c</S>\n";
+        break;
+      case 6:
+        bytes += "<S Id=\"u" + n + "\">bad \xFF</S>\n";
+        break;
+      case 7:
+        bytes += "<S Id=\"s" + n + "\" suppress=\"mixed-content\">a &bar; <i>b</i></S>\n";
+        break;
+      case 8:
+        bytes += "<!-- A note -->\n<S Id=\"c" + n + "\" translatable=\"false\">c</S>\n";
+        break;
+      case 9:
+        bytes += "<S Id=\"z" + n + "\"></S><S Id=\"x" + n + "\"><![CDATA[x]]></S>\r\n";
+        break;
+      default:
+        bytes += "<S Id=\"k" + n + "\">Text " + n + "</S>\n";
+        break;
+    }
+  }
+  bytes += "</Entries>\n<Entries><S Id=\"never\">x</S></Entries>\n</L>\n";
+  const std::filesystem::path path = dir.write("Large.localize", bytes);
+  const auto problems = [](const AnalysedFile& file) {
+    std::vector<std::tuple<std::string, long, long, std::string, std::string, long>> all;
+    for (const Problem& p : file.report.problems)
+      all.emplace_back(kindName(p.kind), p.line, p.column, p.message, p.id.value_or("-"),
+                       p.firstLine);
+    return all;
+  };
+  const auto entries = [](const AnalysedFile& file) {
+    std::vector<std::tuple<std::string, std::string, long, bool, bool, bool, std::string>> all;
+    for (const AnalysedEntry& e : file.entries) {
+      std::string suppressed;
+      for (const std::string& kind : e.suppressed) suppressed += kind + ",";
+      all.emplace_back(e.id, e.text, e.line, e.formatted, e.translatable, e.cut, suppressed);
+    }
+    return all;
+  };
+  const auto contexts = [](const AnalysedFile& file) {
+    std::vector<std::tuple<std::string, std::vector<std::string>, std::string>> all;
+    for (const auto& [id, context] : file.contexts)
+      all.emplace_back(id, context.notes, context.partial);
+    return all;
+  };
+  for (const Analysis analysis :
+       {Analysis::Full, Analysis::Entries, Analysis::Contexts, Analysis::Texts}) {
+    const AnalysedFile one = analyseFile("Large", path, analysis, 1);
+    const AnalysedFile several = analyseFile("Large", path, analysis, 4);
+    EXPECT_EQ(problems(several), problems(one)) << static_cast<int>(analysis);
+    EXPECT_EQ(entries(several), entries(one)) << static_cast<int>(analysis);
+    EXPECT_EQ(contexts(several), contexts(one)) << static_cast<int>(analysis);
+  }
+  // What the reading found is right, and not only the same: the repeats of
+  // entries 75,000 apart, the elements without Id said once, the notes.
+  const AnalysedFile file = analyseFile("Large", path, Analysis::Contexts, 4);
+  EXPECT_EQ(file.entries.size(), 66249u);
+  std::size_t repeats = 0;
+  std::vector<std::string> missingIds;
+  for (const Problem& p : file.report.problems) {
+    repeats += p.kind == ProblemKind::DuplicateId;
+    if (p.kind == ProblemKind::MissingId) missingIds.push_back(p.message);
+  }
+  EXPECT_EQ(repeats, 417u);
+  EXPECT_EQ(missingIds, (std::vector<std::string>{
+                            "6667 <Note> elements without Id are skipped; the first is here",
+                            "6667 <Other> elements without Id are skipped; the first is here"}));
+  ASSERT_TRUE(file.contexts.contains("c79976"));
+  EXPECT_EQ(file.contexts.at("c79976").notes, std::vector<std::string>{"A note"});
 }
 
 TEST_F(CheckTest, WellFormednessIsCheckedWithoutLoadingAnythingAndPlacedInTheFile) {

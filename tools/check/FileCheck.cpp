@@ -131,8 +131,9 @@ std::vector<FileReport> reportsOf(const std::vector<FoundFile>& files, const Che
       files.size(),
       [&](std::size_t i) {
         const FoundFile& file = files[i];
-        reports[i] = file.kind == FoundFile::Kind::File ? analyseFile(file.name, file.path).report
-                                                        : problemReport(file);
+        reports[i] = file.kind == FoundFile::Kind::File
+                         ? analyseFile(file.name, file.path, Analysis::Full, options.jobs).report
+                         : problemReport(file);
         ++done;
         if (showProgress && progressLock.try_lock()) {
           const std::lock_guard<std::mutex> held(progressLock, std::adopt_lock);

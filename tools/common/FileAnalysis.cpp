@@ -4,6 +4,7 @@
 #include "common/ViewStream.h"
 
 #include "common/LocalizationFiles.h"
+#include "common/Parallel.h"
 #include "common/WellFormed.h"
 #include "common/XmlParseError.h"
 
@@ -17,10 +18,12 @@
 #include <climits>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <istream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -238,11 +241,31 @@ void visitElements(const xml::const_Element& root, Visit&& visit) {
 // element is named in the text by its start tag, so the Entries element
 // found is then the only one, and the whole tree need not be walked to look
 // for another (a comment or a text that spells one only costs that walk).
-bool namesEntriesOnce(std::string_view text) {
+// A large text is searched on `jobs` threads, a piece each, each piece
+// counting the tags that start in it.
+bool namesEntriesOnce(std::string_view text, std::size_t jobs) {
   const std::string needle = "<" + std::string(kEntriesTag);
-  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-  const auto first = std::search(text.begin(), text.end(), searcher);
-  return first != text.end() && std::search(first + 1, text.end(), searcher) == text.end();
+  constexpr std::size_t kPieceBytes = 1 << 20;
+  const std::size_t pieces =
+      std::clamp<std::size_t>(text.size() / kPieceBytes, 1, threadCount(jobs));
+  std::vector<std::size_t> found(pieces, 0);
+  forEachIndex(
+      pieces,
+      [&](std::size_t piece) {
+        const std::size_t begin = text.size() * piece / pieces;
+        const std::size_t end = text.size() * (piece + 1) / pieces;
+        const std::string_view part =
+            text.substr(begin, std::min(text.size(), end + needle.size() - 1) - begin);
+        const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+        // Two are enough to know.
+        for (auto at = part.begin(); found[piece] < 2; ++at) {
+          at = std::search(at, part.end(), searcher);
+          if (at == part.end()) break;
+          ++found[piece];
+        }
+      },
+      jobs);
+  return std::accumulate(found.begin(), found.end(), std::size_t{0}) == 1;
 }
 
 std::size_t countChildElements(const xml::const_Element& element) {
@@ -307,29 +330,37 @@ bool readConventions(const xml::const_Element& element, AnalysedEntry& entry) {
   return true;
 }
 
-// Id-less elements are many where a file keeps notes beside its entries:
-// one finding per element name, counting them.
-class MissingIds {
- public:
-  void add(std::vector<Problem>& problems, const std::string& tag, long line, long column) {
-    const auto [it, inserted] = first_.try_emplace(tag, problems.size(), 0);
-    if (++it->second.second > 1) return;
-    Problem problem{Severity::Warning, ProblemKind::MissingId, line,
-                    "<" + tag + "> has no Id attribute and is skipped", std::nullopt};
-    problem.column = column;
-    problems.push_back(std::move(problem));
-  }
-  void finish(std::vector<Problem>& problems) const {
-    for (const auto& [tag, where] : first_) {
-      if (where.second < 2) continue;
-      problems[where.first].message = std::to_string(where.second) + " <" + tag +
-                                      "> elements without Id are skipped; the first is here";
-    }
-  }
+void addProblem(std::vector<Problem>& problems, Severity severity, ProblemKind kind, Place place,
+                std::string message, std::optional<std::string> id = std::nullopt) {
+  Problem added{severity, kind, place.line, std::move(message), std::move(id)};
+  added.column = place.column;
+  problems.push_back(std::move(added));
+}
 
- private:
-  std::map<std::string, std::pair<std::size_t, std::size_t>> first_;  // problem index, count
-};
+// Id-less elements are many where a file keeps notes beside its entries:
+// one finding per element name, counting them. The checks leave a finding
+// for each such element, whose message is the element's name; these are
+// then made one, at the place of the first.
+void joinMissingIds(std::vector<Problem>& problems) {
+  std::map<std::string, std::pair<std::size_t, std::size_t>, std::less<>> first;  // kept at, count
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    Problem& problem = problems[i];
+    if (problem.kind == ProblemKind::MissingId) {
+      const auto [it, inserted] = first.try_emplace(problem.message, kept, 0);
+      if (++it->second.second > 1) continue;
+      problem.message = "<" + problem.message + "> has no Id attribute and is skipped";
+    }
+    if (kept != i) problems[kept] = std::move(problem);
+    ++kept;
+  }
+  problems.resize(kept);
+  for (const auto& [tag, where] : first) {
+    if (where.second < 2) continue;
+    problems[where.first].message = std::to_string(where.second) + " <" + tag +
+                                    "> elements without Id are skipped; the first is here";
+  }
+}
 
 // The line of the first entry of each Id, to find the entries that repeat
 // one: an open-addressed table of hashes and positions, probed linearly and
@@ -428,14 +459,16 @@ namespace {
 // its problems to the report.
 class Analyser {
  public:
-  Analyser(AnalysedFile& result, std::string_view text)
-      : result_(result), report_(result.report), text_(text), lines_(text) {}
+  // Checks entries on `jobs` threads (see threadCount) where a file has
+  // enough of them.
+  Analyser(AnalysedFile& result, std::string_view text, std::size_t jobs)
+      : result_(result), report_(result.report), text_(text), lines_(text), jobs_(jobs) {}
 
   // Room for `count` entries at once, the most the Entries element can hold:
   // growing a table of a million Ids step by step moves each of them about
   // twenty times, all over memory, and so does a growing vector.
   void expect(std::size_t count) {
-    pending_.reserve(kBlock);
+    pending_.reserve(std::min(count, kBatch));
     firstLines_.reserve(count);
     result_.entries.reserve(count);
   }
@@ -451,13 +484,11 @@ class Analyser {
   void keepTextsOnly() { textsOnly_ = true; }
 
   // Said once all entries are seen: entries without an Id, together.
-  void finish() { missingIds_.finish(report_.problems); }
+  void finish() { joinMissingIds(report_.problems); }
 
   void problem(Severity severity, ProblemKind kind, Place place, std::string message,
                std::optional<std::string> id = std::nullopt) {
-    Problem added{severity, kind, place.line, std::move(message), std::move(id)};
-    added.column = place.column;
-    report_.problems.push_back(std::move(added));
+    addProblem(report_.problems, severity, kind, place, std::move(message), std::move(id));
   }
 
   // Bytes the decoder replaced, and, for a full analysis, what a strict XML
@@ -482,7 +513,7 @@ class Analyser {
 
   // Every Entries element but the one the library reads.
   void checkSecondEntries(const xml::const_Element& root, const xml::const_Element& entries) {
-    if (namesEntriesOnce(text_)) return;
+    if (namesEntriesOnce(text_, jobs_)) return;
     const long entriesLine = lines_.line(entries.getSourceOffset());
     visitElements(root, [&](const xml::const_Element& element) {
       if (element == entries || element == root || element.getTagName() != kEntriesTag) return;
@@ -494,73 +525,161 @@ class Analyser {
     });
   }
 
-  // One entry candidate, checked with the others of its block (below).
-  void add(const EntryCandidate& entry) {
-    pending_.push_back({entry.element, entry.skip, entry.id, entry.firstChild});
-    if (pending_.size() == kBlock) flush();
+  // One child element of the Entries element, in document order: an entry
+  // candidate, checked with the others of its batch (below).
+  void add(const xml::const_Element& element) {
+    pending_.push_back({element});
+    if (pending_.size() == kBatch) flush();
   }
 
-  // Checks the candidates added since the last flush, in their order. The
-  // search for each Id's first entry is a read at random in a table of
-  // every Id, a wait for memory per entry in a large file; the block's
-  // reads are started together first.
+  // Checks the candidates added since the last flush, as if one by one in
+  // their order. What one candidate's check depends on of those before it
+  // is the first line of each Id; that is found first, in order, and the
+  // rest of the checks run on several threads, a piece of the batch each,
+  // the pieces' findings and entries joined in order. The walk that gave
+  // the elements only follows the links between nodes: what the rules make
+  // of each element is found on the threads too.
   void flush() {
-    std::vector<Found>& found = found_;
-    found.resize(pending_.size());
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-      // Entries come in the order of the text: each line is found from the last.
-      const xml::const_Element& element = pending_[i].element;
-      const long line = lines_.line(element.getSourceOffset(), lastLine_);
-      lastLine_ = line;
-      found[i].markup = markupOffset(element);
-      // A column is only ever said in a problem.
-      found[i].place = {line, textsOnly_ ? 0 : lines_.place(found[i].markup, line).column};
-      if (pending_[i].skip == EntrySkip::None) found[i].hash = FirstLines::hashOf(pending_[i].id);
+    const std::size_t count = pending_.size();
+    if (count == 0) return;
+    found_.assign(count, Found{});
+    const std::size_t pieces = std::min(threadCount(jobs_), (count + kPiece - 1) / kPiece);
+    const auto range = [&](std::size_t piece) {
+      return std::pair(count * piece / pieces, count * (piece + 1) / pieces);
+    };
+    // Room for an entry per candidate is made beside the passes before the
+    // checks: its pages are new memory, and the waits for them would
+    // otherwise come on top. What is not needed goes again below.
+    const std::size_t kept = result_.entries.size();
+    std::future<void> grown =
+        std::async(pieces > 1 ? std::launch::async : std::launch::deferred,
+                   [this, room = kept + count] { result_.entries.resize(room); });
+    forEachIndex(
+        pieces,
+        [&](std::size_t piece) {
+          const auto [begin, end] = range(piece);
+          // Entries come in the order of the text: each line is found from the last.
+          long last = begin == 0 ? lastLine_ : 0;
+          for (std::size_t i = begin; i < end; ++i) {
+            Found& found = found_[i];
+            Pending& entry = pending_[i];
+            format::localization::detail::EntryParts parts =
+                format::localization::detail::entryPartsOf(entry.element);
+            entry.skip = parts.skip;
+            entry.id = parts.id;
+            entry.firstChild = std::move(parts.firstChild);
+            found.place.line = last = lines_.line(entry.element.getSourceOffset(), last);
+            found.markup = markupOffset(entry.element);
+            // A column is only ever said in a problem.
+            if (!textsOnly_) found.place.column = lines_.place(found.markup, last).column;
+            if (entry.skip == EntrySkip::None) found.hash = FirstLines::hashOf(entry.id);
+          }
+        },
+        jobs_);
+    lastLine_ = found_[count - 1].place.line;
+    // The search for each Id's first entry is a read at random in a table of
+    // every Id, a wait for memory per entry in a large file: a block's reads
+    // are started together first.
+    for (std::size_t block = 0; block < count; block += kBlock) {
+      const std::size_t end = std::min(count, block + kBlock);
+      for (std::size_t i = block; i < end; ++i) {
+        if (isCandidate(i)) firstLines_.touch(found_[i].hash);
+      }
+      for (std::size_t i = block; i < end; ++i) {
+        if (isCandidate(i))
+          found_[i].first =
+              firstLines_.tryEmplace(pending_[i].id, found_[i].hash, found_[i].place.line);
+      }
     }
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-      if (pending_[i].skip == EntrySkip::None) firstLines_.touch(found[i].hash);
+    // Each accepted candidate's entry has its place, piece by piece.
+    std::vector<std::size_t> slots(pieces + 1, kept);
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+      const auto [begin, end] = range(piece);
+      slots[piece + 1] = slots[piece];
+      for (std::size_t i = begin; i < end; ++i) slots[piece + 1] += accepted(i);
     }
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-      if (pending_[i].skip == EntrySkip::None)
-        found[i].first = firstLines_.tryEmplace(pending_[i].id, found[i].hash, found[i].place.line);
-    }
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-      const Pending& entry = pending_[i];
-      checkEntry({entry.element, entry.skip, entry.id, entry.firstChild, std::nullopt}, found[i]);
+    grown.get();
+    std::vector<Piece> out(pieces);
+    forEachIndex(
+        pieces,
+        [&](std::size_t piece) {
+          const auto [begin, end] = range(piece);
+          AnalysedEntry* slot = result_.entries.data() + slots[piece];
+          for (std::size_t i = begin; i < end; ++i) {
+            const Pending& entry = pending_[i];
+            const std::optional<xml::const_Element> previous =
+                i > 0 ? std::optional(pending_[i - 1].element) : previous_;
+            if (checkEntry({entry.element, entry.skip, entry.id, entry.firstChild, std::nullopt},
+                           found_[i], previous, out[piece], slot)) {
+              ++slot;
+            }
+          }
+        },
+        jobs_);
+    result_.entries.resize(slots[pieces]);
+    previous_ = pending_[count - 1].element;
+    for (Piece& piece : out) {
+      report_.problems.insert(report_.problems.end(),
+                              std::make_move_iterator(piece.problems.begin()),
+                              std::make_move_iterator(piece.problems.end()));
+      for (auto& [id, context] : piece.contexts) result_.contexts.emplace(id, std::move(context));
     }
     pending_.clear();
   }
 
  private:
-  // A candidate as visitEntries gave it, kept until its block is checked.
+  // A candidate, kept until its batch is checked; what the rules make of
+  // it is found then.
   struct Pending {
     xml::const_Element element;
-    EntrySkip skip;
-    std::string_view id;
-    std::optional<xml::const_Node> firstChild;
+    EntrySkip skip = EntrySkip::None;
+    std::string_view id{};
+    std::optional<xml::const_Node> firstChild{};
   };
-  // What the block's first passes found for a candidate.
+  // What the batch's first passes found for a candidate.
   struct Found {
     Place place;
     std::ptrdiff_t markup = -1;  // the offset of the element's '<'
     std::size_t hash = 0;
     std::pair<long, bool> first{};  // the line of its Id's first entry; whether it is that
   };
+  // What the checks of one piece of a batch found, in order.
+  struct Piece {
+    std::vector<Problem> problems;
+    std::vector<std::pair<std::string_view, EntryContext>> contexts;
+
+    void problem(Severity severity, ProblemKind kind, Place place, std::string message,
+                 std::optional<std::string> id = std::nullopt) {
+      addProblem(problems, severity, kind, place, std::move(message), std::move(id));
+    }
+  };
+  // Candidates kept at once: their checks run on several threads, and a
+  // piece of kPiece is worth a thread; the first lines are searched for
+  // kBlock at a time.
+  static constexpr std::size_t kBatch = 1 << 16;
+  static constexpr std::size_t kPiece = 1 << 12;
   static constexpr std::size_t kBlock = 256;
 
+  // Whether candidate `i` of the batch is not skipped, and then whether it
+  // is an entry the library keeps: the first with its Id.
+  bool isCandidate(std::size_t i) const { return pending_[i].skip == EntrySkip::None; }
+  bool accepted(std::size_t i) const { return isCandidate(i) && found_[i].first.second; }
+
   // One entry candidate at `found.place`: skipped, a repeated Id (its first
-  // entry at found.first.first), or an entry whose text is checked and kept.
-  void checkEntry(const EntryCandidate& entry, const Found& found) {
+  // entry at found.first.first), or an entry whose text is checked and kept
+  // in `slot`. `previous` is the candidate before it. Returns whether the
+  // entry is kept.
+  bool checkEntry(const EntryCandidate& entry, const Found& found,
+                  const std::optional<xml::const_Element>& previous, Piece& out,
+                  AnalysedEntry* slot) const {
     const Place place = found.place;
     const long line = place.line;
-    // Candidates come in document order: the last one ends the nodes before this one.
-    const std::optional<xml::const_Element> previous = std::exchange(previous_, entry.element);
     if (textsOnly_) {
-      if (entry.skip == EntrySkip::None && found.first.second)
-        result_.entries.push_back({std::string(entry.id), entry.firstChild->getNodeValue(), line});
-      return;
+      if (entry.skip != EntrySkip::None || !found.first.second) return false;
+      *slot = {std::string(entry.id), entry.firstChild->getNodeValue(), line};
+      return true;
     }
-    if (skipped(entry, place)) return;
+    if (skipped(entry, place, out)) return false;
     const std::string id(entry.id);
     const auto [firstLine, inserted] = found.first;
     if (!inserted) {
@@ -572,26 +691,30 @@ class Analyser {
                        id,
                        firstLine};
       repeated.column = place.column;
-      report_.problems.push_back(std::move(repeated));
-      return;
+      out.problems.push_back(std::move(repeated));
+      return false;
     }
+    const std::size_t own = out.problems.size();  // the findings of this entry start here
     std::string textValue = entry.firstChild->getNodeValue();  // moved into the entry below
-    checkFirstChild(entry, id, textValue, place);
-    checkReferences(entry, id, textValue);
-    checkUtf8(entry, id, textValue, place);
+    checkFirstChild(entry, id, textValue, place, out);
+    checkReferences(entry, id, textValue, out);
+    checkUtf8(entry, id, textValue, place, out);
     AnalysedEntry analysed{id, std::move(textValue), line};
     const bool besideId = readConventions(entry.element, analysed);
     if (isResourceReference(analysed.text)) analysed.translatable = false;
     const xml::NodeType kind = entry.firstChild->getNodeType();
     analysed.cut = (kind != xml::NodeType::Text && kind != xml::NodeType::CData) ||
                    entry.firstChild->NextSiblingGet().has_value();
-    if (contextsOf_) keepContext(entry, previous, analysed, besideId, found.markup);
+    if (contextsOf_) keepContext(entry, previous, analysed, besideId, found.markup, out);
     if (!analysed.suppressed.empty()) {
-      std::erase_if(report_.problems, [&](const Problem& found) {
-        return found.id == id && found.line >= line && isSuppressed(analysed, found.kind);
-      });
+      const auto mine = out.problems.begin() + static_cast<std::ptrdiff_t>(own);
+      out.problems.erase(
+          std::remove_if(mine, out.problems.end(),
+                         [&](const Problem& found) { return isSuppressed(analysed, found.kind); }),
+          out.problems.end());
     }
-    result_.entries.push_back(std::move(analysed));
+    *slot = std::move(analysed);
+    return true;
   }
 
   // The context of the accepted `entry`, read as `analysed`, when it has
@@ -601,13 +724,14 @@ class Analyser {
   // the Id, and no comment that can end right before the element. Only the
   // others are looked at.
   void keepContext(const EntryCandidate& entry, const std::optional<xml::const_Element>& previous,
-                   const AnalysedEntry& analysed, bool besideId, std::ptrdiff_t markup) {
+                   const AnalysedEntry& analysed, bool besideId, std::ptrdiff_t markup,
+                   Piece& out) const {
     if (!analysed.cut && !analysed.text.empty() && !besideId && !mayFollowComment(markup)) return;
     const std::optional<xml::const_Node> since =
         previous ? previous->NextSiblingGet() : contextsOf_->FirstChildGet();
     EntryContext context = entryContext(entry.element, *entry.firstChild, analysed.text, since);
     // An entry with nothing to say is left out: its absence says the same.
-    if (!context.empty()) result_.contexts.emplace(analysed.id, std::move(context));
+    if (!context.empty()) out.contexts.emplace_back(entry.id, std::move(context));
   }
 
   // Whether a comment may be the node right before the markup at `at`, but
@@ -623,20 +747,21 @@ class Analyser {
   }
 
   // Says why the library skips `entry`; false when it does not.
-  bool skipped(const EntryCandidate& entry, Place place) {
-    const std::string tag = entry.element.getTagName();
+  bool skipped(const EntryCandidate& entry, Place place, Piece& out) const {
     switch (entry.skip) {
       case EntrySkip::MissingId:
-        missingIds_.add(report_.problems, tag, place.line, place.column);
+        // Said once per element name when all are seen (MissingIds).
+        out.problem(Severity::Warning, ProblemKind::MissingId, place, entry.element.getTagName());
         return true;
       case EntrySkip::EmptyId:
-        problem(Severity::Warning, ProblemKind::EmptyId, place,
-                "<" + tag + "> has an empty Id and is skipped", std::string(entry.id));
+        out.problem(Severity::Warning, ProblemKind::EmptyId, place,
+                    "<" + entry.element.getTagName() + "> has an empty Id and is skipped",
+                    std::string(entry.id));
         return true;
       case EntrySkip::NoChild:
-        problem(Severity::Warning, ProblemKind::NoChild, place,
-                "Id " + quotedId(entry.id) + " has no content and is skipped",
-                std::string(entry.id));
+        out.problem(Severity::Warning, ProblemKind::NoChild, place,
+                    "Id " + quotedId(entry.id) + " has no content and is skipped",
+                    std::string(entry.id));
         return true;
       case EntrySkip::None:
         break;
@@ -646,7 +771,7 @@ class Analyser {
 
   // A first child that is not text, and nodes after it that are never read.
   void checkFirstChild(const EntryCandidate& entry, const std::string& id,
-                       const std::string& textValue, Place place) {
+                       const std::string& textValue, Place place, Piece& out) const {
     const xml::const_Node& firstChild = *entry.firstChild;
     const xml::NodeType kind = firstChild.getNodeType();
     if (kind != xml::NodeType::Text && kind != xml::NodeType::CData) {
@@ -655,7 +780,7 @@ class Analyser {
                                                           : "not text";
       // One finding for one cause: what else the entry holds is said here.
       const std::optional<xml::const_Node> next = firstChild.NextSiblingGet();
-      problem(
+      out.problem(
           Severity::Warning, ProblemKind::NotText, place,
           "Id " + quotedId(entry.id) + " starts with " + what + "; its text is \"" +
               escapeField(textValue) + "\"" +
@@ -669,50 +794,50 @@ class Analyser {
         if (count < 3) leftOut += (count > 0 ? ", " : "") + describeNode(*node);
       }
       if (count > 3) leftOut += " and " + std::to_string(count - 3) + " more";
-      problem(Severity::Warning, ProblemKind::MixedContent, lines_.place(markupOffset(*next)),
-              "Id " + quotedId(entry.id) + " answers only its first node, " +
-                  (kind == xml::NodeType::Text || kind == xml::NodeType::CData
-                       ? shortText(textValue)
-                       : describeNode(firstChild) + " as " + shortText(textValue)) +
-                  "; left out: " + leftOut,
-              id);
+      out.problem(Severity::Warning, ProblemKind::MixedContent, lines_.place(markupOffset(*next)),
+                  "Id " + quotedId(entry.id) + " answers only its first node, " +
+                      (kind == xml::NodeType::Text || kind == xml::NodeType::CData
+                           ? shortText(textValue)
+                           : describeNode(firstChild) + " as " + shortText(textValue)) +
+                      "; left out: " + leftOut,
+                  id);
     }
   }
 
   // Entity references the library leaves as they are, and &#0;.
   void checkReferences(const EntryCandidate& entry, const std::string& id,
-                       const std::string& textValue) {
+                       const std::string& textValue, Piece& out) const {
     const xml::const_Node& firstChild = *entry.firstChild;
     if (firstChild.getNodeType() != xml::NodeType::Text || firstChild.getSourceOffset() < 0) return;
     for (const ReferenceFinding& found :
          findReferences(text_, static_cast<std::size_t>(firstChild.getSourceOffset()))) {
       const Place at = lines_.place(static_cast<std::ptrdiff_t>(found.offset));
       if (found.kind == ProblemKind::NulReference) {
-        problem(Severity::Warning, found.kind, at,
-                "Id " + quotedId(entry.id) + ": " + found.reference +
-                    " ends the text early; the library answers " + shortText(textValue),
-                id);
+        out.problem(Severity::Warning, found.kind, at,
+                    "Id " + quotedId(entry.id) + ": " + found.reference +
+                        " ends the text early; the library answers " + shortText(textValue),
+                    id);
         break;  // nothing after it is read
       }
-      problem(Severity::Warning, found.kind, at,
-              "Id " + quotedId(entry.id) + ": the entity reference " + found.reference +
-                  " is left as it is; the library expands no entity",
-              id);
+      out.problem(Severity::Warning, found.kind, at,
+                  "Id " + quotedId(entry.id) + ": the entity reference " + found.reference +
+                      " is left as it is; the library expands no entity",
+                  id);
     }
   }
 
   void checkUtf8(const EntryCandidate& entry, const std::string& id, const std::string& textValue,
-                 Place place) {
+                 Place place, Piece& out) const {
     const bool idValid = utilities::detail::isValidUtf8(entry.id);
     const bool textValid = utilities::detail::isValidUtf8(textValue);
     if (idValid && textValid) return;
-    problem(Severity::Warning, ProblemKind::InvalidUtf8, place,
-            std::string(!idValid && !textValid ? "the Id and text"
-                        : !idValid             ? "the Id"
-                                               : "the text") +
-                " of Id " + quotedId(entry.id) + (!idValid && !textValid ? " are" : " is") +
-                " not valid UTF-8; the library hands the bytes on as they are",
-            id);
+    out.problem(Severity::Warning, ProblemKind::InvalidUtf8, place,
+                std::string(!idValid && !textValid ? "the Id and text"
+                            : !idValid             ? "the Id"
+                                                   : "the text") +
+                    " of Id " + quotedId(entry.id) + (!idValid && !textValid ? " are" : " is") +
+                    " not valid UTF-8; the library hands the bytes on as they are",
+                id);
   }
 
   AnalysedFile& result_;
@@ -721,17 +846,18 @@ class Analyser {
   LineIndex lines_;
   long lastLine_ = 0;  // the line of the entry checked last
   FirstLines firstLines_;
-  MissingIds missingIds_;
-  std::vector<Pending> pending_;  // candidates not yet checked, at most kBlock
+  std::vector<Pending> pending_;  // candidates not yet checked, at most kBatch
   std::vector<Found> found_;
   std::optional<xml::const_Element> contextsOf_;  // the Entries element, when contexts are kept
   std::optional<xml::const_Element> previous_;    // the candidate checked last
   bool textsOnly_ = false;
+  std::size_t jobs_;
 };
 
 }  // namespace
 
-AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis analysis) {
+AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis analysis,
+                         std::size_t jobs) {
   AnalysedFile result;
   FileReport& report = result.report;
   report.name = std::move(name);
@@ -752,7 +878,7 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
   std::istream stream(&buffer);
   const std::optional<xml::Element> root = file.parse(stream, report.path.string(), nullptr);
   const std::string_view text = file.getParsedText();
-  Analyser analyser(result, text);
+  Analyser analyser(result, text, jobs);
   const LineIndex& lines = analyser.lines();
   if (!root) {
     const std::string description =
@@ -775,12 +901,17 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
                          : "has no Entries element; the library finds no entries in it");
     return result;
   }
-  analyser.checkSecondEntries(*root, *entries);
+  // A second Entries element is no error: a reading of texts alone does
+  // not look for one.
+  if (analysis != Analysis::Texts) analyser.checkSecondEntries(*root, *entries);
   analyser.expect(countChildElements(*entries));
   if (analysis == Analysis::Contexts) analyser.keepContexts(*entries);
   if (analysis == Analysis::Texts) analyser.keepTextsOnly();
-  format::localization::detail::visitEntries(
-      *entries, [&](const EntryCandidate& entry) { analyser.add(entry); });
+  // The entries are the child elements of Entries, as the library's
+  // visitEntries finds them.
+  for (auto node = entries->FirstChildGet(); node; node = node->NextSiblingGet()) {
+    if (const auto element = xml::const_Element::toWrapper(*node)) analyser.add(*element);
+  }
   analyser.flush();
   analyser.finish();
   std::stable_sort(report.problems.begin(), report.problems.end(),

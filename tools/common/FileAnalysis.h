@@ -10,6 +10,7 @@
 #include "common/EntryContext.h"
 #include "common/Report.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -57,10 +58,10 @@ struct AnalysedFile {
 
 /// What a reading of a file looks for beside its entries.
 enum class Analysis {
-  Full,     // every problem `check` reports
-  Entries,  // no scan for well-formedness by a strict parser (a warning on
-            // a file the library reads all the same): for commands that
-            // work on the entries and heed only the errors of reading
+  Full,      // every problem `check` reports
+  Entries,   // no scan for well-formedness by a strict parser (a warning on
+             // a file the library reads all the same): for commands that
+             // work on the entries and heed only the errors of reading
   Contexts,  // as Entries, with each entry's context for translators
              // (AnalysedFile::contexts), found in the same walk: for export
   Texts,     // each entry's Id, text and line alone (its other fields keep
@@ -69,9 +70,11 @@ enum class Analysis {
              // reader of a language's texts
 };
 
-/// Reads the file at `path`, asked for as `name`.
+/// Reads the file at `path`, asked for as `name`. A large file's entries
+/// are checked on `jobs` threads (0: as threadCount says); the result does
+/// not depend on it.
 AnalysedFile analyseFile(std::string name, std::filesystem::path path,
-                         Analysis analysis = Analysis::Full);
+                         Analysis analysis = Analysis::Full, std::size_t jobs = 0);
 
 }  // namespace orv::tools
 

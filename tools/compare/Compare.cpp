@@ -614,13 +614,13 @@ TranslationRecords languageRecords(LanguageComparison& result) {
 
 // A file only the language has: its entries are extra.
 FileComparison extraFile(const Comparison& comparison, const LanguageComparison& result,
-                         const std::string& name) {
+                         const std::string& name, std::size_t jobs) {
   FileComparison file;
   file.name = name;
   file.path = localizationPath(result.directory, name);
   file.referencePath = localizationPath(comparison.referenceDirectory, name);
   file.presence = FilePresence::OnlyLanguage;
-  const AnalysedFile translation = analyseFile(file.name, file.path, Analysis::Entries);
+  const AnalysedFile translation = analyseFile(file.name, file.path, Analysis::Entries, jobs);
   file.counts.extra = translation.entries.size();
   // The reference answers as for a missing file; say what is there.
   std::string there;
@@ -715,9 +715,11 @@ std::vector<PlaceholderFamilies> familiesOf(const std::vector<std::string>& name
 }
 
 // Holds one language against the prepared reference files. Each of its own
-// files is read before the reference's is waited for.
+// files is read before the reference's is waited for; a large one's
+// entries on `jobs` threads.
 LanguageComparison compareLanguage(const Comparison& comparison, const std::string& language,
-                                   const ReferenceFiles& referenceFiles, bool identical) {
+                                   const ReferenceFiles& referenceFiles, bool identical,
+                                   std::size_t jobs) {
   const fs::path& root = comparison.root;
   LanguageComparison result;
   result.language = language;
@@ -747,7 +749,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     const bool end = r == referenceFiles.names.size();
     const std::string* referenceName = end ? nullptr : &referenceFiles.names[r];
     while (next < names.size() && (end || names[next] < *referenceName)) {
-      result.files.push_back(extraFile(comparison, result, names[next]));
+      result.files.push_back(extraFile(comparison, result, names[next], jobs));
       ++next;
     }
     if (end) break;
@@ -756,7 +758,7 @@ LanguageComparison compareLanguage(const Comparison& comparison, const std::stri
     file.path = localizationPath(result.directory, file.name);
     const bool present = next < names.size() && names[next] == *referenceName;
     const std::optional<AnalysedFile> translation =
-        present ? std::optional(analyseFile(file.name, file.path, Analysis::Entries))
+        present ? std::optional(analyseFile(file.name, file.path, Analysis::Entries, jobs))
                 : std::nullopt;
     const ReferenceFile& referenceFile = referenceFiles.file(r);
     file.referencePath = referenceFile.file.report.path;
@@ -866,8 +868,8 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
   const std::vector<PlaceholderFamilies> fileFamilies = familiesOf(referenceNames, families);
   const auto readReference = [&](std::size_t i) {
     const std::string& name = referenceNames[i];
-    AnalysedFile file =
-        analyseFile(name, localizationPath(comparison.referenceDirectory, name), Analysis::Entries);
+    AnalysedFile file = analyseFile(name, localizationPath(comparison.referenceDirectory, name),
+                                    Analysis::Entries, jobs);
     for (const Problem& problem : file.report.problems) {
       if (makesFileEmpty(problem)) emptyingProblems[i].push_back(problem);
     }
@@ -878,7 +880,7 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
   comparison.languages.resize(languages.size());
   comparison.comparedOn.resize(languages.size());
   const auto compareOne = [&](std::size_t i, const ReferenceFiles& files) {
-    comparison.languages[i] = compareLanguage(comparison, languages[i], files, identical);
+    comparison.languages[i] = compareLanguage(comparison, languages[i], files, identical, jobs);
     comparison.comparedOn[i] = std::this_thread::get_id();
   };
   readBeside(referenceFiles, referenceNames, readReference, languages.size(), compareOne, jobs);
