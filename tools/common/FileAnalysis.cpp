@@ -246,14 +246,12 @@ void visitElements(const xml::const_Element& root, Visit&& visit) {
 bool namesEntriesOnce(std::string_view text, std::size_t jobs) {
   const std::string needle = "<" + std::string(kEntriesTag);
   constexpr std::size_t kPieceBytes = 1 << 20;
-  const std::size_t pieces =
-      std::clamp<std::size_t>(text.size() / kPieceBytes, 1, threadCount(jobs));
-  std::vector<std::size_t> found(pieces, 0);
+  const Ranges pieces(text.size(), kPieceBytes, jobs);
+  std::vector<std::size_t> found(pieces.size(), 0);
   forEachIndex(
-      pieces,
+      pieces.size(),
       [&](std::size_t piece) {
-        const std::size_t begin = text.size() * piece / pieces;
-        const std::size_t end = text.size() * (piece + 1) / pieces;
+        const auto [begin, end] = pieces[piece];
         const std::string_view part =
             text.substr(begin, std::min(text.size(), end + needle.size() - 1) - begin);
         const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
@@ -543,10 +541,8 @@ class Analyser {
     const std::size_t count = pending_.size();
     if (count == 0) return;
     found_.assign(count, Found{});
-    const std::size_t pieces = std::min(threadCount(jobs_), (count + kPiece - 1) / kPiece);
-    const auto range = [&](std::size_t piece) {
-      return std::pair(count * piece / pieces, count * (piece + 1) / pieces);
-    };
+    const Ranges range(count, kPiece, jobs_);
+    const std::size_t pieces = range.size();
     // Room for an entry per candidate is made beside the passes before the
     // checks: its pages are new memory, and the waits for them would
     // otherwise come on top. What is not needed goes again below.
@@ -557,7 +553,7 @@ class Analyser {
     forEachIndex(
         pieces,
         [&](std::size_t piece) {
-          const auto [begin, end] = range(piece);
+          const auto [begin, end] = range[piece];
           // Entries come in the order of the text: each line is found from the last.
           long last = begin == 0 ? lastLine_ : 0;
           for (std::size_t i = begin; i < end; ++i) {
@@ -594,7 +590,7 @@ class Analyser {
     // Each accepted candidate's entry has its place, piece by piece.
     std::vector<std::size_t> slots(pieces + 1, kept);
     for (std::size_t piece = 0; piece < pieces; ++piece) {
-      const auto [begin, end] = range(piece);
+      const auto [begin, end] = range[piece];
       slots[piece + 1] = slots[piece];
       for (std::size_t i = begin; i < end; ++i) slots[piece + 1] += accepted(i);
     }
@@ -603,7 +599,7 @@ class Analyser {
     forEachIndex(
         pieces,
         [&](std::size_t piece) {
-          const auto [begin, end] = range(piece);
+          const auto [begin, end] = range[piece];
           AnalysedEntry* slot = result_.entries.data() + slots[piece];
           for (std::size_t i = begin; i < end; ++i) {
             const Pending& entry = pending_[i];
@@ -904,14 +900,17 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
   // A second Entries element is no error: a reading of texts alone does
   // not look for one.
   if (analysis != Analysis::Texts) analyser.checkSecondEntries(*root, *entries);
-  analyser.expect(countChildElements(*entries));
   if (analysis == Analysis::Contexts) analyser.keepContexts(*entries);
   if (analysis == Analysis::Texts) analyser.keepTextsOnly();
   // The entries are the child elements of Entries, as the library's
-  // visitEntries finds them.
+  // visitEntries finds them; one walk finds them all, and so how many
+  // there is room to make for.
+  std::vector<xml::const_Element> elements;
   for (auto node = entries->FirstChildGet(); node; node = node->NextSiblingGet()) {
-    if (const auto element = xml::const_Element::toWrapper(*node)) analyser.add(*element);
+    if (const auto element = xml::const_Element::toWrapper(*node)) elements.push_back(*element);
   }
+  analyser.expect(elements.size());
+  for (const xml::const_Element& element : elements) analyser.add(element);
   analyser.flush();
   analyser.finish();
   std::stable_sort(report.problems.begin(), report.problems.end(),

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <exception>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orv::tools {
@@ -44,6 +45,26 @@ void forEachIndex(std::size_t count, Work work, std::size_t jobs = 0) {
     if (failure) std::rethrow_exception(failure);
   }
 }
+
+/// [0, count) in consecutive ranges, one for each of threadCount(jobs)
+/// threads, but none shorter than `least`: one range for a small count.
+class Ranges {
+ public:
+  Ranges(std::size_t count, std::size_t least, std::size_t jobs)
+      : count_(count),
+        size_(std::clamp<std::size_t>(count / std::max<std::size_t>(least, 1), 1,
+                                      threadCount(jobs))) {}
+
+  std::size_t size() const noexcept { return size_; }
+  /// The range `i`, begin and end.
+  std::pair<std::size_t, std::size_t> operator[](std::size_t i) const noexcept {
+    return {count_ * i / size_, count_ * (i + 1) / size_};
+  }
+
+ private:
+  std::size_t count_;
+  std::size_t size_;
+};
 
 }  // namespace orv::tools
 

@@ -100,16 +100,27 @@ PlaceholderFamilies entryFamilies(PlaceholderFamilies families, const AnalysedEn
 }
 
 ReferenceFile prepareReference(AnalysedFile file, const PluralRules& rules,
-                               PlaceholderFamilies families) {
+                               PlaceholderFamilies families, std::size_t jobs) {
   ReferenceFile reference;
   reference.file = std::move(file);
   reference.families = families;
   const std::vector<AnalysedEntry>& entries = reference.file.entries;
-  reference.placeholders.reserve(entries.size());
+  // Each text's placeholders are its own: a large file's are scanned on
+  // several threads.
+  constexpr std::size_t kLeast = 4096;
+  reference.placeholders.resize(entries.size());
+  const Ranges pieces(entries.size(), kLeast, jobs);
+  forEachIndex(
+      pieces.size(),
+      [&](std::size_t piece) {
+        for (auto [i, end] = pieces[piece]; i < end; ++i) {
+          reference.placeholders[i] =
+              scanPlaceholders(entries[i].text, entryFamilies(families, entries[i]));
+        }
+      },
+      jobs);
   reference.isPluralForm.assign(entries.size(), false);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    reference.placeholders.push_back(
-        scanPlaceholders(entries[i].text, entryFamilies(families, entries[i])));
     if (const std::optional<PluralForm> form = pluralFormOf(entries[i].id)) {
       auto [it, inserted] = reference.plurals.try_emplace(form->message);
       if (inserted) it->second.forms.fill(kNone);
@@ -873,7 +884,7 @@ Comparison compareLanguages(const fs::path& root, const std::string& reference,
     for (const Problem& problem : file.report.problems) {
       if (makesFileEmpty(problem)) emptyingProblems[i].push_back(problem);
     }
-    referenceFiles[i] = prepareReference(std::move(file), referenceRules, fileFamilies[i]);
+    referenceFiles[i] = prepareReference(std::move(file), referenceRules, fileFamilies[i], jobs);
   };
   // Languages are independent of each other: they are compared on a few
   // threads, each result in its own place, so the output keeps the order.
