@@ -1,7 +1,6 @@
 #include "common/FileAnalysis.h"
 
 #include "common/LineIndex.h"
-#include "common/ViewStream.h"
 
 #include "common/LocalizationFiles.h"
 #include "common/Parallel.h"
@@ -9,6 +8,7 @@
 #include "common/XmlParseError.h"
 
 #include "orv/format/localization/internal/EntryRules.h"
+#include "orv/utilities/internal/RegularFile.h"
 #include "orv/utilities/internal/Utf8.h"
 #include "orv/xml/File.h"
 
@@ -858,21 +858,32 @@ AnalysedFile analyseFile(std::string name, std::filesystem::path path, Analysis 
   FileReport& report = result.report;
   report.name = std::move(name);
   report.path = std::move(path);
-  const std::optional<std::string> bytes = readRegularFile(report.path);
-  if (!bytes) {
+  const auto unreadable = [&report] {
     report.problems.push_back({Severity::Error, ProblemKind::Unreadable, 0,
                                "no regular file can be read here (" + whyNotRead(report.path) +
                                    "); the library answers as for an empty file",
                                std::nullopt});
+  };
+  // The parse reads the file straight into its own buffer: a large file's
+  // bytes are copied once, not first into a string of their own.
+  utilities::detail::RegularFileBuffer source(report.path);
+  if (!source.isOpen()) {
+    unreadable();
     return result;
   }
-  result.readable = true;
   XmlParseError parseError;
   xml::File file(&parseError);
   file.setKeepParsedText(true);
-  ViewBuffer buffer(*bytes);
-  std::istream stream(&buffer);
+  std::istream stream(&source);
   const std::optional<xml::Element> root = file.parse(stream, report.path.string(), nullptr);
+  if (stream.bad()) {
+    // A read that failed part way (EIO and the like) is no file to read;
+    // a shortage of memory or handles is the run's own error.
+    source.throwIfShortage();
+    unreadable();
+    return result;
+  }
+  result.readable = true;
   const std::string_view text = file.getParsedText();
   Analyser analyser(result, text, jobs);
   const LineIndex& lines = analyser.lines();
