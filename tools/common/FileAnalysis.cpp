@@ -551,42 +551,9 @@ class Analyser {
         std::async(pieces > 1 ? std::launch::async : std::launch::deferred,
                    [this, room = kept + count] { result_.entries.resize(room); });
     forEachIndex(
-        pieces,
-        [&](std::size_t piece) {
-          const auto [begin, end] = range[piece];
-          // Entries come in the order of the text: each line is found from the last.
-          long last = begin == 0 ? lastLine_ : 0;
-          for (std::size_t i = begin; i < end; ++i) {
-            Found& found = found_[i];
-            Pending& entry = pending_[i];
-            format::localization::detail::EntryParts parts =
-                format::localization::detail::entryPartsOf(entry.element);
-            entry.skip = parts.skip;
-            entry.id = parts.id;
-            entry.firstChild = std::move(parts.firstChild);
-            found.place.line = last = lines_.line(entry.element.getSourceOffset(), last);
-            found.markup = markupOffset(entry.element);
-            // A column is only ever said in a problem.
-            if (!textsOnly_) found.place.column = lines_.place(found.markup, last).column;
-            if (entry.skip == EntrySkip::None) found.hash = FirstLines::hashOf(entry.id);
-          }
-        },
-        jobs_);
+        pieces, [&](std::size_t piece) { findParts(range[piece]); }, jobs_);
     lastLine_ = found_[count - 1].place.line;
-    // The search for each Id's first entry is a read at random in a table of
-    // every Id, a wait for memory per entry in a large file: a block's reads
-    // are started together first.
-    for (std::size_t block = 0; block < count; block += kBlock) {
-      const std::size_t end = std::min(count, block + kBlock);
-      for (std::size_t i = block; i < end; ++i) {
-        if (isCandidate(i)) firstLines_.touch(found_[i].hash);
-      }
-      for (std::size_t i = block; i < end; ++i) {
-        if (isCandidate(i))
-          found_[i].first =
-              firstLines_.tryEmplace(pending_[i].id, found_[i].hash, found_[i].place.line);
-      }
-    }
+    findFirstLines();
     // Each accepted candidate's entry has its place, piece by piece.
     std::vector<std::size_t> slots(pieces + 1, kept);
     for (std::size_t piece = 0; piece < pieces; ++piece) {
@@ -599,17 +566,7 @@ class Analyser {
     forEachIndex(
         pieces,
         [&](std::size_t piece) {
-          const auto [begin, end] = range[piece];
-          AnalysedEntry* slot = result_.entries.data() + slots[piece];
-          for (std::size_t i = begin; i < end; ++i) {
-            const Pending& entry = pending_[i];
-            const std::optional<xml::const_Element> previous =
-                i > 0 ? std::optional(pending_[i - 1].element) : previous_;
-            if (checkEntry({entry.element, entry.skip, entry.id, entry.firstChild, std::nullopt},
-                           found_[i], previous, out[piece], slot)) {
-              ++slot;
-            }
-          }
+          checkPiece(range[piece], result_.entries.data() + slots[piece], out[piece]);
         },
         jobs_);
     result_.entries.resize(slots[pieces]);
@@ -660,6 +617,62 @@ class Analyser {
   // is an entry the library keeps: the first with its Id.
   bool isCandidate(std::size_t i) const { return pending_[i].skip == EntrySkip::None; }
   bool accepted(std::size_t i) const { return isCandidate(i) && found_[i].first.second; }
+
+  // What the rules make of the candidates in `range` of the batch, and
+  // their places and hashes.
+  void findParts(std::pair<std::size_t, std::size_t> range) {
+    const auto [begin, end] = range;
+    // Entries come in the order of the text: each line is found from the last.
+    long last = begin == 0 ? lastLine_ : 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      Found& found = found_[i];
+      Pending& entry = pending_[i];
+      const format::localization::detail::EntryParts parts =
+          format::localization::detail::entryPartsOf(entry.element);
+      entry.skip = parts.skip;
+      entry.id = parts.id;
+      entry.firstChild = parts.firstChild;
+      found.place.line = last = lines_.line(entry.element.getSourceOffset(), last);
+      found.markup = markupOffset(entry.element);
+      // A column is only ever said in a problem.
+      if (!textsOnly_) found.place.column = lines_.place(found.markup, last).column;
+      if (entry.skip == EntrySkip::None) found.hash = FirstLines::hashOf(entry.id);
+    }
+  }
+
+  // The first line of each candidate's Id, in the batch's order. The
+  // search for each is a read at random in a table of every Id, a wait for
+  // memory per entry in a large file: a block's reads are started together
+  // first.
+  void findFirstLines() {
+    const std::size_t count = pending_.size();
+    for (std::size_t block = 0; block < count; block += kBlock) {
+      const std::size_t end = std::min(count, block + kBlock);
+      for (std::size_t i = block; i < end; ++i) {
+        if (isCandidate(i)) firstLines_.touch(found_[i].hash);
+      }
+      for (std::size_t i = block; i < end; ++i) {
+        if (isCandidate(i))
+          found_[i].first =
+              firstLines_.tryEmplace(pending_[i].id, found_[i].hash, found_[i].place.line);
+      }
+    }
+  }
+
+  // Checks the candidates in `range` of the batch into `out`, their
+  // entries into the places from `slot` on.
+  void checkPiece(std::pair<std::size_t, std::size_t> range, AnalysedEntry* slot,
+                  Piece& out) const {
+    for (auto [i, end] = range; i < end; ++i) {
+      const Pending& entry = pending_[i];
+      const std::optional<xml::const_Element> previous =
+          i > 0 ? std::optional(pending_[i - 1].element) : previous_;
+      if (checkEntry({entry.element, entry.skip, entry.id, entry.firstChild, std::nullopt},
+                     found_[i], previous, out, slot)) {
+        ++slot;
+      }
+    }
+  }
 
   // One entry candidate at `found.place`: skipped, a repeated Id (its first
   // entry at found.first.first), or an entry whose text is checked and kept

@@ -89,8 +89,8 @@ void visitEntries(const xml::const_Element& entries, Visitor&& visit,
     if (!element) {
       continue;
     }
-    EntryParts parts = entryPartsOf(*element, leadingTextOf);
-    const EntryCandidate candidate{*element, parts.skip, parts.id, std::move(parts.firstChild),
+    const EntryParts parts = entryPartsOf(*element, leadingTextOf);
+    const EntryCandidate candidate{*element, parts.skip, parts.id, parts.firstChild,
                                    parts.leadingText};
     visit(candidate);
   }
