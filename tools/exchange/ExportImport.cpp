@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <future>
 #include <iterator>
 #include <map>
@@ -107,7 +108,7 @@ struct ExportSource {
 // said on `err`: fragments (unless asked for), and every form of a plural
 // message one form of which is a fragment, since its units go out together.
 std::set<std::string, std::less<>> leftOut(const AnalysedFile& reference, const fs::path& path,
-                                           const ExportSource& source) {
+                                           const ExportSource& source, std::ostream& err) {
   const std::map<std::string, EntryContext, std::less<>>& contexts = reference.contexts;
   std::set<std::string, std::less<>> ids;
   std::set<std::string, std::less<>> messages;
@@ -119,17 +120,17 @@ std::set<std::string, std::less<>> leftOut(const AnalysedFile& reference, const 
     if (source.options.includeFragments || context == contexts.end() ||
         context->second.partial.empty())
       continue;
-    source.err << display(path) << ":" << entry.line << ": warning: Id " << quotedId(entry.id)
-               << " left out: " << context->second.partial
-               << " (--include-fragments sends translators that text as it is)\n";
+    err << display(path) << ":" << entry.line << ": warning: Id " << quotedId(entry.id)
+        << " left out: " << context->second.partial
+        << " (--include-fragments sends translators that text as it is)\n";
     ids.insert(entry.id);
     if (const auto form = pluralFormOf(entry.id)) messages.emplace(form->message);
   }
   for (const AnalysedEntry& entry : reference.entries) {
     const auto form = pluralFormOf(entry.id);
     if (!form || !messages.contains(form->message) || ids.contains(entry.id)) continue;
-    source.err << display(path) << ":" << entry.line << ": warning: Id " << quotedId(entry.id)
-               << " left out with the other forms of its message\n";
+    err << display(path) << ":" << entry.line << ": warning: Id " << quotedId(entry.id)
+        << " left out with the other forms of its message\n";
     ids.insert(entry.id);
   }
   return ids;
@@ -151,22 +152,34 @@ void exportFile(const std::string& name, const ExportSource& source, Catalog& ca
   const fs::path referencePath = localizationPath(source.referenceDir, name);
   // Two reads that share nothing: of a large file, the language's texts are
   // read on a thread of their own beside the reference, whose one reading
-  // gives its entries and their notes. The reference's result is taken
-  // first, as the reads had one after another, so the same error comes first.
+  // gives its entries and their notes, and then its units while the
+  // language's read goes on. The failures come in the order they had when
+  // the reads and the units came one after another: the reference's read,
+  // the language's, then the reference's texts. The warnings of the
+  // reference wait for the language's read too.
   const auto policy = isLarge(referencePath) ? std::launch::async : std::launch::deferred;
   auto targetsRead =
       std::async(policy, [&name, &source] { return languageTexts(name, source.languageDir); });
   AnalysedFile reference = analysed(name, referencePath, Analysis::Contexts);
-  TextsById targets = targetsRead.get();
   const std::map<std::string, EntryContext, std::less<>>& contexts = reference.contexts;
-  const auto excluded = leftOut(reference, referencePath, source);
-  // translatable="false" and translate="no" entries are not the translator's.
-  std::vector<AnalysedEntry>& entries = reference.entries;
-  std::erase_if(entries, [&excluded](const AnalysedEntry& entry) {
-    return !isTranslatable(entry) || excluded.contains(entry.id);
-  });
-  std::vector<TranslationUnit> units =
-      exportUnits(name, std::move(entries), std::move(targets), source.rules);
+  std::ostringstream warnings;
+  std::vector<TranslationUnit> units;
+  std::exception_ptr unitsFailure;
+  try {
+    const auto excluded = leftOut(reference, referencePath, source, warnings);
+    // translatable="false" and translate="no" entries are not the translator's.
+    std::vector<AnalysedEntry>& entries = reference.entries;
+    std::erase_if(entries, [&excluded](const AnalysedEntry& entry) {
+      return !isTranslatable(entry) || excluded.contains(entry.id);
+    });
+    units = exportUnits(name, std::move(entries), source.rules);
+  } catch (const ExchangeError&) {
+    unitsFailure = std::current_exception();
+  }
+  TextsById targets = targetsRead.get();
+  source.err << warnings.str();
+  if (unitsFailure) std::rethrow_exception(unitsFailure);
+  takeTargets(units, std::move(targets));
   for (TranslationUnit& unit : units) {
     if (unit.target) {
       const std::string* before = source.records.find(name, unit.id);

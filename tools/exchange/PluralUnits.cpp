@@ -57,17 +57,14 @@ std::optional<std::string> TextsById::take(std::string_view id) {
 
 std::vector<TranslationUnit> exportUnits(const std::string& file,
                                          std::vector<AnalysedEntry>&& reference,
-                                         TextsById&& targets, const PluralRules& rules) {
+                                         const PluralRules& rules) {
   const auto messages = messagesOf(reference);
   std::set<std::string, std::less<>> written;
   std::vector<TranslationUnit> units;
   units.reserve(reference.size());  // a unit an entry but for plural forms the language adds
-  // No two units share an Id, so each target is taken once; a plural
-  // message's source may serve several of its forms and is copied.
+  // A plural message's source may serve several of its forms and is copied.
   const auto unitFor = [&](std::string id, std::string source, long line) {
-    TranslationUnit unit{file, std::move(id), std::move(source), std::nullopt, line};
-    unit.target = targets.take(unit.id);
-    units.push_back(std::move(unit));
+    units.push_back({file, std::move(id), std::move(source), std::nullopt, line});
   };
   for (AnalysedEntry& entry : reference) {
     const auto form = pluralFormOf(entry.id);
@@ -86,6 +83,11 @@ std::vector<TranslationUnit> exportUnits(const std::string& file,
     }
   }
   return units;
+}
+
+void takeTargets(std::vector<TranslationUnit>& units, TextsById&& targets) {
+  // No two units share an Id, so each target is taken once.
+  for (TranslationUnit& unit : units) unit.target = targets.take(unit.id);
 }
 
 std::size_t pluralMessageEnd(const std::vector<TranslationUnit>& units, std::size_t begin) {

@@ -61,11 +61,15 @@ class TextsById {
 /// The units of the localization file `file` for the target language of
 /// `rules`: one per entry of `reference`, in its order, but a plural
 /// message's forms as the target language has them, where its first form
-/// is. `targets` are the language's texts. Both are used up: their texts
-/// move into the units, which each have an Id of their own.
+/// is; none has a target yet (takeTargets). The entries are used up: their
+/// texts move into the units, which each have an Id of their own.
 std::vector<TranslationUnit> exportUnits(const std::string& file,
                                          std::vector<AnalysedEntry>&& reference,
-                                         TextsById&& targets, const PluralRules& rules);
+                                         const PluralRules& rules);
+
+/// Gives each of `units` the language's text of its Id from `targets`,
+/// where there is one; the texts move into the units.
+void takeTargets(std::vector<TranslationUnit>& units, TextsById&& targets);
 
 /// The end of the forms of one plural message that start at `begin` (the
 /// units that follow it with the same file and message); begin + 1 for a
