@@ -260,6 +260,25 @@ TEST_F(CheckTest, SuppressedKindsOfAnEntryAreNotReported) {
   EXPECT_EQ(file.entries.size(), 4u);
 }
 
+// A large text is searched for a second Entries element in pieces, one a
+// thread: a start tag across the cut between two pieces is found too.
+TEST_F(CheckTest, ASecondEntriesAcrossThePiecesOfTheSearchIsFound) {
+  const std::string before =
+      "<L>\n<Entries>\n<S Id=\"big\">" + std::string(1100000, 'a') + "</S>\n</Entries>\n";
+  const std::string second = "<Entries><S Id=\"never\">x</S></Entries>\n";
+  // Two pieces of the whole cut it in half: four bytes into "<Entries".
+  const std::size_t size = 2 * before.size() + 8;
+  const std::string rest =
+      "<!--" + std::string(size - before.size() - second.size() - 15, 'x') + "  -->\n</L>\n";
+  const std::string bytes = before + second + rest;
+  ASSERT_EQ(bytes.size(), size);
+  const std::filesystem::path path = dir.write("Halves.localize", bytes);
+  for (const std::size_t jobs : {1, 2}) {
+    const AnalysedFile file = analyseFile("Halves", path, Analysis::Full, jobs);
+    EXPECT_EQ(placesOf(file), (Places{{"second-entries", 5, 1}})) << jobs;
+  }
+}
+
 // A file of more entries than are checked at once, with every kind of
 // finding, an Id repeated far from its first entry and notes: what any
 // reading of it gives does not depend on the threads it is read on.

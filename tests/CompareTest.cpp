@@ -180,6 +180,31 @@ TEST(CompareFixture, IdenticalTextsOnRequest) {
   EXPECT_EQ(rowsOf(comparison), expected);
 }
 
+// A large reference's placeholders are scanned on several threads, a piece
+// of its entries each: every entry's are held to its translation's.
+TEST(CompareLarge, EveryEntrysPlaceholdersAreHeldOnAnyNumberOfThreads) {
+  test::TempDir dir;
+  std::string english = "<L><Entries>\n";
+  std::string german = english;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    english += "<S Id=\"k" + n + "\">File %s of " + n + "</S>\n";
+    german +=
+        "<S Id=\"k" + n + "\">" + (i % 9999 == 9998 ? "Datei " : "Datei %s von ") + n + "</S>\n";
+  }
+  dir.write("en/A.localize", english + "</Entries></L>\n");
+  dir.write("de/A.localize", german + "</Entries></L>\n");
+  for (const std::size_t jobs : {1, 4}) {
+    std::vector<std::pair<std::string, long>> found;
+    for (const auto& [language, kind, file, line, id] :
+         rowsOf(compareLanguages(dir.path(), "en", {"de"}, false, {}, jobs)))
+      found.emplace_back(id, line);
+    EXPECT_EQ(found,
+              (std::vector<std::pair<std::string, long>>{{"k9998", 10000}, {"k19997", 19999}}))
+        << jobs;
+  }
+}
+
 // --identical holds every entry to the reference's, each plural form to
 // the reference's form of its own category; without it nothing is said.
 TEST(CompareIdentical, PluralFormsAreHeldToTheirOwnCategory) {

@@ -1653,6 +1653,35 @@ TEST_F(CommandTest, ExportRefusesTextsNoFormatCarriesNamingFileLineAndId) {
   EXPECT_FALSE(fs::exists(scratch.path() / "po"));
 }
 
+// The language's file is read beside the reference's units: what export
+// says keeps the order of a read of one after the other. A language file
+// that does not parse is said before a reference text no format carries,
+// and the reference's warnings come only once the language's file is read.
+TEST_F(CommandTest, ExportSaysTheLanguagesFailureBeforeTheReferencesTexts) {
+  root.write("en/Dialogs.localize",
+             "<L>\n<Entries>\n<S Id=\"Part\">a<b/>c</S>\n<S Id=\"Bad\">x\xFF</S>\n</Entries></L>");
+  const auto refusal = [&](std::string& said) {
+    ExportOptions options{root.path(), "en", "de", &xliff12Format(), std::nullopt};
+    std::ostringstream out, err;
+    try {
+      runExport(options, out, err);
+    } catch (const ExchangeError& error) {
+      said = err.str();
+      return std::string(error.what());
+    }
+    return std::string("exported");
+  };
+  std::string said;
+  root.write("de/Dialogs.localize", "<L>\n<Entries>\n<S Id=\"Part\">x</T>\n</Entries></L>");
+  EXPECT_NE(refusal(said).find("de/Dialogs.localize:3: does not parse"), std::string::npos);
+  EXPECT_EQ(said, "");
+  root.write("de/Dialogs.localize", "<L>\n<Entries>\n<S Id=\"Part\">x</S>\n</Entries></L>");
+  EXPECT_NE(refusal(said).find("en/Dialogs.localize:4: Id \"Bad\": the text is not valid UTF-8"),
+            std::string::npos);
+  EXPECT_NE(said.find("Dialogs.localize:3: warning: Id \"Part\" left out"), std::string::npos)
+      << said;
+}
+
 // The language's texts are those of the entries the library takes, the
 // first of an Id winning; a language file the library cannot read, or a
 // text no format carries, is refused at its line, past entries it skipped.
